@@ -1,0 +1,29 @@
+# Every layer is a static library made of all sources in its folder, so adding a
+# class needs no edit here. Every tests/<layer>/tst_*.cpp becomes one Qt Test
+# executable registered with CTest.
+
+function(norvela_add_layer name dir)
+    file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+    add_library(${name} STATIC ${_sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+endfunction()
+
+# norvela_add_tests(DIR <dir> LABEL <label> LIBRARIES <libs...>)
+# Extra sources shared by the tests of one folder live in <dir>/support/.
+function(norvela_add_tests)
+    cmake_parse_arguments(ARG "" "DIR;LABEL" "LIBRARIES" ${ARGN})
+    file(GLOB _tests CONFIGURE_DEPENDS ${ARG_DIR}/tst_*.cpp)
+    foreach(_source ${_tests})
+        get_filename_component(_name ${_source} NAME_WE)
+        add_executable(${_name} ${_source})
+        target_link_libraries(${_name} PRIVATE ${ARG_LIBRARIES} Qt5::Test)
+        target_compile_definitions(${_name} PRIVATE
+            NORVELA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+            NORVELA_BINARY_DIR="${CMAKE_BINARY_DIR}")
+        add_test(NAME ${_name} COMMAND ${_name})
+        set_tests_properties(${_name} PROPERTIES
+            LABELS ${ARG_LABEL}
+            ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
+            TIMEOUT 600)
+    endforeach()
+endfunction()

@@ -1,0 +1,4 @@
+#ifndef NORVELA_CONSTANTS_H
+#define NORVELA_CONSTANTS_H
+
+#endif
