@@ -773,11 +773,11 @@ function printForm(doc, top) {
     font(6);
     drawText(151, t + 73.5, 80, 20, tr.creditTransferText);
 
-    // Reads upwards along the left edge of the payer's band.
+    // Reads upwards along the left edge of the payer's band: turned by -90
+    // degrees, paper y runs along -x and paper x along y.
     font(6, "bold");
-    var labelHeight = boundingRect(tr.creditTransfer).height;
     rotate(-90);
-    drawTextHCenter(-(t + 61.3), 9 - labelHeight / 2, 61.3 - 31.7, tr.creditTransfer);
+    drawTextHCenter(-(t + 61.3), 4, 61.3 - 31.7, 10, tr.creditTransfer);
     rotate(90);
 
     font(FONT_SIZE_NORMAL);
