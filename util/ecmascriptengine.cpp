@@ -142,7 +142,12 @@ void ECMAScriptEngine::initialize()
 void ECMAScriptEngine::destroyHeap()
 {
     if (m_heap) {
+        // Destroying the heap runs the script's finalizers. From the
+        // destructor the derived engine is already gone, so they reach no
+        // native function at all.
+        m_closingHeap = true;
         duk_destroy_heap(m_heap);
+        m_closingHeap = false;
         m_heap = nullptr;
     }
     m_callContext = nullptr;
@@ -207,7 +212,7 @@ duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
     duk_get_prop_string(ctx, -1, enginePointerKey);
     auto *engine = static_cast<ECMAScriptEngine *>(duk_get_pointer(ctx, -1));
     duk_pop_2(ctx);
-    if (!engine)
+    if (!engine || engine->m_closingHeap)
         return 0;
     duk_push_current_function(ctx);
     const bool hasIndex = duk_get_prop_string(ctx, -1, memberIndexKey);
@@ -433,7 +438,7 @@ duk_ret_t ECMAScriptEngine::modSearch(duk_context *ctx)
     duk_get_prop_string(ctx, -1, enginePointerKey);
     auto *engine = static_cast<ECMAScriptEngine *>(duk_get_pointer(ctx, -1));
     duk_pop_2(ctx);
-    if (!engine)
+    if (!engine || engine->m_closingHeap)
         return DUK_RET_ERROR;
 
     duk_context *outerContext = engine->m_callContext;

@@ -120,6 +120,7 @@ private:
     QString m_lastError;
     QList<ScriptApiMember> m_members;
     bool m_evaluated = false;
+    bool m_closingHeap = false;
     bool m_typeErrorPending = false;
     QByteArray m_pendingTypeError;
 };

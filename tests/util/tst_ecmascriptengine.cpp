@@ -144,6 +144,7 @@ private slots:
     void evaluate();
     void failedEvaluationKeepsEarlierScript();
     void clearStartsFreshHeap();
+    void finalizersReachNoNativeFunction();
 
     void argumentCount();
     void runtimeErrorIsCatchableTypeError();
@@ -243,6 +244,19 @@ void tst_ECMAScriptEngine::clearStartsFreshHeap()
     engine.clear();
     QVERIFY(!engine.isEvaluated());
     QCOMPARE(run(engine, "report(typeof kept); report(typeof report);"), QStringLiteral("undefined|function"));
+}
+
+void tst_ECMAScriptEngine::finalizersReachNoNativeFunction()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("lib"), "report('lib runs');");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    QVERIFY(engine.evaluate("var kept = {};"
+                            "Duktape.fin(kept, function () { report('finalizer'); require('lib'); });"));
+    engine.clear();
+    QVERIFY(engine.reports.isEmpty());
+    QVERIFY(loader.requests.isEmpty());
 }
 
 void tst_ECMAScriptEngine::argumentCount()
