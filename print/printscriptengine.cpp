@@ -2,11 +2,11 @@
 
 #include "printmodel.h"
 #include "core/barcode128.h"
+#include "core/loggingcategories.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFont>
-#include <QLoggingCategory>
 #include <QPagedPaintDevice>
 #include <QPageLayout>
 #include <QPainter>
@@ -20,8 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(scriptEngineLog)
 
 namespace {
 
@@ -150,7 +148,7 @@ bool PrintScriptEngine::run(QPagedPaintDevice *device, QPainter *painter, int re
         setError(QStringLiteral("function print does not exist"));
         return false;
     }
-    qCDebug(scriptEngineLog) << "Tulostetaan";
+    qCDebug(logScript) << "Tulostetaan";
     device->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
     painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
     m_device = device;
@@ -162,7 +160,7 @@ bool PrintScriptEngine::run(QPagedPaintDevice *device, QPainter *painter, int re
     const bool ok = callGlobalFunction("print") == CallResult::Succeeded;
     m_device = nullptr;
     m_painter = nullptr;
-    qCDebug(scriptEngineLog) << "Tulostus valmis";
+    qCDebug(logScript) << "Tulostus valmis";
     return ok;
 }
 

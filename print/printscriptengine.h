@@ -5,7 +5,6 @@
 
 #include <QRectF>
 #include <QString>
-#include <Qt>
 
 class QBrush;
 class QColor;

@@ -3,16 +3,14 @@
 #include "printmodel.h"
 #include "core/constants.h"
 #include "core/decimal.h"
+#include "core/loggingcategories.h"
 
 #include <QDateTime>
 #include <QLocale>
-#include <QLoggingCategory>
 
 #include <duktape.h>
 
 #include <algorithm>
-
-Q_DECLARE_LOGGING_CATEGORY(scriptEngineLog)
 
 namespace {
 
@@ -86,7 +84,7 @@ QVariant PrintScriptEngineBase::get(const QString &key)
     if (!m_model)
         return QVariant();
     const QVariant value = m_model->value(key);
-    qCDebug(scriptEngineLog) << key << "=" << value;
+    qCDebug(logScript) << key << "=" << value;
     return value;
 }
 

@@ -3,16 +3,14 @@
 #include "duktapemoduleloader.h"
 #include "scriptloader.h"
 #include "core/decimal.h"
+#include "core/loggingcategories.h"
 
 #include <QDateTime>
-#include <QLoggingCategory>
 
 #include <duktape.h>
 
 #include <cmath>
 #include <limits>
-
-Q_LOGGING_CATEGORY(scriptEngineLog, "norvela.script")
 
 namespace {
 
@@ -369,7 +367,7 @@ int ECMAScriptEngine::runtimeError(const QString &message)
 void ECMAScriptEngine::setError(const QString &text)
 {
     m_lastError = text;
-    qCWarning(scriptEngineLog).noquote() << text;
+    qCWarning(logScript).noquote() << text;
 }
 
 void ECMAScriptEngine::clearError()
