@@ -32,11 +32,14 @@ public:
     explicit PrintScriptEngine(QObject *parent = nullptr);
     ~PrintScriptEngine() override;
 
+    // Zero the device's margins, open a painter on it and run.
     bool print(QPrinter *printer);
     bool print(QPdfWriter *writer);
     // Calls the script's print() with painter open on device. False when no
     // script was evaluated (lastError unchanged), when there is no print(),
-    // or when it throws.
+    // or when it throws. The device's margins are set to 0 here as well, but
+    // a device takes new margins only from its next page: a caller that
+    // opens its own painter zeroes them before it does.
     bool run(QPagedPaintDevice *device, QPainter *painter, int resolution);
     // 1 portrait, 2 landscape, 3 both: the script's supportedOrientations().
     int supportedOrientations();

@@ -4,6 +4,7 @@
 
 #include <QtTest>
 #include <QPdfWriter>
+#include <QPrinter>
 
 #include <duktape.h>
 
@@ -120,6 +121,7 @@ private slots:
     void pageRange_data();
     void pageRange();
     void pdfDocument();
+    void printer();
     void failures_data();
     void failures();
     void withoutEvaluatedScript();
@@ -252,6 +254,25 @@ void tst_PrintScriptEngine::pdfDocument()
     // Margins 0: millimetres count from the paper's corner.
     const Word word = findWord(wordsOf(pdf), QStringLiteral("Äänekosken"));
     QVERIFY(qAbs(word.rect.left() - 20) < 0.5);
+}
+
+void tst_PrintScriptEngine::printer()
+{
+    // A printer whose default margins are not 0: the engine clears them.
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfPath(QStringLiteral("printer.pdf")));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
+    TestEngine engine;
+    QVERIFY(engine.evaluate("function print() { drawText(20, 30, 100, 'Tulostimelle'); newPage(); drawText(20, 30, 100, 'Toinen'); }"));
+    QVERIFY2(engine.print(&printer), qPrintable(engine.lastError()));
+    const QList<Word> words = wordsOf(pdfPath(QStringLiteral("printer.pdf")));
+    QCOMPARE(words.size(), 2);
+    QCOMPARE(words.at(0).text, QStringLiteral("Tulostimelle"));
+    QVERIFY(qAbs(words.at(0).rect.left() - 20) < 0.5);
+    QVERIFY(qAbs(words.at(0).rect.top() - 30) < 1);
+    QCOMPARE(words.at(1).page, 2);
 }
 
 void tst_PrintScriptEngine::failures_data()
