@@ -1,0 +1,142 @@
+#include "fixedwidthrecordreader.h"
+
+#include <QDate>
+#include <QIODevice>
+#include <QTime>
+
+namespace {
+
+const int dateWidth = 6;
+const int timeWidth = 4;
+
+} // namespace
+
+FixedWidthRecordReader::FixedWidthRecordReader(int maxLineLength, bool trimStrings,
+                                               QIODevice *device, QObject *parent)
+    : QObject(parent), m_maxLineLength(maxLineLength), m_trimStrings(trimStrings)
+{
+    if (device)
+        m_stream.setDevice(device);
+}
+
+void FixedWidthRecordReader::setDevice(QIODevice *device)
+{
+    m_stream.setDevice(device);
+}
+
+QIODevice *FixedWidthRecordReader::device() const
+{
+    return m_stream.device();
+}
+
+bool FixedWidthRecordReader::readRecord()
+{
+    m_hasError = false;
+    if (!m_stream.device())
+        return false;
+    // A line longer than any record is cut, its rest read as the next line:
+    // a damaged file never makes the reader hold an unbounded line.
+    do {
+        if (!m_stream.readLineInto(&m_line, m_maxLineLength))
+            return false;
+    } while (m_line.isEmpty());
+    m_position = 0;
+    parseRecord();
+    return true;
+}
+
+bool FixedWidthRecordReader::readChar(QChar *value)
+{
+    *value = m_position < m_line.size() ? m_line.at(m_position) : QChar();
+    ++m_position;
+    return true;
+}
+
+QStringRef FixedWidthRecordReader::readField(int width)
+{
+    QStringRef field = m_line.midRef(m_position, width);
+    m_position += width;
+    return m_trimStrings ? field.trimmed() : field;
+}
+
+bool FixedWidthRecordReader::readString(int width, QString *value)
+{
+    assign(value, readField(width));
+    return true;
+}
+
+bool FixedWidthRecordReader::readNumber(const char *fieldName, int width, int *value)
+{
+    const QStringRef text = readField(width);
+    bool ok = false;
+    *value = text.toInt(&ok, 10);
+    if (!ok) {
+        *value = 0;
+        buildErrorMessage(fieldName, text.toString());
+    }
+    return ok;
+}
+
+bool FixedWidthRecordReader::readDate(const char *fieldName, QDate *value)
+{
+    const QStringRef text = readField(dateWidth);
+    if (text == QLatin1String("000000")) {
+        *value = QDate();
+        return true;
+    }
+    bool yearOk = false;
+    bool monthOk = false;
+    bool dayOk = false;
+    const int year = text.mid(0, 2).toInt(&yearOk, 10);
+    const int month = text.mid(2, 2).toInt(&monthOk, 10);
+    const int day = text.mid(4, 2).toInt(&dayOk, 10);
+    if (!yearOk || !monthOk || !dayOk) {
+        *value = QDate();
+        buildErrorMessage(fieldName, text.toString());
+        return false;
+    }
+    // A date that is no calendar day is an error, but its digits were there:
+    // the rest of the record is still worth reading.
+    *value = QDate(2000 + year, month, day);
+    if (!value->isValid())
+        buildErrorMessage(fieldName, text.toString());
+    return true;
+}
+
+bool FixedWidthRecordReader::readTime(const char *fieldName, QTime *value)
+{
+    const QStringRef text = readField(timeWidth);
+    bool hoursOk = false;
+    bool minutesOk = false;
+    const int hours = text.mid(0, 2).toInt(&hoursOk, 10);
+    const int minutes = text.mid(2, 2).toInt(&minutesOk, 10);
+    if (!hoursOk || !minutesOk) {
+        *value = QTime();
+        buildErrorMessage(fieldName, text.toString());
+        return false;
+    }
+    *value = QTime::isValid(hours, minutes, 0) ? QTime(hours, minutes) : QTime();
+    if (!value->isValid())
+        buildErrorMessage(fieldName, text.toString());
+    return true;
+}
+
+void FixedWidthRecordReader::buildErrorMessage(const char *fieldName, const QString &text)
+{
+    m_hasError = true;
+    m_errorString = QStringLiteral("Invalid %1: %2").arg(QLatin1String(fieldName), text);
+}
+
+void FixedWidthRecordReader::assign(QString *target, const QStringRef &text)
+{
+    if (*target != text)
+        *target = text.toString();
+}
+
+QStringRef FixedWidthRecordReader::withoutLeadingZeros(const QStringRef &text)
+{
+    int start = 0;
+    while (start < text.size() && text.at(start) == QLatin1Char('0'))
+        ++start;
+    return text.mid(start);
+}
