@@ -23,11 +23,13 @@ EASReader::EASReader(QIODevice *device, QObject *parent)
 
 void EASReader::parseRecord()
 {
+    // The code is taken even from a line too short to be a record, so that a
+    // caller never sees the code of the record before it.
+    assign(&m_recordCode, readField(3));
     if (line().size() <= 5) {
         buildErrorMessage("length of the record", QString::number(line().size()));
         return;
     }
-    assign(&m_recordCode, readField(3));
     if (!readNumber("record length", 3, &m_recordLength))
         return;
     if (!checkLength(m_recordLength))

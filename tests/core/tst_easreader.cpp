@@ -196,7 +196,7 @@ void tst_EASReader::brokenLines_data()
     EasStatement s;
     s.length = QStringLiteral("323");
     QTest::newRow("T00 of 322, length field 323") << s.line() << "Invalid length of the record: 322";
-    QTest::newRow("short line") << QStringLiteral("T10") << "Invalid length of the record: 3";
+    QTest::newRow("short line") << QStringLiteral("T00") << "Invalid length of the record: 3";
     QTest::newRow("six characters") << QStringLiteral("T10188") << "Invalid length of the record: 6";
     t.length = QStringLiteral("3X2");
     QTest::newRow("length no number") << t.line() << "Invalid record length: 3X2";
@@ -217,6 +217,7 @@ void tst_EASReader::brokenLines()
     QVERIFY(reader.readRecord());
     QCOMPARE(reader.hasError(), !error.isEmpty());
     QCOMPARE(reader.errorString(), error);
+    QCOMPARE(reader.recordCode(), line.left(3));
     QCOMPARE(reader.amount(), 0);
     QVERIFY(!reader.readRecord());
 }
