@@ -9,6 +9,30 @@ namespace {
 const int dateWidth = 6;
 const int timeWidth = 4;
 
+// QStringRef::toInt() goes through the locale machinery, which costs more
+// than the rest of a record together. Fields of plain digits, by far the most
+// common, are converted here; anything else (blanks, signs, letters) is left
+// to toInt(), so that both ways accept exactly the same texts.
+int toInt(const QStringRef &text, bool *ok)
+{
+    const int size = text.size();
+    if (size > 0 && size <= 9) {
+        int value = 0;
+        int i = 0;
+        for (; i < size; ++i) {
+            const ushort c = text.at(i).unicode();
+            if (c < '0' || c > '9')
+                break;
+            value = value * 10 + (c - '0');
+        }
+        if (i == size) {
+            *ok = true;
+            return value;
+        }
+    }
+    return text.toInt(ok, 10);
+}
+
 } // namespace
 
 FixedWidthRecordReader::FixedWidthRecordReader(int maxLineLength, bool trimStrings,
@@ -69,7 +93,7 @@ bool FixedWidthRecordReader::readNumber(const char *fieldName, int width, int *v
 {
     const QStringRef text = readField(width);
     bool ok = false;
-    *value = text.toInt(&ok, 10);
+    *value = toInt(text, &ok);
     if (!ok) {
         *value = 0;
         buildErrorMessage(fieldName, text.toString());
@@ -87,9 +111,9 @@ bool FixedWidthRecordReader::readDate(const char *fieldName, QDate *value)
     bool yearOk = false;
     bool monthOk = false;
     bool dayOk = false;
-    const int year = text.mid(0, 2).toInt(&yearOk, 10);
-    const int month = text.mid(2, 2).toInt(&monthOk, 10);
-    const int day = text.mid(4, 2).toInt(&dayOk, 10);
+    const int year = toInt(text.mid(0, 2), &yearOk);
+    const int month = toInt(text.mid(2, 2), &monthOk);
+    const int day = toInt(text.mid(4, 2), &dayOk);
     if (!yearOk || !monthOk || !dayOk) {
         *value = QDate();
         buildErrorMessage(fieldName, text.toString());
@@ -108,8 +132,8 @@ bool FixedWidthRecordReader::readTime(const char *fieldName, QTime *value)
     const QStringRef text = readField(timeWidth);
     bool hoursOk = false;
     bool minutesOk = false;
-    const int hours = text.mid(0, 2).toInt(&hoursOk, 10);
-    const int minutes = text.mid(2, 2).toInt(&minutesOk, 10);
+    const int hours = toInt(text.mid(0, 2), &hoursOk);
+    const int minutes = toInt(text.mid(2, 2), &minutesOk);
     if (!hoursOk || !minutesOk) {
         *value = QTime();
         buildErrorMessage(fieldName, text.toString());
