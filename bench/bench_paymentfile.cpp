@@ -1,8 +1,11 @@
 // Reads a generated incoming reference payments file of 100 000 transaction
-// records and prints how many records per second the record reader manages.
+// records and prints how many records per second the record reader and the
+// whole import read (the latter announcing every payment to a listener).
 // Run from a release-like build: build/bench/bench_paymentfile [records]
 
 #include "core/irpreader.h"
+#include "core/paymentfilereader.h"
+#include "core/paymentlistener.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +18,22 @@
 
 namespace {
 
+class CountingListener : public PaymentListener
+{
+public:
+    void accountRead() override { ++accounts; }
+    void paymentRead() override
+    {
+        ++payments;
+        cents += reader->amount();
+    }
+
+    PaymentFileReader *reader = nullptr;
+    int accounts = 0;
+    int payments = 0;
+    qint64 cents = 0;
+};
+
 QByteArray generatedFile(int records)
 {
     QByteArray data;
@@ -24,7 +43,7 @@ QByteArray generatedFile(int records)
     for (int i = 0; i < records; ++i) {
         // A few accounts, references and amounts that change from record to
         // record, as in a real file.
-        const int cents = 100 + (i * 7919) % 500000;
+        const int cents = int(100 + (qint64(i) * 7919) % 500000);
         sum += cents;
         data += '3';
         data += i % 50 == 0 ? "80001500012345" : "47912300012345";
@@ -36,8 +55,10 @@ QByteArray generatedFile(int records)
         data += QByteArray::number(cents).rightJustified(10, '0');
         data += "0A0\r\n";
     }
-    data += '9' + QByteArray::number(records).rightJustified(6, '0')
-            + QByteArray::number(sum).rightJustified(11, '0') + QByteArray(17, '0')
+    // The sum-up fields are as wide as the format allows, even for a count
+    // of records that no real file reaches.
+    data += '9' + QByteArray::number(records % 1000000).rightJustified(6, '0')
+            + QByteArray::number(sum % 100000000000LL).rightJustified(11, '0') + QByteArray(17, '0')
             + QByteArray(55, ' ') + "\r\n";
     return data;
 }
@@ -90,5 +111,20 @@ int main(int argc, char *argv[])
         return transactions;
     });
     std::printf("IRPReader::readRecord: %.0f records/s (%d records)\n", readerRate, records);
-    return readerRate > 0 ? 0 : 1;
+
+    CountingListener listener;
+    PaymentFileReader paymentFileReader(&listener);
+    listener.reader = &paymentFileReader;
+    const double importRate = bestRecordsPerSecond(records, [&]() {
+        if (!file.open(QIODevice::ReadOnly))
+            return -1;
+        listener.payments = 0;
+        const bool ok = paymentFileReader.readFile(file);
+        file.close();
+        if (!ok)
+            std::fprintf(stderr, "%s\n", qPrintable(paymentFileReader.lastError()));
+        return ok ? listener.payments : -1;
+    });
+    std::printf("PaymentFileReader::readFile: %.0f records/s (%d records)\n", importRate, records);
+    return readerRate > 0 && importRate > 0 ? 0 : 1;
 }
