@@ -9,7 +9,9 @@
 #include "core/settings.h"
 #include "support/invoicefixture.h"
 
+#include <QBuffer>
 #include <QDate>
+#include <QImage>
 #include <QFile>
 #include <QLocale>
 #include <QLoggingCategory>
@@ -73,6 +75,10 @@ private slots:
     void reminderDueToday();
     void pageNumbersRestartForEachInvoice();
     void noVatColumnsWithoutVat();
+    void itemOptions_data();
+    void itemOptions();
+    void tableBelowTheFormMovesTheFormToANewPage();
+    void logo();
     void fontsResolveToMetricCompatibleFace();
 
 private:
@@ -81,6 +87,7 @@ private:
     bool writePdf(const QString &fileName, int first, int last, int printType, QString *error);
     QString pdfPath(const QString &name) const { return m_folder.filePath(name); }
     QString decodeBarcode(const QString &pdf);
+    QStringList pageTexts(const QString &pdf);
 
     std::unique_ptr<InvoiceFixture> m_fixture;
     QTemporaryDir m_folder;
@@ -96,7 +103,7 @@ void tst_InvoiceScript::initTestCase()
     // run in any.
     QLocale::setDefault(QLocale::c());
 
-    for (const char *tool : {"pdfinfo", "pdftotext", "pdftoppm", "pdffonts", "zbarimg"}) {
+    for (const char *tool : {"pdfinfo", "pdftotext", "pdftoppm", "pdffonts", "pdfimages", "zbarimg"}) {
         QVERIFY2(!QStandardPaths::findExecutable(QString::fromLatin1(tool)).isEmpty(),
                  qPrintable(QStringLiteral("%1 missing: tools/test.sh installs it").arg(QString::fromLatin1(tool))));
     }
@@ -106,7 +113,8 @@ void tst_InvoiceScript::initTestCase()
     m_script = script.readAll();
 
     // 1: the bank barcode example; 2 and 3: two-page invoices; 4: rows
-    // without VAT.
+    // without VAT; 5: a table that fits the first page but not above the
+    // form; 6: row texts and a discount.
     m_fixture = std::make_unique<InvoiceFixture>();
     QString error;
     QVERIFY2(m_fixture->open(&error), qPrintable(error));
@@ -128,6 +136,18 @@ void tst_InvoiceScript::initTestCase()
                                                          48831500, 0)},
                                    &error),
              qPrintable(error));
+    Invoice twentyRows = m_fixture->exampleInvoice(5);
+    QList<InvoiceItem> rows;
+    for (int row = 0; row < 20; ++row)
+        rows.append(InvoiceFixture::item(QStringLiteral("R%1").arg(row), QStringLiteral("Rivi %1").arg(row), 10000,
+                                         10000, 2400));
+    QVERIFY2(m_fixture->addInvoice(&twentyRows, rows, &error), qPrintable(error));
+    Invoice described = m_fixture->exampleInvoice(6);
+    InvoiceItem discounted = InvoiceFixture::item(QStringLiteral("A-1"), QStringLiteral("Alennettu"), 10000,
+                                                  1000000, 2400);
+    discounted.discount = 1500;
+    discounted.text = QStringLiteral("Lisätieto riville");
+    QVERIFY2(m_fixture->addInvoice(&described, {discounted}, &error), qPrintable(error));
 }
 
 void tst_InvoiceScript::cleanupTestCase()
@@ -144,6 +164,7 @@ void tst_InvoiceScript::init()
     settings->removeProperty(QStringLiteral("invoiceForm/barcodeVisible"));
     settings->removeProperty(QStringLiteral("invoiceForm/language"));
     settings->removeProperty(QStringLiteral("invoiceForm/reminderText"));
+    settings->removeProperty(QStringLiteral("invoiceForm/invoiceItemOptions"));
 }
 
 bool tst_InvoiceScript::writePdf(const QString &fileName, int first, int last, int printType, QString *error)
@@ -187,6 +208,18 @@ QString tst_InvoiceScript::decodeBarcode(const QString &pdf)
         return QStringLiteral("pdftoppm failed");
     return runTool(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), prefix + ".png"})
         .output.trimmed();
+}
+
+QStringList tst_InvoiceScript::pageTexts(const QString &pdf)
+{
+    QString text = runTool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).output;
+    text.replace(QChar(0x00A0), QLatin1Char(' '));
+    QStringList pages = text.split(QLatin1Char('\f'));
+    if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
+        pages.removeLast();
+    for (QString &page : pages)
+        page = page.simplified();
+    return pages;
 }
 
 void tst_InvoiceScript::documentInfoAndBarcode()
@@ -376,6 +409,77 @@ void tst_InvoiceScript::noVatColumnsWithoutVat()
     QVERIFY2(text.contains(QStringLiteral("Yhteensä")), qPrintable(text));
     for (const char *heading : {"ALV-%", "Veroton", "Verollinen", "ALV-erittely", "Ale-%"})
         QVERIFY2(!text.contains(QString::fromUtf8(heading)), heading);
+}
+
+void tst_InvoiceScript::itemOptions_data()
+{
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+
+    QTest::newRow("product") << 0 << QStringList{"Tuote", "A-1", "Alennettu", "Ale-%", "85,00"}
+                             << QStringList{"Lisätieto", "Selite"};
+    QTest::newRow("description") << 2 << QStringList{"Selite", "Lisätieto riville", "Ale-%"}
+                                 << QStringList{"Alennettu", "A-1", "Tuote"};
+    QTest::newRow("product and description")
+        << 3 << QStringList{"Tuote / selite", "A-1", "Alennettu", "Lisätieto riville"} << QStringList();
+}
+
+void tst_InvoiceScript::itemOptions()
+{
+    QFETCH(int, option);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+
+    m_fixture->registry()->settings()->setProperty(QStringLiteral("invoiceForm/invoiceItemOptions"),
+                                                   QString::number(option));
+    QString error;
+    const QString name = QStringLiteral("rivit-%1.pdf").arg(option);
+    QVERIFY2(writePdf(name, 6, 6, 0, &error), qPrintable(error));
+    const QString text = pdfText(pdfPath(name));
+    for (const QString &expected : present)
+        QVERIFY2(text.contains(expected), qPrintable(QStringLiteral("missing \"%1\" in: %2").arg(expected, text)));
+    for (const QString &unexpected : absent)
+        QVERIFY2(!text.contains(unexpected), qPrintable(QStringLiteral("unexpected \"%1\" in: %2").arg(unexpected, text)));
+}
+
+void tst_InvoiceScript::tableBelowTheFormMovesTheFormToANewPage()
+{
+    QString error;
+    QVERIFY2(writePdf(QStringLiteral("lomake-seuraavalla.pdf"), 5, 5, 0, &error), qPrintable(error));
+    const QStringList pages = pageTexts(pdfPath(QStringLiteral("lomake-seuraavalla.pdf")));
+    QCOMPARE(pages.size(), 2);
+    QVERIFY2(pages.at(0).contains(QStringLiteral("Rivi 19")), qPrintable(pages.at(0)));
+    QVERIFY2(pages.at(0).contains(QStringLiteral("ERÄPÄIVÄ")), qPrintable(pages.at(0)));
+    QVERIFY2(!pages.at(0).contains(QStringLiteral("Saajan")), qPrintable(pages.at(0)));
+    // The last page repeats the address and header, has no rows, and ends
+    // with the footer and the form.
+    for (const char *expected : {"Asiakas Oy", "LASKU", "Laskun numero", "ERÄPÄIVÄ", "Saajan tilinumero"})
+        QVERIFY2(pages.at(1).contains(QString::fromUtf8(expected)), qPrintable(pages.at(1)));
+    QVERIFY2(!pages.at(1).contains(QStringLiteral("Rivi")), qPrintable(pages.at(1)));
+}
+
+void tst_InvoiceScript::logo()
+{
+    QImage logo(200, 40, QImage::Format_RGB32);
+    logo.fill(Qt::darkBlue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QVERIFY(logo.save(&buffer, "PNG"));
+    Settings *settings = m_fixture->registry()->settings();
+    settings->sellerLogo = png;
+    QString error;
+    const bool written = writePdf(QStringLiteral("logo.pdf"), 1, 1, 0, &error);
+    settings->sellerLogo = QByteArray("");
+    QVERIFY2(written, qPrintable(error));
+
+    const QString images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdfPath("logo.pdf")}).output;
+    QCOMPARE(images.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 3); // two heading lines and the logo
+    // The logo stands in for the seller's address lines at the top; only
+    // the footer and the form still name the seller.
+    const QString text = pdfText(pdfPath(QStringLiteral("logo.pdf")));
+    QCOMPARE(text.count(QStringLiteral("Norvela Testi Oy")), 2);
 }
 
 void tst_InvoiceScript::fontsResolveToMetricCompatibleFace()
