@@ -136,6 +136,11 @@ Registry *InvoicePrintModel::registry() const
 bool InvoicePrintModel::run()
 {
     dropCache();
+    if (!m_registry->database()) {
+        m_lastError = tr("Tietokantaa ei ole avattu");
+        setRoundingModeFromSettings();
+        return false;
+    }
     bool ok = false;
     Query *query = m_registry->database()->query();
     if (!query->fetchInvoiceDetails(m_criteria.get())) {

@@ -79,6 +79,7 @@ private slots:
     void runFetchesInvoicesInNumberOrder();
     void runReportsAFailedFetch_data() { addBackendRows(); }
     void runReportsAFailedFetch();
+    void runWithoutDatabase();
 
     void keys_data();
     void keys();
@@ -192,6 +193,15 @@ void tst_InvoicePrintModel::runReportsAFailedFetch()
     QCOMPARE(describe(model.value(QStringLiteral("invoices/0/items/length"))), QStringLiteral("int 0"));
     QCOMPARE(describe(model.value(QStringLiteral("invoices/0/vat/length"))), QStringLiteral("int 0"));
     QCOMPARE(describe(model.value(QStringLiteral("invoices/0/totalVatAmount"))), QStringLiteral("Decimal 0/2"));
+}
+
+void tst_InvoicePrintModel::runWithoutDatabase()
+{
+    // The shared fixture's database is closed once its model has run.
+    InvoicePrintModel model(m_fixture->registry());
+    QVERIFY(!model.run());
+    QCOMPARE(model.lastError(), QStringLiteral("Tietokantaa ei ole avattu"));
+    QCOMPARE(model.invoiceCount(), 0);
 }
 
 void tst_InvoicePrintModel::keys_data()
