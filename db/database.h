@@ -18,7 +18,7 @@ class Database : public QObject
 
 public:
     // The schema that the compiled-in scripts make and the upgrades reach.
-    static const int SchemaVersion = 10;
+    static constexpr int SchemaVersion = 10;
 
     ~Database() override;
 

@@ -10,7 +10,7 @@ class PostgreSQLQuery : public Query
     Q_OBJECT
 
 public:
-    PostgreSQLQuery(QSqlQuery &query, QObject *parent = nullptr);
+    explicit PostgreSQLQuery(QSqlQuery &query, QObject *parent = nullptr);
 
 protected:
     // The current value of one of the id sequences in this session, 0 when

@@ -29,7 +29,7 @@ class Query : public QObject
 
 public:
     // Takes over the handle, which Database::query() makes forward-only.
-    Query(QSqlQuery &query, QObject *parent = nullptr);
+    explicit Query(QSqlQuery &query, QObject *parent = nullptr);
     ~Query() override;
 
     virtual QString lastError() const;
