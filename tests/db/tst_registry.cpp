@@ -19,16 +19,34 @@
 
 namespace {
 
-const char firstRunVariable[] = "NORVELA_TST_REGISTRY_FIRST_RUN";
+const char childVariable[] = "NORVELA_TST_REGISTRY_CHILD";
+const char childConfigVariable[] = "NORVELA_TST_REGISTRY_CONFIG";
 
-// The child process of firstRunWritesDefaults: a program start without "-c".
-int runFirstStart()
+// A program start in a child process, with the settings file of
+// NORVELA_TST_REGISTRY_CONFIG ("-c") or, when that is empty, the per-user one.
+int runChild()
 {
     Registry registry;
-    registry.loadSettings(QString());
+    registry.loadSettings(qEnvironmentVariable(childConfigVariable));
     registry.setupLogging();
     qCWarning(logUi) << "ensimmäinen käynnistys";
     return 0;
+}
+
+bool runChildProcess(const QString &home, const QString &config, QByteArray *standardError)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+    environment.insert(QLatin1String(childVariable), QStringLiteral("1"));
+    environment.insert(QLatin1String(childConfigVariable), config);
+    QProcess child;
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForFinished(30000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        return false;
+    *standardError = child.readAllStandardError();
+    return true;
 }
 
 QByteArray contents(const QString &fileName)
@@ -89,6 +107,7 @@ class tst_Registry : public QObject
     Q_OBJECT
 private slots:
     void firstRunWritesDefaults();
+    void standardErrorLog();
     void loggingSettings_data();
     void loggingSettings();
     void plainPasswordMovesToProtectedFile();
@@ -106,18 +125,9 @@ void tst_Registry::firstRunWritesDefaults()
 {
     QTemporaryDir home;
     QVERIFY(home.isValid());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
-    environment.insert(QLatin1String(firstRunVariable), QStringLiteral("1"));
     QVERIFY(QDir().mkdir(home.filePath(QStringLiteral("config"))));
-
-    QProcess child;
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(child.waitForFinished(30000));
-    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(child.exitCode(), 0);
+    QByteArray standardError;
+    QVERIFY(runChildProcess(home.path(), QString(), &standardError));
 
     const QString settingsFile = home.filePath(QStringLiteral("config/Norvela/Norvela.ini"));
     QVERIFY2(QFile::exists(settingsFile), qPrintable(settingsFile));
@@ -127,10 +137,27 @@ void tst_Registry::firstRunWritesDefaults()
     QCOMPARE(settings.value(QStringLiteral("logging/debugEnabled")).toString(), QStringLiteral("false"));
 
     const QByteArray log = contents(home.filePath(QStringLiteral("config/Norvela/Norvela.log")));
-    QVERIFY2(log.contains("WARNING [norvela.ui] ensimmäinen käynnistys"), log.constData());
+    QVERIFY2(log.contains("WARNING [norvela.ui] ensimmäinen käynnistys\n"), log.constData());
     // Debug lines are off by default, the start-up line among them.
     QVERIFY(!log.contains("DEBUG"));
-    QVERIFY(child.readAllStandardError().isEmpty());
+    QVERIFY(standardError.isEmpty());
+}
+
+void tst_Registry::standardErrorLog()
+{
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    const QString settingsFile = home.filePath(QStringLiteral("norvela.ini"));
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("logging/filename"), QStringLiteral("-"));
+    }
+    QByteArray standardError;
+    QVERIFY(runChildProcess(home.path(), settingsFile, &standardError));
+    QVERIFY2(standardError.contains("WARNING [norvela.ui] ensimmäinen käynnistys\n"), standardError.constData());
+    QCOMPARE(QDir(home.path()).entryList(QDir::Files), QStringList{QStringLiteral("norvela.ini")});
+    QSettings settings(settingsFile, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("logging/filename")).toString(), QStringLiteral("-"));
 }
 
 void tst_Registry::loggingSettings_data()
@@ -147,9 +174,8 @@ void tst_Registry::loggingSettings_data()
                            << false;
     QTest::newRow("relative") << QVariant(QStringLiteral("logs.txt")) << QVariant(true) << "%1/logs.txt"
                               << "logs.txt" << true;
-    QTest::newRow("absolute") << QVariant(QStringLiteral("%1/sub/../abs.log")) << QVariant()
-                              << "%1/sub/../abs.log" << "%1/sub/../abs.log" << true;
-    QTest::newRow("standard error") << QVariant(QStringLiteral("-")) << QVariant() << "-" << "-" << true;
+    QTest::newRow("absolute") << QVariant(QStringLiteral("%1/../abs.log")) << QVariant()
+                              << "%1/../abs.log" << "%1/../abs.log" << true;
 }
 
 void tst_Registry::loggingSettings()
@@ -187,10 +213,7 @@ void tst_Registry::loggingSettings()
     QCOMPARE(stored.value(QStringLiteral("logging/filename")).toString(), inFolder(expectedStored));
     QCOMPARE(stored.value(QStringLiteral("logging/enabled")).toBool(), expectedEnabled);
     QCOMPARE(stored.value(QStringLiteral("logging/debugEnabled")).toBool(), true);
-    if (expectedOutput != QLatin1String("-")) {
-        const QByteArray log = contents(inFolder(expectedOutput));
-        QCOMPARE(log.contains("DEBUG [norvela.ui] Norvela 1.26.2\n"), expectedEnabled);
-    }
+    QCOMPARE(contents(inFolder(expectedOutput)).contains("DEBUG [norvela.ui] Norvela 1.26.2\n"), expectedEnabled);
 
     logger->setOutputFileName(QStringLiteral("-"));
     logger->setEnabled(false);
@@ -438,8 +461,8 @@ void tst_Registry::parseLanguageCode()
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
-    if (qEnvironmentVariableIsSet(firstRunVariable))
-        return runFirstStart();
+    if (qEnvironmentVariableIsSet(childVariable))
+        return runChild();
     tst_Registry test;
     return QTest::qExec(&test, argc, argv);
 }
