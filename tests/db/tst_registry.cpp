@@ -5,8 +5,12 @@
 #include "core/printscript.h"
 #include "core/product.h"
 #include "core/settings.h"
+#include "db/database.h"
 #include "db/databasepasswordstore.h"
+#include "db/query.h"
 #include "db/registry.h"
+#include "tests/db/support/testdatabase.h"
+#include "tests/support/testenvironment.h"
 
 #include <QFile>
 #include <QProcess>
@@ -14,6 +18,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -117,6 +123,10 @@ private slots:
     void printScriptCache();
     void disconnectFreesCaches();
     void fixedLists();
+    void fetch_data();
+    void fetch();
+    void failedFetchKeepsTheCache_data();
+    void failedFetchKeepsTheCache();
     void parseLanguageCode_data();
     void parseLanguageCode();
 };
@@ -439,6 +449,137 @@ void tst_Registry::fixedLists()
     QCOMPARE(registry.availableLanguages(),
              QStringList({QStringLiteral("en - englanti"), QStringLiteral("sv - ruotsi"),
                           QStringLiteral("fi - suomi")}));
+}
+
+void tst_Registry::fetch_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void tst_Registry::fetch()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TestDatabase testDatabase(backend);
+    bool opened = false;
+    Database *database = testDatabase.open(true, &opened);
+    QVERIFY2(opened, qPrintable(database->lastError()));
+    std::unique_ptr<Query> query(database->query());
+
+    std::unique_ptr<Customer> active(newCustomer(-1, 20, QStringLiteral("Beta Oy")));
+    std::unique_ptr<Customer> gone(newCustomer(-1, 10, QStringLiteral("Poistettu Oy"), true));
+    std::unique_ptr<Customer> earlier(newCustomer(-1, 5, QStringLiteral("Alfa Oy")));
+    std::unique_ptr<BankAccount> account(newBankAccount(-1, QStringLiteral("OP")));
+    std::unique_ptr<BankAccount> closed(newBankAccount(-1, QStringLiteral("Vanha"), true));
+    std::unique_ptr<Product> product(newProduct(-1, QStringLiteral("100")));
+    std::unique_ptr<PrintScript> script(newPrintScript(-1, QStringLiteral("finvoice"), QStringLiteral("Oma")));
+    QVERIFY2(query->saveCustomer(active.get()) && query->saveCustomer(gone.get())
+                 && query->saveCustomer(earlier.get()) && query->saveBankAccount(account.get())
+                 && query->saveBankAccount(closed.get()) && query->saveProduct(product.get())
+                 && query->savePrintScript(script.get()),
+             qPrintable(query->lastError()));
+
+    Registry registry;
+    registry.setDatabase(database);
+    registry.setConnected(true);
+    QCOMPARE(registry.database(), database);
+    QSignalSpy customersFetched(&registry, &Registry::customersFetched);
+    QSignalSpy bankAccountsFetched(&registry, &Registry::bankAccountsFetched);
+    QSignalSpy productsBegin(&registry, &Registry::beginUpdateProducts);
+    QSignalSpy productsEnd(&registry, &Registry::endUpdateProducts);
+
+    QVERIFY(registry.fetchSettings(query.get()));
+    QCOMPARE(registry.settings()->sellerName, QStringLiteral("Testiyhtiö Oy"));
+
+    QVERIFY(registry.fetchCustomers(query.get()));
+    QCOMPARE(customersFetched.count(), 1);
+    QCOMPARE(registry.customerCount(), 2);
+    QCOMPARE(registry.customer(0)->name, QStringLiteral("Alfa Oy"));
+    QCOMPARE(registry.customer(1)->name, QStringLiteral("Beta Oy"));
+    bool found = false;
+    QCOMPARE(registry.customerById(gone->id, found)->name, QStringLiteral("Poistettu Oy"));
+    QVERIFY(found);
+    QCOMPARE(registry.customerByNumber(10, found), nullptr);
+    QVERIFY(!found);
+
+    QVERIFY(registry.fetchBankAccounts(query.get()));
+    QCOMPARE(bankAccountsFetched.count(), 1);
+    QCOMPARE(registry.bankAccountCount(), 1);
+    QCOMPARE(registry.bankAccountIndexById(closed->id), -1);
+    QCOMPARE(registry.bankAccountById(closed->id, found)->name, QStringLiteral("Vanha"));
+    QVERIFY(found);
+
+    QVERIFY(registry.fetchProducts(query.get()));
+    QCOMPARE(productsBegin.count(), 1);
+    QCOMPARE(productsEnd.count(), 1);
+    // The new database's own product "999" comes after "100".
+    QCOMPARE(registry.productCount(), 2);
+    QCOMPARE(registry.product(0)->id, product->id);
+    QCOMPARE(registry.productByNumber(QStringLiteral("999"), found)->number, QStringLiteral("999"));
+
+    QVERIFY(registry.fetchPrintScripts(query.get()));
+    QCOMPARE(registry.printScriptCount(), 1);
+    QCOMPARE(registry.printScript(0)->name, QStringLiteral("Oma"));
+    QCOMPARE(registry.printScript(0)->id, script->id);
+    QVERIFY(registry.printScript(0)->sourceCode.isNull());
+    QCOMPARE(registry.printScriptIndexByType(QStringLiteral("finvoice")), 0);
+
+    // Fetching again replaces the cache rather than adding to it.
+    QVERIFY(registry.fetchCustomers(query.get()));
+    QCOMPARE(registry.customerCount(), 2);
+    QCOMPARE(customersFetched.count(), 2);
+    query.reset();
+    registry.setConnected(false);
+    testDatabase.close();
+}
+
+void tst_Registry::failedFetchKeepsTheCache_data()
+{
+    fetch_data();
+}
+
+void tst_Registry::failedFetchKeepsTheCache()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TestDatabase testDatabase(backend);
+    bool opened = false;
+    Database *database = testDatabase.open(true, &opened);
+    QVERIFY2(opened, qPrintable(database->lastError()));
+    std::unique_ptr<Query> query(database->query());
+
+    Registry registry;
+    registry.setDatabase(database);
+    registry.setConnected(true);
+    QVERIFY(registry.fetchSettings(query.get()));
+    QVERIFY(registry.fetchProducts(query.get()));
+    QCOMPARE(registry.productCount(), 1);
+    Product *cached = registry.product(0);
+
+    QString error;
+    QVERIFY2(testDatabase.execRaw(QStringLiteral("ALTER TABLE product RENAME TO product_gone"), &error),
+             qPrintable(error));
+    QVERIFY2(testDatabase.execRaw(QStringLiteral("ALTER TABLE settings RENAME TO settings_gone"), &error),
+             qPrintable(error));
+    testDatabase.closeRaw();
+
+    QSignalSpy productsBegin(&registry, &Registry::beginUpdateProducts);
+    QSignalSpy productsEnd(&registry, &Registry::endUpdateProducts);
+    QVERIFY(!registry.fetchProducts(query.get()));
+    QCOMPARE(productsBegin.count(), 0);
+    QCOMPARE(productsEnd.count(), 0);
+    QCOMPARE(registry.productCount(), 1);
+    QCOMPARE(registry.product(0), cached);
+
+    QVERIFY(!registry.fetchSettings(query.get()));
+    QCOMPARE(registry.settings()->sellerName, QStringLiteral("Testiyhtiö Oy"));
+    query.reset();
+    registry.setConnected(false);
+    testDatabase.close();
 }
 
 void tst_Registry::parseLanguageCode_data()
