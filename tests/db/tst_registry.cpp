@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/databasepasswordstore.h"
+#include "db/postgresqldatabase.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "tests/db/support/testdatabase.h"
@@ -117,6 +118,7 @@ private slots:
     void loggingSettings_data();
     void loggingSettings();
     void plainPasswordMovesToProtectedFile();
+    void protectedPasswordOpensPostgreSQL();
     void customerCache();
     void bankAccountCache();
     void productCache();
@@ -269,6 +271,56 @@ void tst_Registry::plainPasswordMovesToProtectedFile()
     const QString protectedFile = DatabasePasswordStore::fileNameFor(settingsFile);
     QCOMPARE(modeOf(protectedFile), mode_t(0600));
     QVERIFY(contents(protectedFile).contains("salainen"));
+}
+
+void tst_Registry::protectedPasswordOpensPostgreSQL()
+{
+    REQUIRE_POSTGRESQL();
+    const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
+    const QString databaseName = TestEnvironment::uniqueDatabaseName(QStringLiteral("norvela_registry"));
+    QString error;
+    QVERIFY2(TestEnvironment::createPostgreSQLDatabase(databaseName, &error), qPrintable(error));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settingsFile = dir.filePath(QStringLiteral("norvela.ini"));
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("databases"));
+        settings.beginWriteArray(QStringLiteral("settings"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("number"), 4);
+        settings.setValue(QStringLiteral("name"), QStringLiteral("Salasana Oy"));
+        settings.setValue(QStringLiteral("type"), QStringLiteral("postgresql"));
+        settings.setValue(QStringLiteral("host"), server.host);
+        settings.setValue(QStringLiteral("port"), server.port);
+        settings.setValue(QStringLiteral("databaseName"), databaseName);
+        settings.setValue(QStringLiteral("username"), server.userName);
+        settings.setValue(QStringLiteral("password"), server.password);
+        settings.endArray();
+        settings.endGroup();
+    }
+
+    // The next run finds the password only in the protected file, and the
+    // backend still logs in with it.
+    bool opened = false;
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        QVERIFY(!contents(settingsFile).contains("password"));
+        QSettings *settings = registry.appSettings();
+        settings->beginGroup(QStringLiteral("databases"));
+        settings->beginReadArray(QStringLiteral("settings"));
+        settings->setArrayIndex(0);
+        PostgreSQLDatabase database;
+        opened = database.open(settings);
+        error = database.lastError();
+        settings->endArray();
+        settings->endGroup();
+        database.close();
+    }
+    TestEnvironment::dropPostgreSQLDatabase(databaseName);
+    QVERIFY2(opened, qPrintable(error));
 }
 
 void tst_Registry::customerCache()
