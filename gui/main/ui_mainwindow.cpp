@@ -24,6 +24,13 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+// Outside any namespace, as the macro wants; the static library drops the
+// icons unless something refers to them.
+static void initImageResources()
+{
+    Q_INIT_RESOURCE(images);
+}
+
 namespace {
 
 QAction *createAction(QMainWindow *window, const char *name, const char *iconFile = nullptr,
@@ -84,6 +91,7 @@ QDateEdit *createDateEdit(QWidget *parent, const char *name)
 
 void Ui_MainWindow::setupUi(QMainWindow *mainWindow)
 {
+    initImageResources();
     if (mainWindow->objectName().isEmpty())
         mainWindow->setObjectName(QStringLiteral("MainWindow"));
     mainWindow->resize(1024, 633);
