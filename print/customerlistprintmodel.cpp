@@ -1,6 +1,7 @@
 #include "customerlistprintmodel.h"
 
 #include "customerlistcolumn.h"
+#include "printmodelkeypath.h"
 
 #include "core/csv.h"
 #include "core/customer.h"
@@ -142,12 +143,11 @@ QVariant CustomerListPrintModel::customerValue(QStringList &path) const
 {
     if (path.isEmpty())
         return QVariant();
-    const QString element = path.takeFirst();
-    if (element == QLatin1String("length"))
+    int index = -1;
+    const auto element = PrintModelKeyPath::takeListElement(path, m_customers.size(), &index);
+    if (element == PrintModelKeyPath::ListElementLength)
         return m_customers.size();
-    bool ok = false;
-    const int index = element.toInt(&ok, 10);
-    if (!ok || index < 0 || index >= m_customers.size() || path.isEmpty())
+    if (element != PrintModelKeyPath::ListElementEntry)
         return QVariant();
     const Customer *customer = m_customers.at(index);
 

@@ -4,6 +4,7 @@
 #include "invoicelistcolumn.h"
 #include "invoicelistitem.h"
 #include "listreport.h"
+#include "printmodelkeypath.h"
 
 #include "core/constants.h"
 #include "core/csv.h"
@@ -391,10 +392,11 @@ QVariant InvoiceListPrintModel::invoiceValue(QStringList &path) const
 {
     if (path.isEmpty())
         return QVariant();
-    if (path.first() == QLatin1String("length"))
+    int index = -1;
+    const auto element = PrintModelKeyPath::takeListElement(path, int(m_invoices.size()), &index);
+    if (element == PrintModelKeyPath::ListElementLength)
         return int(m_invoices.size());
-    const int index = ListReport::takeIndex(path, int(m_invoices.size()));
-    if (index < 0)
+    if (element != PrintModelKeyPath::ListElementEntry)
         return QVariant();
     const InvoiceListItem *item = m_invoices[size_t(index)].get();
     const Invoice *invoice = item->invoice.get();
@@ -460,10 +462,11 @@ QVariant InvoiceListPrintModel::vatValue(QStringList &path) const
 {
     if (path.isEmpty())
         return QVariant();
-    if (path.first() == QLatin1String("length"))
+    int index = -1;
+    const auto element = PrintModelKeyPath::takeListElement(path, m_vatRates.size(), &index);
+    if (element == PrintModelKeyPath::ListElementLength)
         return m_vatRates.size();
-    const int index = ListReport::takeIndex(path, m_vatRates.size());
-    if (index < 0)
+    if (element != PrintModelKeyPath::ListElementEntry)
         return QVariant();
     const int rate = m_vatRates.at(index);
 

@@ -2,7 +2,6 @@
 #define NORVELA_LISTREPORT_H
 
 #include <QDate>
-#include <QStringList>
 
 #include <algorithm>
 #include <limits>
@@ -10,27 +9,14 @@
 #include <utility>
 #include <vector>
 
-// What the list reports (invoice list, payment journal) share in reading
-// key paths and ordering their rows.
+// What the list reports (invoice list, payment journal) share in ordering
+// their rows.
 namespace ListReport {
 
 // An invalid date sorts before every valid one.
 inline long long dayNumber(const QDate &date)
 {
     return date.isValid() ? date.toJulianDay() : std::numeric_limits<long long>::min();
-}
-
-// Takes the next path element as a row index; -1 when it is no decimal
-// index into a list of that length or when no element follows it.
-inline int takeIndex(QStringList &path, int length)
-{
-    if (path.isEmpty())
-        return -1;
-    bool ok = false;
-    const int index = path.takeFirst().toInt(&ok, 10);
-    if (!ok || index < 0 || index >= length || path.isEmpty())
-        return -1;
-    return index;
 }
 
 // Orders rows ascending by a key, rows with equal keys in the reverse of

@@ -4,6 +4,7 @@
 #include "listreport.h"
 #include "paymentlistcolumn.h"
 #include "paymentlistitem.h"
+#include "printmodelkeypath.h"
 
 #include "core/bankaccount.h"
 #include "core/constants.h"
@@ -344,10 +345,11 @@ QVariant PaymentPrintModel::paymentValue(QStringList &path) const
 {
     if (path.isEmpty())
         return QVariant();
-    if (path.first() == QLatin1String("length"))
+    int index = -1;
+    const auto element = PrintModelKeyPath::takeListElement(path, int(m_items.size()), &index);
+    if (element == PrintModelKeyPath::ListElementLength)
         return int(m_items.size());
-    const int index = ListReport::takeIndex(path, int(m_items.size()));
-    if (index < 0)
+    if (element != PrintModelKeyPath::ListElementEntry)
         return QVariant();
     const PaymentListItem *item = m_items[size_t(index)].get();
 

@@ -1,6 +1,7 @@
 #include "productlistprintmodel.h"
 
 #include "productlistcolumn.h"
+#include "printmodelkeypath.h"
 
 #include "core/constants.h"
 #include "core/csv.h"
@@ -130,12 +131,11 @@ QVariant ProductListPrintModel::productValue(QStringList &path) const
 {
     if (path.isEmpty())
         return QVariant();
-    const QString element = path.takeFirst();
-    if (element == QLatin1String("length"))
+    int index = -1;
+    const auto element = PrintModelKeyPath::takeListElement(path, m_products.size(), &index);
+    if (element == PrintModelKeyPath::ListElementLength)
         return m_products.size();
-    bool ok = false;
-    const int index = element.toInt(&ok, 10);
-    if (!ok || index < 0 || index >= m_products.size() || path.isEmpty())
+    if (element != PrintModelKeyPath::ListElementEntry)
         return QVariant();
     const Product *product = m_products.at(index);
 
