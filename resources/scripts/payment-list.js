@@ -28,6 +28,11 @@ var COLUMN_KEYS = ["number", "date", "dueDate", "deliveryDate", "customerNumber"
 var BASE_WIDTHS = [8.0, 24.0, 24.0, 0, 5.0, 25.0, 10.0, 10.0, 24.0, 10.0];
 // Amounts are drawn right-aligned, this far from the column's right edge.
 var AMOUNT_GAP = 2.5;
+// boundingRect() gives widths cut down to whole device pixels, while the
+// clipping of drawText() needs the text's width rounded up: a column exactly
+// as wide as its measured text loses the text's last letter. The bank
+// account column has no padding of its own, so it gets this much.
+var FIT_ALLOWANCE = 0.5;
 
 var paper = null;
 
@@ -104,7 +109,7 @@ function computeColumnWidths() {
         columns[CUSTOMER_NUMBER] = Math.max(columns[CUSTOMER_NUMBER],
                                             textWidth(rowValue(i, CUSTOMER_NUMBER)) + 1.5);
         columns[CUSTOMER_NAME] = Math.max(columns[CUSTOMER_NAME], textWidth(rowValue(i, CUSTOMER_NAME)) + 3.0);
-        columns[BANK_ACCOUNT] = Math.max(columns[BANK_ACCOUNT], textWidth(rowValue(i, BANK_ACCOUNT)));
+        columns[BANK_ACCOUNT] = Math.max(columns[BANK_ACCOUNT], textWidth(rowValue(i, BANK_ACCOUNT)) + FIT_ALLOWANCE);
         if (get("payments/" + i + "/invoice/hasDeliveryDate") === true)
             columns[DELIVERY_DATE] = 27.0;
     }
@@ -116,7 +121,7 @@ function computeColumnWidths() {
                                      textWidth(getCurrency("totalAmount")) + 6.0);
     columns[PAYMENT_AMOUNT] = Math.max(columns[PAYMENT_AMOUNT], textWidth("Suoritus") + 6.0,
                                        textWidth(getCurrency("totalPaymentAmount")) + 6.0);
-    columns[BANK_ACCOUNT] = Math.max(columns[BANK_ACCOUNT], textWidth("Pankkitili"));
+    columns[BANK_ACCOUNT] = Math.max(columns[BANK_ACCOUNT], textWidth("Pankkitili") + FIT_ALLOWANCE);
 
     for (i = 0; i < columns.length; ++i) {
         if (!isShown(i))

@@ -8,6 +8,7 @@
 #include "db/registry.h"
 
 #include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include <memory>
@@ -39,6 +40,7 @@ class tst_CustomerListPrintModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void sortByColumn_data();
     void sortByColumn();
     void keyPaths();
@@ -227,6 +229,12 @@ void tst_CustomerListPrintModel::csvExport()
 
     QVERIFY(!model.exportToCSV(folder.filePath(QStringLiteral("puuttuva/asiakkaat.csv")), QStringLiteral(";")));
     QVERIFY(!model.lastError().isEmpty());
+}
+
+void tst_CustomerListPrintModel::initTestCase()
+{
+    Decimal::registerMetaType();
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
 }
 
 QTEST_GUILESS_MAIN(tst_CustomerListPrintModel)

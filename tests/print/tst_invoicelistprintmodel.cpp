@@ -8,15 +8,23 @@
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <QtTest>
 
-#include <map>
 
 namespace {
 
 QString shortDate(const QDate &date)
 {
     return date.toString(QLocale::system().dateFormat(QLocale::ShortFormat));
+}
+
+// A date as a CSV field: the writer quotes a short date that has spaces
+// (as "15 Jan 2024" in the C locale has).
+QString csvDate(const QDate &date)
+{
+    const QString text = shortDate(date);
+    return text.contains(QLatin1Char(' ')) ? QLatin1Char('"') + text + QLatin1Char('"') : text;
 }
 
 // Cents as the CSV writes them: system decimal point, no grouping.
@@ -49,6 +57,7 @@ class tst_InvoiceListPrintModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void vatPerInvoice_data();
     void vatPerInvoice();
     void totalsBeyond32Bits_data();
@@ -64,31 +73,7 @@ private slots:
     void failedFetches_data();
     void failedFetches();
 
-private:
-    ReportFixture *emptyFixture(const QString &backend);
-
-    std::map<QString, std::unique_ptr<ReportFixture>> m_emptyFixtures;
-    int m_emptyFixtureCustomerId = -1;
 };
-
-ReportFixture *tst_InvoiceListPrintModel::emptyFixture(const QString &backend)
-{
-    auto found = m_emptyFixtures.find(backend);
-    if (found != m_emptyFixtures.end())
-        return found->second.get();
-    std::unique_ptr<ReportFixture> fixture(new ReportFixture(backend));
-    QString error;
-    if (!fixture->open(&error)) {
-        qWarning("%s", qPrintable(error));
-        return nullptr;
-    }
-    m_emptyFixtureCustomerId = fixture->addCustomer(7, QStringLiteral("Asiakas Oy"));
-    if (m_emptyFixtureCustomerId < 0 || !fixture->refresh(&error))
-        return nullptr;
-    ReportFixture *result = fixture.get();
-    m_emptyFixtures[backend] = std::move(fixture);
-    return result;
-}
 
 void tst_InvoiceListPrintModel::vatPerInvoice_data()
 {
@@ -351,15 +336,15 @@ void tst_InvoiceListPrintModel::criteriaLines()
     QFETCH(InvoiceCriteria, criteria);
     QFETCH(bool, withCustomer);
     QFETCH(QStringList, expected);
-    if (backend == QLatin1String("postgresql"))
-        REQUIRE_POSTGRESQL();
-    ReportFixture *fixture = emptyFixture(backend);
-    QVERIFY(fixture);
+    OPEN_REPORT_FIXTURE(fixture, backend);
+    const int customerId = fixture->addCustomer(7, QStringLiteral("Asiakas Oy"));
+    QString error;
+    QVERIFY2(fixture->refresh(&error), qPrintable(error));
 
     InvoiceListPrintModel model(fixture->registry());
     criteria.copy(model.criteria());
     if (withCustomer)
-        model.criteria()->customerId = m_emptyFixtureCustomerId;
+        model.criteria()->customerId = customerId;
     QVERIFY2(model.run(), qPrintable(model.lastError()));
 
     QStringList lines;
@@ -512,10 +497,10 @@ void tst_InvoiceListPrintModel::csvExport()
     const QString reference2 = Invoice::appendCheckDigitToReferenceNumber(QStringLiteral("2"));
     // Balance order: invoice 2 (paid) first.
     const QString fixedRow2 = QStringLiteral("2;%1;%2;;22;Toinen;%3;%4;%5;%6;%7")
-                                  .arg(shortDate(january15), shortDate(january15.addDays(14)), money(806),
+                                  .arg(csvDate(january15), csvDate(january15.addDays(14)), money(806),
                                        money(194), money(1000), money(0), reference2);
     const QString fixedRow1 = QStringLiteral("1;%1;%2;%3;21;\"Asiakas; Oy\";%4;%5;%6;%7;%8")
-                                  .arg(shortDate(march1), shortDate(march1.addDays(14)), shortDate(january10),
+                                  .arg(csvDate(march1), csvDate(march1.addDays(14)), csvDate(january10),
                                        money(2000), money(340), money(2340), money(2340), reference1);
 
     // Without the setting there is one extra, empty column.
@@ -580,6 +565,12 @@ void tst_InvoiceListPrintModel::failedFetches()
     QVERIFY(!model.run());
     QVERIFY(!model.lastError().isEmpty());
     QCOMPARE(model.value(QStringLiteral("invoices/length")).toInt(), 0);
+}
+
+void tst_InvoiceListPrintModel::initTestCase()
+{
+    Decimal::registerMetaType();
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
 }
 
 QTEST_GUILESS_MAIN(tst_InvoiceListPrintModel)

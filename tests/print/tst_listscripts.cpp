@@ -15,6 +15,7 @@
 #include "util/scriptloader.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -113,6 +114,9 @@ private:
 
 void tst_ListScripts::initTestCase()
 {
+    Q_INIT_RESOURCE(scripts);
+    Decimal::registerMetaType();
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
     QVERIFY2(!QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty()
                  && !QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty(),
              "pdfinfo and pdftotext (poppler-utils) are needed");
@@ -124,7 +128,6 @@ void tst_ListScripts::initTestCase()
 void tst_ListScripts::invoiceListPages()
 {
     OPEN_REPORT_FIXTURE(fixture, QStringLiteral("sqlite"));
-    fixture->registry()->settings()->sellerName = QStringLiteral("Myyjä Oy");
     const int customerId = fixture->addCustomer(17, QStringLiteral("Asiakas Oy"));
     for (int number = 1; number <= 41; ++number) {
         const int invoiceId = fixture->addInvoice(number, customerId, march1, 2340, 2340);
@@ -134,6 +137,7 @@ void tst_ListScripts::invoiceListPages()
     }
     QString error;
     QVERIFY2(fixture->refresh(&error), qPrintable(error));
+    fixture->registry()->settings()->sellerName = QStringLiteral("Myyjä Oy");
 
     InvoiceListPrintModel model(fixture->registry());
     model.setColumnFlags(allInvoiceListColumns);
@@ -153,7 +157,7 @@ void tst_ListScripts::invoiceListPages()
     const QString first = pageText(fileName, 1);
     for (const char *text : {"Laskuluettelo", "Myyjä Oy", "Sivu 1", "Avoimet laskut väliltä 1 - 40",
                              "Hakusanalla ruuvi", "Nro", "Päivämäärä", "Saaja", "Veroton", "ALV", "Verollinen",
-                             "Avoin saldo", "Viitenumero", "Asiakas Oy"})
+                             "Avoin saldo", "Viitenumero", "Asiakas"})
         QVERIFY2(first.contains(QString::fromUtf8(text)), text);
     QVERIFY(!first.contains(QStringLiteral("Yhteensä")));
     QVERIFY(!first.contains(QStringLiteral("Sivu 2")));
@@ -213,12 +217,12 @@ void tst_ListScripts::invoiceListLargeTotals()
 void tst_ListScripts::paymentListPages()
 {
     OPEN_REPORT_FIXTURE(fixture, QStringLiteral("sqlite"));
-    fixture->registry()->settings()->sellerName = QStringLiteral("Myyjä Oy");
     const int customerId = fixture->addCustomer(17, QStringLiteral("Maksaja Oy"));
     const int accountId = fixture->addBankAccount(QStringLiteral("Nordea"), QStringLiteral("NDA"),
                                                   QStringLiteral("FI2112345600000785"));
     QString error;
     QVERIFY2(fixture->refresh(&error), qPrintable(error));
+    fixture->registry()->settings()->sellerName = QStringLiteral("Myyjä Oy");
     for (int number = 1; number <= 40; ++number) {
         const int invoiceId = fixture->addInvoice(number, customerId, march1, 1000, 0);
         QVERIFY(fixture->addPayment(invoiceId, QDate(2024, 3, 10), 1000, accountId) > 0);

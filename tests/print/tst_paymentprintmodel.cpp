@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <QtTest>
 
 namespace {
@@ -16,6 +17,14 @@ namespace {
 QString shortDate(const QDate &date)
 {
     return date.toString(QLocale::system().dateFormat(QLocale::ShortFormat));
+}
+
+// A date as a CSV field: the writer quotes a short date that has spaces
+// (as "15 Jan 2024" in the C locale has).
+QString csvDate(const QDate &date)
+{
+    const QString text = shortDate(date);
+    return text.contains(QLatin1Char(' ')) ? QLatin1Char('"') + text + QLatin1Char('"') : text;
 }
 
 QString money(long long cents)
@@ -82,6 +91,7 @@ class tst_PaymentPrintModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void rowsAndTotals_data();
     void rowsAndTotals();
     void sortOrders_data();
@@ -367,10 +377,10 @@ void tst_PaymentPrintModel::csvExport()
     const QString fileName = folder.filePath(QStringLiteral("suoritukset.csv"));
     const QString header = QStringLiteral(
         "Numero;Päivämäärä;Eräpäivä;Asiakasnumero;Nimi;Yhteensä;Suoritus;Maksupäivä;Pankkitili");
-    const QString invoice = QStringLiteral("10;%1;%2;1;b;%3").arg(shortDate(QDate(2024, 1, 15)),
-                                                                   shortDate(QDate(2024, 1, 29)), money(2000));
-    const QString row0 = invoice + QStringLiteral(";%1;%2;").arg(money(500), shortDate(QDate(2024, 1, 20)));
-    const QString row1 = invoice + QStringLiteral(";%1;%2;NDA").arg(money(1000), shortDate(QDate(2024, 2, 1)));
+    const QString invoice = QStringLiteral("10;%1;%2;1;b;%3").arg(csvDate(QDate(2024, 1, 15)),
+                                                                   csvDate(QDate(2024, 1, 29)), money(2000));
+    const QString row0 = invoice + QStringLiteral(";%1;%2;").arg(money(500), csvDate(QDate(2024, 1, 20)));
+    const QString row1 = invoice + QStringLiteral(";%1;%2;NDA").arg(money(1000), csvDate(QDate(2024, 2, 1)));
 
     // Without the setting there is one extra, empty column.
     QVERIFY2(model.exportToCSV(fileName, QStringLiteral(";")), qPrintable(model.lastError()));
@@ -391,8 +401,8 @@ void tst_PaymentPrintModel::csvExport()
     QVERIFY(model.exportToCSV(fileName, QStringLiteral(",")));
     QCOMPARE(csvLines(fileName).value(1),
              QStringLiteral("13,%1,%2,,,%3,%3,%4,AKT,,Aktia,FI42 5000 1510 0000 23,NDEAFIHH,")
-                 .arg(shortDate(QDate(2024, 1, 20)), shortDate(QDate(2024, 2, 3)), money(700),
-                      shortDate(QDate(2024, 1, 22)))
+                 .arg(csvDate(QDate(2024, 1, 20)), csvDate(QDate(2024, 2, 3)), money(700),
+                      csvDate(QDate(2024, 1, 22)))
                  .replace(QStringLiteral("FI42 5000 1510 0000 23"), QStringLiteral("\"FI42 5000 1510 0000 23\"")));
 
     QVERIFY(!model.exportToCSV(folder.filePath(QStringLiteral("puuttuva/suoritukset.csv")), QStringLiteral(";")));
@@ -426,6 +436,12 @@ void tst_PaymentPrintModel::failedRunKeepsRows()
     QCOMPARE(decimalOf(model.value(QStringLiteral("totalPaymentAmount"))), 6700LL);
     QCOMPARE(model.value(QStringLiteral("criteria/0")).toString(),
              QStringLiteral("Maksusuoritukset ajalta %1 - ").arg(shortDate(QDate(2024, 1, 1))));
+}
+
+void tst_PaymentPrintModel::initTestCase()
+{
+    Decimal::registerMetaType();
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
 }
 
 QTEST_GUILESS_MAIN(tst_PaymentPrintModel)

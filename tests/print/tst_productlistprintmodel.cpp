@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QLoggingCategory>
 #include <QtTest>
 
 #include <memory>
@@ -44,6 +45,7 @@ class tst_ProductListPrintModel : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void sortByColumn_data();
     void sortByColumn();
     void keyPaths();
@@ -132,6 +134,12 @@ void tst_ProductListPrintModel::csvExport()
                           QStringLiteral("1;\"Tuote 1\";kpl;10") + point + QStringLiteral("00;;24;"),
                           QStringLiteral("2;\"Tuote 2\";kpl;;12") + point + QStringLiteral("3456;25") + point
                               + QStringLiteral("5;Ryhmä")}));
+}
+
+void tst_ProductListPrintModel::initTestCase()
+{
+    Decimal::registerMetaType();
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
 }
 
 QTEST_GUILESS_MAIN(tst_ProductListPrintModel)
