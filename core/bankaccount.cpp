@@ -17,3 +17,33 @@ void BankAccount::copy(BankAccount *target) const
 {
     *target = *this;
 }
+
+QString BankAccount::formatIban(const QString &iban)
+{
+    QString result;
+    for (int i = 0; i < iban.size(); i += 4) {
+        if (i > 0)
+            result += QLatin1Char(' ');
+        result += iban.midRef(i, 4);
+    }
+    return result;
+}
+
+QString BankAccount::ibanToBban(const QString &iban)
+{
+    return iban.size() == 18 ? iban.mid(4) : iban;
+}
+
+QString BankAccount::formatBban(const QString &bban)
+{
+    if (bban.size() != 14)
+        return bban;
+    QString result = bban;
+    // The filler zeros sit after the branch part: seven digits for the
+    // savings banks and OP (4 and 5), six for the others.
+    const int fillerPosition = result.startsWith(QLatin1Char('4')) || result.startsWith(QLatin1Char('5')) ? 7 : 6;
+    while (result.size() > fillerPosition && result.at(fillerPosition) == QLatin1Char('0'))
+        result.remove(fillerPosition, 1);
+    result.insert(6, QLatin1Char('-'));
+    return result;
+}

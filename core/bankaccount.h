@@ -14,6 +14,15 @@ public:
     // Every field, the id included.
     void copy(BankAccount *target) const;
 
+    // Groups of four from the left ("FI21 1234 5600 0007 85").
+    static QString formatIban(const QString &iban);
+    // The 14-digit national account number of a Finnish (18-character)
+    // IBAN; any other text unchanged.
+    static QString ibanToBban(const QString &iban);
+    // "123456-785": a 14-character national number without its filler
+    // zeros; any other text unchanged.
+    static QString formatBban(const QString &bban);
+
     int id;
     QString name;
     QString shortName;

@@ -30,6 +30,21 @@ public:
     // Replaces the whole map.
     void propertiesFromString(const QString &text);
 
+    // A Finnish business ID "1234567-1" with its check digit right; an old
+    // six-digit ID counts with a leading zero.
+    static bool isValidBusinessId(const QString &text);
+    // Two letters and at least two further characters, which are not examined.
+    static bool isValidVatNumber(const QString &text);
+    // A Finnish VAT number ("FI" and 8 characters) must hold a valid business
+    // ID; any other text is checked as a business ID or a VAT number.
+    static bool isValidVatNumberOrBusinessId(const QString &text);
+    // "FI" and the 8 digits of a valid business ID, a valid VAT number
+    // unchanged, or empty text.
+    static QString convertBusinessIdToVatNumber(const QString &text);
+    // The business ID form of any "FI" text of 10 characters, a valid
+    // business ID unchanged, or empty text.
+    static QString convertVatNumberToBusinessId(const QString &text);
+
     int id;
     int number;
     QString name;

@@ -1,0 +1,45 @@
+#ifndef NORVELA_CSV_H
+#define NORVELA_CSV_H
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QTextStream;
+
+// Delimited text with doubled-quote quoting and CR LF record ends. The caller
+// owns the stream and keeps it alive while the CSV object is used.
+class CSV : public QObject
+{
+    Q_OBJECT
+public:
+    explicit CSV(QTextStream *stream, QObject *parent = nullptr);
+
+    // The first character is written between fields; every character
+    // separates fields when reading. Default ",;".
+    void setDelimiters(const QString &delimiters);
+    QString delimiters() const;
+
+    void writeField(const QString &text);
+    void writeLine();
+
+    // The fields of the next record, skipping empty lines; an empty list at
+    // the end of the stream. A quoted field may span line breaks. A record's
+    // last field is returned only when it is not empty.
+    QStringList readLine();
+
+private:
+    bool needsQuoting(const QString &text) const;
+    bool readChar(QChar *c);
+    void unreadChar(QChar c);
+
+    QTextStream *m_stream;
+    QString m_delimiters;
+    bool m_fieldWritten = false;
+    // One character read ahead to tell a doubled quote or a CR LF pair from
+    // a lone one; QTextStream cannot put a character back.
+    QChar m_pending;
+    bool m_hasPending = false;
+};
+
+#endif

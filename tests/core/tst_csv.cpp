@@ -1,0 +1,196 @@
+#include "core/csv.h"
+
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+using Records = QList<QStringList>;
+
+class tst_CSV : public QObject
+{
+    Q_OBJECT
+private slots:
+    void write_data();
+    void write();
+    void read_data();
+    void read();
+    void roundTrip_data();
+    void roundTrip();
+    void roundTripThroughFile();
+    void readContinuesAfterRecord();
+};
+
+namespace {
+
+QString writeRecords(const Records &records, const QString &delimiters)
+{
+    QString text;
+    QTextStream stream(&text);
+    CSV csv(&stream);
+    if (!delimiters.isNull())
+        csv.setDelimiters(delimiters);
+    for (const QStringList &record : records) {
+        for (const QString &field : record)
+            csv.writeField(field);
+        csv.writeLine();
+    }
+    stream.flush();
+    return text;
+}
+
+Records readRecords(QString text, const QString &delimiters)
+{
+    QTextStream stream(&text);
+    CSV csv(&stream);
+    if (!delimiters.isNull())
+        csv.setDelimiters(delimiters);
+    Records records;
+    for (QStringList record = csv.readLine(); !record.isEmpty(); record = csv.readLine())
+        records.append(record);
+    return records;
+}
+
+} // namespace
+
+void tst_CSV::write_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("delimiters");
+    QTest::addColumn<QString>("expected");
+
+    const QString defaults;
+    QTest::newRow("space and delimiter quoted")
+        << Records{{"a", "b c", "x;y"}} << defaults << "a,\"b c\",\"x;y\"\r\n";
+    QTest::newRow("lone quote") << Records{{"\""}} << defaults << "\"\"\"\"\r\n";
+    QTest::newRow("decimal comma") << Records{{"12,50"}} << defaults << "\"12,50\"\r\n";
+    QTest::newRow("line feed") << Records{{"first\nsecond"}} << defaults << "\"first\nsecond\"\r\n";
+    QTest::newRow("carriage return") << Records{{"a\rb"}} << defaults << "\"a\rb\"\r\n";
+    QTest::newRow("empty field") << Records{{"a", "", "b"}} << defaults << "a,,b\r\n";
+    QTest::newRow("quotes doubled") << Records{{"say \"hi\""}} << defaults << "\"say \"\"hi\"\"\"\r\n";
+    QTest::newRow("semicolon delimiter")
+        << Records{{"12,50", "a;b", "c"}} << ";" << "12,50;\"a;b\";c\r\n";
+    QTest::newRow("tab delimiter") << Records{{"a b", "c"}} << "\t" << "\"a b\"\tc\r\n";
+    QTest::newRow("new line starts without delimiter")
+        << Records{{"a", "b"}, {"c"}} << defaults << "a,b\r\nc\r\n";
+}
+
+void tst_CSV::write()
+{
+    QFETCH(Records, records);
+    QFETCH(QString, delimiters);
+    QFETCH(QString, expected);
+    QCOMPARE(writeRecords(records, delimiters), expected);
+}
+
+void tst_CSV::read_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("delimiters");
+    QTest::addColumn<Records>("expected");
+
+    const QString defaults;
+    QTest::newRow("mixed delimiters")
+        << "a,\"b c\";\"x,y\"" << defaults << Records{{"a", "b c", "x,y"}};
+    QTest::newRow("four quotes") << "\"\"\"\"" << defaults << Records{{"\""}};
+    QTest::newRow("empty middle field") << "a,,b" << defaults << Records{{"a", "", "b"}};
+    QTest::newRow("trailing delimiter drops last") << "a,b," << defaults << Records{{"a", "b"}};
+    QTest::newRow("trailing empty quoted drops last") << "a,\"\"" << defaults << Records{{"a"}};
+    QTest::newRow("empty lines skipped") << "\n\nx" << defaults << Records{{"x"}};
+    QTest::newRow("empty CR LF lines skipped") << "\r\n\r\nx\r\n\r\ny\r\n" << defaults << Records{{"x"}, {"y"}};
+    QTest::newRow("end of stream") << "" << defaults << Records{};
+    QTest::newRow("only an empty quoted field is passed over")
+        << "\"\"\r\nx\r\n" << defaults << Records{{"x"}};
+    QTest::newRow("quote inside field") << "ab\"c,d\"e,f" << defaults << Records{{"abc,de", "f"}};
+    QTest::newRow("line break in quotes")
+        << "\"first\nsecond\",b\r\nnext\r\n" << defaults << Records{{"first\nsecond", "b"}, {"next"}};
+    QTest::newRow("CR LF in quotes") << "\"a\r\nb\"\r\n" << defaults << Records{{"a\r\nb"}};
+    QTest::newRow("lone CR is text") << "a\rb,c\n" << defaults << Records{{"a\rb", "c"}};
+    QTest::newRow("CR at end of stream") << "a,b\r" << defaults << Records{{"a", "b"}};
+    QTest::newRow("LF line ends") << "a,b\nc\n" << defaults << Records{{"a", "b"}, {"c"}};
+    QTest::newRow("tab only") << "a,b\tc" << "\t" << Records{{"a,b", "c"}};
+    QTest::newRow("unterminated quote") << "a,\"b\nc" << defaults << Records{{"a", "b\nc"}};
+}
+
+void tst_CSV::read()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, delimiters);
+    QFETCH(Records, expected);
+    QCOMPARE(readRecords(text, delimiters), expected);
+}
+
+void tst_CSV::roundTrip_data()
+{
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QString>("delimiters");
+
+    const Records awkward{
+        {"Oy Yritys Ab", "Kauppakatu 1, 2. krs", "\"Paras\" tuote", "12,50"},
+        {"first\nsecond", "a\r\nb", "tail\r", "\r\n", "\n"},
+        {"a;b", "\"", "\"\"", " ", " lead", "trail "},
+        {"", "middle empty", "", "x"},
+        {"ääkköset €", "\t", "end"},
+    };
+    QTest::newRow("default delimiters") << awkward << QString();
+    QTest::newRow("semicolon") << awkward << ";";
+    QTest::newRow("tab") << awkward << "\t";
+}
+
+void tst_CSV::roundTrip()
+{
+    QFETCH(Records, records);
+    QFETCH(QString, delimiters);
+    QCOMPARE(readRecords(writeRecords(records, delimiters), delimiters), records);
+}
+
+void tst_CSV::roundTripThroughFile()
+{
+    // The imports read files in ISO-8859-1 and UTF-8 through a device-backed
+    // stream, whose buffering differs from a string's.
+    const Records records{{"Tuote \"A\"", "rivi 1\r\nrivi 2", "12,50"}, {"Päivä", "x"}};
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(dir.filePath("list.csv"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    {
+        QTextStream out(&file);
+        out.setCodec("ISO-8859-1");
+        CSV csv(&out);
+        for (int i = 0; i < 3000; ++i) {
+            for (const QStringList &record : records) {
+                for (const QString &field : record)
+                    csv.writeField(field);
+                csv.writeLine();
+            }
+        }
+    }
+    file.close();
+
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QTextStream in(&file);
+    in.setCodec("ISO-8859-1");
+    CSV csv(&in);
+    for (int i = 0; i < 3000; ++i) {
+        QCOMPARE(csv.readLine(), records.at(0));
+        QCOMPARE(csv.readLine(), records.at(1));
+    }
+    QVERIFY(csv.readLine().isEmpty());
+    QVERIFY(csv.readLine().isEmpty());
+}
+
+void tst_CSV::readContinuesAfterRecord()
+{
+    // A header skipped by the caller with QTextStream::readLine() leaves the
+    // stream where the reader takes over.
+    QString text = QStringLiteral("Nimi;Hinta\r\n\"Ruuvi\";\"1,50\"\r\nMutteri;2\r\n");
+    QTextStream stream(&text);
+    QCOMPARE(stream.readLine(), QStringLiteral("Nimi;Hinta"));
+    CSV csv(&stream);
+    csv.setDelimiters(";");
+    QCOMPARE(csv.delimiters(), QStringLiteral(";"));
+    QCOMPARE(csv.readLine(), (QStringList{"Ruuvi", "1,50"}));
+    QCOMPARE(stream.readLine(), QStringLiteral("Mutteri;2"));
+}
+
+QTEST_GUILESS_MAIN(tst_CSV)
+#include "tst_csv.moc"
