@@ -3,6 +3,7 @@
 
 #include <QtTest>
 
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -49,15 +50,19 @@ private:
     QString createSQLite(const QString &name);
 
     std::unique_ptr<QTemporaryDir> m_dir;
+    QTemporaryDir m_runtimeDir;
     QString m_settingsPath;
     QByteArray m_helpText;
 };
 
 void tst_CliRun::initTestCase()
 {
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
     QFile help(QStringLiteral(NORVELA_SOURCE_DIR "/resources/help.txt"));
     QVERIFY(help.open(QIODevice::ReadOnly));
     m_helpText = help.readAll();
+    QVERIFY(QFile::setPermissions(m_runtimeDir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                           | QFileDevice::ExeOwner));
     if (!m_helpText.endsWith('\n'))
         m_helpText.append('\n');
 }
@@ -76,6 +81,9 @@ QProcessEnvironment tst_CliRun::environment() const
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir->path());
     environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    // Without it Qt warns on standard error while the application starts.
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     return environment;
 }
 

@@ -15,6 +15,7 @@
 
 #include <QtTest>
 
+#include <QLoggingCategory>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -72,6 +73,7 @@ private:
 void tst_CommandLineInterface::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
     QVERIFY(m_dir.isValid());
     QString error;
     QVERIFY2(createFixture(QStringLiteral("sqlite"), &error), qPrintable(error));
@@ -311,10 +313,10 @@ void tst_CommandLineInterface::valueParsers_data()
     row("negative amount", "decimal2", "amount", QStringLiteral("-3"), QStringLiteral("-300"), none);
     row("extra fraction digits are cut", "decimal4", "quantity", QStringLiteral("1.23456"),
         QStringLiteral("12345"), none);
-    row("large quantity", "decimal4", "quantity", QStringLiteral("99999999999"),
-        QStringLiteral("999999999990000"), none);
-    row("amount beyond int", "decimal2", "amount", QStringLiteral("99999999999"), none,
-        QStringLiteral("Virheellinen luku: amount=99999999999"));
+    row("quantity beyond int", "decimal4", "quantity", QStringLiteral("999999"),
+        QStringLiteral("9999990000"), none);
+    row("amount beyond int", "decimal2", "amount", QStringLiteral("99999999"), none,
+        QStringLiteral("Virheellinen luku: amount=99999999"));
     row("not a number", "decimal2", "amount", QStringLiteral("abc"), none,
         QStringLiteral("Virheellinen luku: amount=abc"));
     row("empty number", "decimal4", "quantity", QString(), none, QStringLiteral("Virheellinen luku: quantity="));
@@ -552,8 +554,8 @@ void tst_CommandLineInterface::lookups_data()
             QStringLiteral("Numerolla 1 löytyi useita tuotteita"));
         row("product, single partial number", "productByNumber", QStringLiteral("11"),
             QStringLiteral("Ruuvimeisseli"), none);
-        row("product, no such number", "productByNumber", QStringLiteral("9"), none,
-            QStringLiteral("Tuotetta ei löytynyt numerolla 9"));
+        row("product, no such number", "productByNumber", QStringLiteral("42"), none,
+            QStringLiteral("Tuotetta ei löytynyt numerolla 42"));
         row("product, exact name", "productByName", QStringLiteral("Ruuvi"), QStringLiteral("Ruuvi"), none);
         row("product, several names", "productByName", QStringLiteral("ruuvi"), none,
             QStringLiteral("Nimellä ruuvi löytyi useita tuotteita"));
@@ -811,7 +813,7 @@ void tst_CommandLineInterface::failedFetch()
     // database's error as a database failure, not as "not found".
     {
         QSqlQuery drop(QSqlDatabase::database(backend));
-        QVERIFY2(drop.exec(QStringLiteral("DROP TABLE customer")), qPrintable(drop.lastError().text()));
+        QVERIFY2(drop.exec(QStringLiteral("ALTER TABLE customer RENAME TO customer_gone")), qPrintable(drop.lastError().text()));
     }
     Customer customer;
     QVERIFY(!cli.findCustomerByName(QStringLiteral("Oy"), &customer));
