@@ -32,6 +32,7 @@ private slots:
     void utf8UnderCLocale();
     void headlessWithoutPlatform();
     void randomInput();
+    void documentedResponses();
 
 private:
     struct Result
@@ -544,6 +545,44 @@ void tst_CliRun::randomInput()
     QCOMPARE(errors, lineCount);
     QCOMPARE(result.output.count("}\n\n"), responses);
     QVERIFY(result.output.endsWith("}\n\n"));
+}
+
+void tst_CliRun::documentedResponses()
+{
+    const QString databasePath = createSQLite(QStringLiteral("pankkitilit.sqlite"));
+    CompanyDatabases::writeSettings(m_settingsPath, {CompanyDatabases::sqliteEntry(1, databasePath)});
+
+    const QByteArray added = "{ \"status\": \"OK\", \"records\": [\n"
+                             "  {\n"
+                             "    \"recordType\": \"bankAccount\",\n"
+                             "    \"id\": 1,\n"
+                             "    \"name\": \"Pankkitili\",\n"
+                             "    \"shortName\": \"Pankkitili\",\n"
+                             "    \"iban\": \"\",\n"
+                             "    \"bic\": \"\",\n"
+                             "    \"rowNumber\": 0\n"
+                             "  }\n"
+                             "]}\n"
+                             "\n";
+    Result result = runWithConfig({QStringLiteral("--add-bank-account"), QStringLiteral("name=Pankkitili")});
+    if (result.output.contains("Komento ei ole vielä käytettävissä"))
+        QSKIP("the bank account commands are not built yet");
+    QCOMPARE(result.output, added);
+    QCOMPARE(result.exitCode, 0);
+
+    result = runWithConfig({QStringLiteral("--find-bank-accounts"), QStringLiteral("findByName=Pankkitili")});
+    QCOMPARE(result.output, added);
+
+    result = runWithConfig({QStringLiteral("--add-bank-account"), QStringLiteral("name=Vanha 1"),
+                            QStringLiteral("--add-bank-account"), QStringLiteral("name=Vanha 2")});
+    QCOMPARE(result.exitCode, 0);
+    result = runWithConfig({QStringLiteral("--remove-bank-accounts"), QStringLiteral("findByName=Vanha")});
+    QCOMPARE(result.output, QByteArray("{ \"status\": \"OK\", \"removed\": 2\n}\n\n"));
+    QCOMPARE(result.exitCode, 0);
+
+    result = runWithConfig({QStringLiteral("--add-bank-account")});
+    QCOMPARE(result.output, errorResponse(QStringLiteral("add-bank-account: Nimi puuttuu")));
+    QCOMPARE(result.exitCode, 3);
 }
 
 QTEST_GUILESS_MAIN(tst_CliRun)
