@@ -1,0 +1,755 @@
+#include "printscriptengine.h"
+
+#include "printmodel.h"
+#include "core/barcode128.h"
+#include "core/loggingcategories.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFont>
+#include <QPagedPaintDevice>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPen>
+#include <QPrinter>
+#include <QTextLayout>
+#include <QTextOption>
+
+#include <duktape.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const double inchesPerMillimeter = 0.0393700787;
+
+// The single-line text box reaches this far down: the text's top is at y
+// whatever its length.
+const double singleLineBoxHeight = 2147483647.0;
+
+// Lengths past this many pixels (kilometres of paper) are held there, so
+// that Qt's integer rectangle arithmetic (x + width) cannot overflow.
+const double pixelLimit = 268435456.0;
+
+void defineNumber(duk_context *ctx, const char *key, double value)
+{
+    duk_push_string(ctx, key);
+    duk_push_number(ctx, value);
+    duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
+}
+
+int fontWeight(const QString &style)
+{
+    if (style.startsWith(QLatin1String("light"), Qt::CaseInsensitive))
+        return QFont::Light;
+    if (style.startsWith(QLatin1String("demiBold"), Qt::CaseInsensitive))
+        return QFont::DemiBold;
+    if (style.startsWith(QLatin1String("bold"), Qt::CaseInsensitive))
+        return QFont::Bold;
+    if (style.startsWith(QLatin1String("black"), Qt::CaseInsensitive))
+        return QFont::Black;
+    return QFont::Normal;
+}
+
+void chopCharacter(QString &text)
+{
+    const int size = text.size();
+    if (size >= 2 && text.at(size - 1).isLowSurrogate() && text.at(size - 2).isHighSurrogate())
+        text.chop(2);
+    else
+        text.chop(1);
+}
+
+} // namespace
+
+PrintScriptEngine::PrintScriptEngine(QObject *parent)
+    : PrintScriptEngineBase(parent)
+{
+}
+
+PrintScriptEngine::~PrintScriptEngine() = default;
+
+void PrintScriptEngine::initialize()
+{
+    PrintScriptEngineBase::initialize();
+    if (!context())
+        return;
+    registerFunc("orientation", this, "envOrientation()");
+    registerFunc("pageRect", this, "envPageRect()");
+    registerFunc("paperRect", this, "envPaperRect()");
+    registerFunc("newPage", this, "envNewPage()");
+    registerFunc("drawLine", this, "envDrawLine()");
+    registerFunc("drawRect", this, "envDrawRect()");
+    registerFunc("fillRect", this, "envFillRect()");
+    registerFunc("drawText", this, "envDrawTextLeft()");
+    registerFunc("drawTextRight", this, "envDrawTextRight()");
+    registerFunc("drawTextHCenter", this, "envDrawTextHCenter()");
+    registerFunc("drawTextVCenter", this, "envDrawTextVCenter()");
+    registerFunc("drawTextCenter", this, "envDrawTextCenter()");
+    registerFunc("drawImage", this, "envDrawImage()");
+    registerFunc("drawBarcode128C", this, "envDrawBarcode128C()");
+    registerFunc("boundingRect", this, "envBoundingRectLeft()");
+    registerFunc("boundingRectRight", this, "envBoundingRectRight()");
+    registerFunc("boundingRectCenter", this, "envBoundingRectCenter()");
+    registerFunc("rotate", this, "envRotate()");
+    registerFunc("isTextClipping", this, "envIsTextClippingEnabled()");
+    registerFunc("setTextClipping", this, "envSetTextClippingEnabled()");
+    registerFunc("isTextClippingEnabled", this, "envIsTextClippingEnabled()");
+    registerFunc("setTextClippingEnabled", this, "envSetTextClippingEnabled()");
+    registerFunc("lineHeight", this, "envLineHeight()");
+    registerFunc("setLineHeight", this, "envSetLineHeight()");
+    registerFunc("isOutputEnabled", this, "envIsOutputEnabled()");
+    registerFunc("setOutputEnabled", this, "envSetOutputEnabled()");
+    registerFunc("getBrush", this, "envBrush()");
+    registerFunc("setBrush", this, "envSetBrush()");
+    registerFunc("setFont", this, "envSetFont()");
+    registerFunc("setPen", this, "envSetPen()");
+}
+
+bool PrintScriptEngine::print(QPrinter *printer)
+{
+    printer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(printer)) {
+        setError(tr("Tulostimen avaaminen epäonnistui"));
+        return false;
+    }
+    const bool ok = run(printer, &painter, printer->resolution());
+    painter.end();
+    return ok;
+}
+
+bool PrintScriptEngine::print(QPdfWriter *writer)
+{
+    // Before the painter opens, so that the first page has no margins either.
+    writer->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    QPainter painter;
+    if (!painter.begin(writer)) {
+        setError(tr("PDF-tiedoston avaaminen epäonnistui"));
+        return false;
+    }
+    const bool ok = run(writer, &painter, writer->resolution());
+    painter.end();
+    return ok;
+}
+
+bool PrintScriptEngine::run(QPagedPaintDevice *device, QPainter *painter, int resolution)
+{
+    if (!isEvaluated())
+        return false;
+    clearError();
+    duk_context *ctx = context();
+    duk_push_global_object(ctx);
+    const bool hasPrint = duk_has_prop_string(ctx, -1, "print");
+    duk_pop(ctx);
+    if (!hasPrint) {
+        setError(QStringLiteral("function print does not exist"));
+        return false;
+    }
+    qCDebug(logScript) << "Tulostetaan";
+    device->setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+    painter->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    m_device = device;
+    m_painter = painter;
+    m_resolution = resolution;
+    m_lineHeight = -1.0;
+    m_textClipping = true;
+    setPageNumber(1);
+    const bool ok = callGlobalFunction("print") == CallResult::Succeeded;
+    m_device = nullptr;
+    m_painter = nullptr;
+    qCDebug(logScript) << "Tulostus valmis";
+    return ok;
+}
+
+int PrintScriptEngine::supportedOrientations()
+{
+    if (!isEvaluated())
+        return 1;
+    int orientations = 0;
+    if (callGlobalFunction("supportedOrientations", &orientations) != CallResult::Succeeded)
+        return 1;
+    return orientations >= 1 && orientations <= 3 ? orientations : 1;
+}
+
+int PrintScriptEngine::fromPage() const
+{
+    return m_fromPage;
+}
+
+void PrintScriptEngine::setFromPage(int page)
+{
+    m_fromPage = page;
+}
+
+int PrintScriptEngine::toPage() const
+{
+    return m_toPage;
+}
+
+void PrintScriptEngine::setToPage(int page)
+{
+    m_toPage = page;
+}
+
+bool PrintScriptEngine::isPrinting() const
+{
+    return m_device != nullptr;
+}
+
+bool PrintScriptEngine::isDrawing() const
+{
+    return m_device && m_pageInRange && m_outputEnabled;
+}
+
+void PrintScriptEngine::newPage()
+{
+    if (!isPrinting())
+        return;
+    const bool wasInRange = m_pageInRange;
+    setPageNumber(m_pageNumber + 1);
+    if (wasInRange && isDrawing())
+        m_device->newPage();
+}
+
+void PrintScriptEngine::setPageNumber(int number)
+{
+    m_pageNumber = number;
+    m_pageInRange = true;
+    if (m_fromPage >= 1 && number < m_fromPage)
+        m_pageInRange = false;
+    if (m_toPage >= 1 && number > m_toPage)
+        m_pageInRange = false;
+}
+
+int PrintScriptEngine::millimetersToDevicePixels(double millimeters) const
+{
+    const double pixels = millimeters * inchesPerMillimeter * m_resolution;
+    if (std::isnan(pixels))
+        return 0;
+    return int(std::lround(std::clamp(pixels, -pixelLimit, pixelLimit)));
+}
+
+double PrintScriptEngine::devicePixelsToMillimeters(int pixels) const
+{
+    if (m_resolution <= 0)
+        return 0.0;
+    return double(pixels) / m_resolution * 25.4;
+}
+
+QRectF PrintScriptEngine::rectToMillimeters(const QRectF &pixels) const
+{
+    return QRectF(devicePixelsToMillimeters(int(pixels.x())), devicePixelsToMillimeters(int(pixels.y())),
+                  devicePixelsToMillimeters(int(pixels.width())), devicePixelsToMillimeters(int(pixels.height())));
+}
+
+void PrintScriptEngine::drawLine(double x1, double y1, double x2, double y2)
+{
+    if (!isDrawing())
+        return;
+    m_painter->drawLine(millimetersToDevicePixels(x1), millimetersToDevicePixels(y1),
+                        millimetersToDevicePixels(x2), millimetersToDevicePixels(y2));
+}
+
+void PrintScriptEngine::drawRect(double x, double y, double width, double height)
+{
+    if (!isDrawing())
+        return;
+    m_painter->drawRect(QRect(millimetersToDevicePixels(x), millimetersToDevicePixels(y),
+                              millimetersToDevicePixels(width), millimetersToDevicePixels(height)));
+}
+
+void PrintScriptEngine::fillRect(double x, double y, double width, double height)
+{
+    if (!isDrawing())
+        return;
+    m_painter->fillRect(QRect(millimetersToDevicePixels(x), millimetersToDevicePixels(y),
+                              millimetersToDevicePixels(width), millimetersToDevicePixels(height)),
+                        QBrush(Qt::black, Qt::SolidPattern));
+}
+
+QRectF PrintScriptEngine::singleLineBox(double x, double y, double width, Qt::Alignment alignment) const
+{
+    // Centred vertically, one line is centred on y; the tall box would put
+    // it a billion pixels down.
+    const double height = alignment & Qt::AlignVCenter ? 0.0 : singleLineBoxHeight;
+    return QRectF(millimetersToDevicePixels(x), millimetersToDevicePixels(y), millimetersToDevicePixels(width), height);
+}
+
+void PrintScriptEngine::drawText(double x, double y, double width, double height, Qt::Alignment alignment, const QString &text)
+{
+    if (!isDrawing())
+        return;
+    if (height > 0) {
+        const QStringList paragraphs = text.split(QLatin1Char('\n'));
+        const int lineWidth = millimetersToDevicePixels(width);
+        const int top = millimetersToDevicePixels(y);
+        const int bottom = top + millimetersToDevicePixels(height);
+        QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+        QPoint position(millimetersToDevicePixels(x), top);
+        for (const QString &paragraph : paragraphs) {
+            if (position.y() > bottom)
+                break;
+            drawTextLine(paragraph, lineWidth, bottom, option, position);
+        }
+        return;
+    }
+
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QRectF box = singleLineBox(x, y, width, alignment);
+    if (m_textClipping) {
+        const int maximumWidth = millimetersToDevicePixels(width);
+        const int measureFlags = int(alignment) | Qt::TextDontClip;
+        while (!line.isEmpty() && m_painter->boundingRect(QRect(), measureFlags, line).width() > maximumWidth)
+            chopCharacter(line);
+    }
+    if (line.isEmpty())
+        return;
+    m_painter->drawText(box, int(alignment) | Qt::TextSingleLine | Qt::TextDontClip, line);
+}
+
+QRectF PrintScriptEngine::boundingRect(double x, double y, double width, double height, Qt::Alignment alignment, const QString &text)
+{
+    if (!isPrinting())
+        return QRectF();
+    if (height > 0) {
+        const QStringList paragraphs = text.split(QLatin1Char('\n'));
+        const int lineWidth = millimetersToDevicePixels(width);
+        const int top = millimetersToDevicePixels(y);
+        const int bottom = top + millimetersToDevicePixels(height);
+        QTextOption option(alignment & Qt::AlignHorizontal_Mask);
+        QPoint position(millimetersToDevicePixels(x), top);
+        QRectF rect;
+        for (const QString &paragraph : paragraphs) {
+            if (position.y() > bottom)
+                break;
+            rect = rect.united(textLineBoundingRect(paragraph, lineWidth, bottom, option, position));
+        }
+        return rectToMillimeters(rect);
+    }
+    const QRectF box = singleLineBox(x, y, width, alignment);
+    return rectToMillimeters(m_painter->boundingRect(box, int(alignment) | Qt::TextSingleLine, text));
+}
+
+void PrintScriptEngine::drawTextLine(const QString &text, int width, int bottom, const QTextOption &option, QPoint &position)
+{
+    QTextLayout layout(text, m_painter->font(), m_painter->device());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        line.draw(m_painter, position);
+        if (m_lineHeight < 0)
+            position.setY(int(position.y() + line.height()));
+        else
+            position.setY(position.y() + millimetersToDevicePixels(m_lineHeight));
+        if (position.y() > bottom)
+            return;
+    }
+}
+
+QRectF PrintScriptEngine::textLineBoundingRect(const QString &text, int width, int bottom, const QTextOption &option, QPoint &position)
+{
+    QTextLayout layout(text, m_painter->font(), m_painter->device());
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    QRectF rect;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        rect = rect.united(line.naturalTextRect().translated(position));
+        if (m_lineHeight < 0)
+            position.setY(int(position.y() + line.height()));
+        else
+            position.setY(position.y() + millimetersToDevicePixels(m_lineHeight));
+        if (position.y() > bottom)
+            break;
+    }
+    return rect;
+}
+
+void PrintScriptEngine::drawImage(double x, double y, double width, double height, const QString &key)
+{
+    if (!isDrawing() || !model())
+        return;
+    const QImage image = model()->image(key);
+    if (image.isNull())
+        return;
+    // Drawn into the scaled size rather than scaled first: the device keeps
+    // the image's own pixels (a PDF stays small) and a large box cannot ask
+    // for a bitmap of hundreds of megabytes at printer resolution.
+    const QSize box(millimetersToDevicePixels(width), millimetersToDevicePixels(height));
+    const QSize size = image.size().scaled(box, Qt::KeepAspectRatio);
+    if (size.isEmpty())
+        return;
+    m_painter->drawImage(QRect(QPoint(millimetersToDevicePixels(x), millimetersToDevicePixels(y)), size), image);
+}
+
+void PrintScriptEngine::drawBarcode128C(double x, double y, double width, double height, const QString &digits)
+{
+    if (!isDrawing())
+        return;
+    Barcode128::renderC(m_painter, millimetersToDevicePixels(x), millimetersToDevicePixels(y),
+                        millimetersToDevicePixels(width), millimetersToDevicePixels(height), digits);
+}
+
+void PrintScriptEngine::rotate(double degrees)
+{
+    if (!isPrinting())
+        return;
+    m_painter->rotate(degrees);
+}
+
+void PrintScriptEngine::setBrush(const QBrush &brush)
+{
+    if (isDrawing())
+        m_painter->setBrush(brush);
+}
+
+void PrintScriptEngine::setFont(const QFont &font)
+{
+    if (isDrawing())
+        m_painter->setFont(font);
+}
+
+void PrintScriptEngine::setPen(const QColor &color, double width)
+{
+    if (!isDrawing())
+        return;
+    QPen pen(color);
+    if (width > 0)
+        pen.setWidth(millimetersToDevicePixels(width));
+    m_painter->setPen(pen);
+}
+
+void PrintScriptEngine::setOutputEnabled(bool enabled)
+{
+    m_outputEnabled = enabled;
+}
+
+bool PrintScriptEngine::isOutputEnabled() const
+{
+    return m_outputEnabled;
+}
+
+void PrintScriptEngine::setTextClippingEnabled(bool enabled)
+{
+    m_textClipping = enabled;
+}
+
+bool PrintScriptEngine::isTextClippingEnabled() const
+{
+    return m_textClipping;
+}
+
+void PrintScriptEngine::setLineHeight(double millimeters)
+{
+    m_lineHeight = millimeters;
+}
+
+double PrintScriptEngine::lineHeight() const
+{
+    return m_lineHeight;
+}
+
+void PrintScriptEngine::pushRect(const QRectF &rect)
+{
+    duk_context *ctx = context();
+    duk_push_object(ctx);
+    defineNumber(ctx, "x", rect.x());
+    defineNumber(ctx, "y", rect.y());
+    defineNumber(ctx, "width", rect.width());
+    defineNumber(ctx, "height", rect.height());
+}
+
+bool PrintScriptEngine::numberArguments(int count, double *numbers) const
+{
+    for (int i = 0; i < count; ++i) {
+        bool ok = false;
+        numbers[i] = doubleArg(i, ok);
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+int PrintScriptEngine::envOrientation()
+{
+    if (!isPrinting())
+        return 0;
+    duk_push_int(context(), m_device->pageLayout().orientation() == QPageLayout::Landscape ? 2 : 1);
+    return 1;
+}
+
+int PrintScriptEngine::envPageRect()
+{
+    if (!isPrinting())
+        return 0;
+    pushRect(m_device->pageLayout().paintRect(QPageLayout::Millimeter));
+    return 1;
+}
+
+int PrintScriptEngine::envPaperRect()
+{
+    if (!isPrinting())
+        return 0;
+    pushRect(m_device->pageLayout().fullRect(QPageLayout::Millimeter));
+    return 1;
+}
+
+int PrintScriptEngine::envNewPage()
+{
+    newPage();
+    return 0;
+}
+
+int PrintScriptEngine::envDrawLine()
+{
+    if (checkArgCount(4) < 0)
+        return ScriptError;
+    double n[4];
+    if (numberArguments(4, n))
+        drawLine(n[0], n[1], n[2], n[3]);
+    return 0;
+}
+
+int PrintScriptEngine::envDrawRect()
+{
+    if (checkArgCount(4) < 0)
+        return ScriptError;
+    double n[4];
+    if (numberArguments(4, n))
+        drawRect(n[0], n[1], n[2], n[3]);
+    return 0;
+}
+
+int PrintScriptEngine::envFillRect()
+{
+    if (checkArgCount(4) < 0)
+        return ScriptError;
+    double n[4];
+    if (numberArguments(4, n))
+        fillRect(n[0], n[1], n[2], n[3]);
+    return 0;
+}
+
+int PrintScriptEngine::drawTextFromArguments(Qt::Alignment alignment)
+{
+    const int count = checkArgCount(3);
+    if (count < 0)
+        return ScriptError;
+    // x, y, text / x, y, w, text / x, y, w, h, text: the text comes last.
+    const int numberCount = std::min(count - 1, 4);
+    double n[4] = { 0, 0, 0, 0 };
+    if (!numberArguments(numberCount, n))
+        return 0;
+    const QString text = stringArg(numberCount);
+    if (text.isNull())
+        return 0;
+    drawText(n[0], n[1], n[2], n[3], alignment, text);
+    return 0;
+}
+
+int PrintScriptEngine::envDrawTextLeft()
+{
+    return drawTextFromArguments(Qt::AlignLeft);
+}
+
+int PrintScriptEngine::envDrawTextRight()
+{
+    return drawTextFromArguments(Qt::AlignRight);
+}
+
+int PrintScriptEngine::envDrawTextHCenter()
+{
+    return drawTextFromArguments(Qt::AlignHCenter);
+}
+
+int PrintScriptEngine::envDrawTextVCenter()
+{
+    return drawTextFromArguments(Qt::AlignVCenter);
+}
+
+int PrintScriptEngine::envDrawTextCenter()
+{
+    return drawTextFromArguments(Qt::AlignCenter);
+}
+
+int PrintScriptEngine::boundingRectFromArguments(Qt::Alignment alignment)
+{
+    const int count = checkArgCount(1);
+    if (count < 0)
+        return ScriptError;
+    // text / x, text / x, y, text / x, y, w, text / x, y, w, h, text
+    const int numberCount = std::min(count - 1, 4);
+    double n[4] = { 0, 0, 0, 0 };
+    if (!numberArguments(numberCount, n))
+        return 0;
+    // Measuring something that is no text measures the empty text.
+    pushRect(boundingRect(n[0], n[1], n[2], n[3], alignment, stringArg(numberCount)));
+    return 1;
+}
+
+int PrintScriptEngine::envBoundingRectLeft()
+{
+    return boundingRectFromArguments(Qt::AlignLeft);
+}
+
+int PrintScriptEngine::envBoundingRectRight()
+{
+    return boundingRectFromArguments(Qt::AlignRight);
+}
+
+int PrintScriptEngine::envBoundingRectCenter()
+{
+    return boundingRectFromArguments(Qt::AlignCenter);
+}
+
+int PrintScriptEngine::envDrawImage()
+{
+    if (checkArgCount(5) < 0)
+        return ScriptError;
+    double n[4];
+    if (!numberArguments(4, n))
+        return 0;
+    const QString key = stringArg(4);
+    if (!key.isNull())
+        drawImage(n[0], n[1], n[2], n[3], key);
+    return 0;
+}
+
+int PrintScriptEngine::envDrawBarcode128C()
+{
+    if (checkArgCount(5) < 0)
+        return ScriptError;
+    double n[4];
+    if (!numberArguments(4, n))
+        return 0;
+    const QString digits = stringArg(4);
+    if (!digits.isNull())
+        drawBarcode128C(n[0], n[1], n[2], n[3], digits);
+    return 0;
+}
+
+int PrintScriptEngine::envRotate()
+{
+    if (checkArgCount(1) < 0)
+        return ScriptError;
+    bool ok = false;
+    const double degrees = doubleArg(0, ok);
+    if (ok)
+        rotate(degrees);
+    return 0;
+}
+
+int PrintScriptEngine::envIsTextClippingEnabled()
+{
+    duk_push_boolean(context(), m_textClipping);
+    return 1;
+}
+
+int PrintScriptEngine::envSetTextClippingEnabled()
+{
+    if (checkArgCount(1) < 0)
+        return ScriptError;
+    setTextClippingEnabled(boolArg(0));
+    return 0;
+}
+
+int PrintScriptEngine::envLineHeight()
+{
+    duk_push_number(context(), m_lineHeight);
+    return 1;
+}
+
+int PrintScriptEngine::envSetLineHeight()
+{
+    if (checkArgCount(1) < 0)
+        return ScriptError;
+    bool ok = false;
+    const double millimeters = doubleArg(0, ok);
+    if (ok)
+        setLineHeight(millimeters);
+    return 0;
+}
+
+int PrintScriptEngine::envIsOutputEnabled()
+{
+    duk_push_boolean(context(), m_outputEnabled);
+    return 1;
+}
+
+int PrintScriptEngine::envSetOutputEnabled()
+{
+    if (checkArgCount(1) < 0)
+        return ScriptError;
+    setOutputEnabled(boolArg(0));
+    return 0;
+}
+
+int PrintScriptEngine::envBrush()
+{
+    pushString(m_brushColorName);
+    return 1;
+}
+
+int PrintScriptEngine::envSetBrush()
+{
+    if (checkArgCount(1) < 0)
+        return ScriptError;
+    const QString name = stringArg(0);
+    if (name.isNull())
+        return 0;
+    m_brushColorName = name;
+    setBrush(QBrush(QColor(name), Qt::SolidPattern));
+    return 0;
+}
+
+int PrintScriptEngine::envSetFont()
+{
+    if (checkArgCount(3) < 0)
+        return ScriptError;
+    const QString family = stringArg(0);
+    bool ok = false;
+    const double pointSize = doubleArg(1, ok);
+    const QString style = stringArg(2);
+    if (family.isNull() || !ok || style.isNull())
+        return 0;
+    QFont font(family);
+    // Qt warns about a size of 0 or less and keeps its default; so do we, quietly.
+    if (pointSize > 0)
+        font.setPointSizeF(pointSize);
+    font.setWeight(fontWeight(style));
+    font.setItalic(style.endsWith(QLatin1String("italic"), Qt::CaseInsensitive));
+    setFont(font);
+    return 0;
+}
+
+int PrintScriptEngine::envSetPen()
+{
+    if (checkArgCount(2) < 0)
+        return ScriptError;
+    const QString name = stringArg(0);
+    if (name.isNull())
+        return 0;
+    bool ok = false;
+    double width = doubleArg(1, ok);
+    if (!ok)
+        width = 0;
+    setPen(QColor(name), width);
+    return 0;
+}

@@ -1,0 +1,569 @@
+#include "util/duktapemoduleloader.h"
+#include "util/ecmascriptengine.h"
+#include "util/scriptloader.h"
+#include "core/decimal.h"
+
+#include <QtTest>
+
+#include <duktape.h>
+
+namespace {
+
+// Stored scripts by name, as the database would hold them.
+class FixedScriptLoader : public ScriptLoader
+{
+public:
+    QByteArray loadScriptByName(const QString &name) const override
+    {
+        requests.append(name);
+        return scripts.value(name);
+    }
+
+    QHash<QString, QByteArray> scripts;
+    mutable QStringList requests;
+};
+
+// Script functions that show how arguments are read and values pushed:
+// report() collects what a script hands back.
+class TestEngine : public ECMAScriptEngine
+{
+    Q_OBJECT
+public:
+    using ECMAScriptEngine::ECMAScriptEngine;
+    using ECMAScriptEngine::isEvaluated;
+
+    QStringList reports;
+    QVariant variant;
+    int counter = 0;
+
+protected:
+    void initialize() override
+    {
+        ECMAScriptEngine::initialize();
+        duk_push_global_object(context());
+        registerFunc("report", this, "envReport()");
+        registerFunc("needTwo", this, "envNeedTwo()");
+        registerFunc("fail", this, "envFail()");
+        registerFunc("variant", this, "envVariant()");
+        registerFunc("stringArgument", this, "envStringArgument()");
+        registerFunc("intArgument", this, "envIntArgument()");
+        registerFunc("longLongArgument", this, "envLongLongArgument()");
+        registerFunc("boolArgument", this, "envBoolArgument()");
+        registerFunc("dateArgument", this, "envDateArgument()");
+        registerFunc("missing", this, "envNoSuchMethod()");
+        registerProperty("counter", this, "envCounter()", "envSetCounter()");
+        duk_pop(context());
+    }
+
+private:
+    Q_INVOKABLE int envReport()
+    {
+        // As the script would write the value, whatever its type.
+        reports.append(QString::fromUtf8(duk_safe_to_string(context(), 0)));
+        return 0;
+    }
+    Q_INVOKABLE int envNeedTwo()
+    {
+        if (checkArgCount(2) < 0)
+            return ScriptError;
+        pushString(QStringLiteral("ok"));
+        return 1;
+    }
+    Q_INVOKABLE int envFail()
+    {
+        return runtimeError(stringArg(0));
+    }
+    Q_INVOKABLE int envVariant()
+    {
+        pushVariant(variant);
+        return 1;
+    }
+    Q_INVOKABLE int envStringArgument()
+    {
+        const QString text = stringArg(0);
+        if (text.isNull())
+            return 0;
+        pushString(text);
+        return 1;
+    }
+    Q_INVOKABLE int envIntArgument()
+    {
+        bool ok = false;
+        const int value = intArg(0, ok);
+        if (!ok)
+            return 0;
+        duk_push_int(context(), value);
+        return 1;
+    }
+    Q_INVOKABLE int envLongLongArgument()
+    {
+        bool ok = false;
+        const long long value = longLongArg(0, ok);
+        if (!ok)
+            return 0;
+        pushString(QString::number(value));
+        return 1;
+    }
+    Q_INVOKABLE int envBoolArgument()
+    {
+        duk_push_boolean(context(), boolArg(0));
+        return 1;
+    }
+    Q_INVOKABLE int envDateArgument()
+    {
+        const QDate date = dateArg(0);
+        if (!date.isValid())
+            return 0;
+        pushString(date.toString(QStringLiteral("d.M.yyyy")));
+        return 1;
+    }
+    Q_INVOKABLE int envCounter()
+    {
+        duk_push_int(context(), counter);
+        return 1;
+    }
+    Q_INVOKABLE int envSetCounter()
+    {
+        bool ok = false;
+        const int value = intArg(0, ok);
+        if (ok)
+            counter = value;
+        return 0;
+    }
+};
+
+} // namespace
+
+class tst_ECMAScriptEngine : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+
+    void evaluate_data();
+    void evaluate();
+    void failedEvaluationKeepsEarlierScript();
+    void clearStartsFreshHeap();
+    void finalizersReachNoNativeFunction();
+
+    void argumentCount();
+    void runtimeErrorIsCatchableTypeError();
+    void unboundSignatureGivesUndefined();
+    void nativeCallsFromCoroutine();
+    void arguments_data();
+    void arguments();
+    void pushVariant_data();
+    void pushVariant();
+    void accessorProperty();
+
+    void resolveModuleId_data();
+    void resolveModuleId();
+    void requireRunsStoredScriptOnce();
+    void requireOfUnknownScript_data();
+    void requireOfUnknownScript();
+    void requireResolvesRelativeIds();
+    void requireCycleSeesPartialExports();
+    void requireForgetsFailedModule();
+    void requireReplacedExports();
+    void requireSurvivesReplacedGlobals();
+    void evaluateScript();
+
+private:
+    QString run(TestEngine &engine, const char *source);
+};
+
+void tst_ECMAScriptEngine::initTestCase()
+{
+    Decimal::registerMetaType();
+    // Errors are logged as warnings; they are the expected outcome here.
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.script.warning=false"));
+}
+
+// Evaluates source and gives the reports joined by "|", or "ERROR: " and the
+// first line of lastError when the evaluation fails.
+QString tst_ECMAScriptEngine::run(TestEngine &engine, const char *source)
+{
+    engine.reports.clear();
+    if (!engine.evaluate(QByteArray(source)))
+        return QStringLiteral("ERROR: ") + engine.lastError().section(QLatin1Char('\n'), 0, 0);
+    return engine.reports.join(QLatin1Char('|'));
+}
+
+void tst_ECMAScriptEngine::evaluate_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("result");
+    QTest::addColumn<QString>("errorStart");
+
+    QTest::newRow("empty source") << QByteArray() << true << QString();
+    QTest::newRow("statements") << QByteArray("var a = 1; function f() { return a; } f();") << true << QString();
+    QTest::newRow("syntax error") << QByteArray("var = ;") << false << QStringLiteral("SyntaxError");
+    QTest::newRow("ES6 is a syntax error") << QByteArray("let a = () => 1;") << false << QStringLiteral("SyntaxError");
+    QTest::newRow("thrown string") << QByteArray("throw 'boom';") << false << QStringLiteral("boom");
+    QTest::newRow("thrown error") << QByteArray("throw new Error('boom');") << false << QStringLiteral("Error: boom\n    at ");
+    QTest::newRow("reference error") << QByteArray("undefinedFunction();") << false << QStringLiteral("ReferenceError");
+    QTest::newRow("no print built in") << QByteArray("print('x');") << false << QStringLiteral("ReferenceError");
+}
+
+void tst_ECMAScriptEngine::evaluate()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, result);
+    QFETCH(QString, errorStart);
+
+    TestEngine engine;
+    QVERIFY(!engine.isEvaluated());
+    QCOMPARE(engine.evaluate(source), result);
+    QCOMPARE(engine.isEvaluated(), result);
+    if (result)
+        QVERIFY(engine.lastError().isEmpty());
+    else
+        QVERIFY2(engine.lastError().startsWith(errorStart), qPrintable(engine.lastError()));
+    if (errorStart == QLatin1String("boom"))
+        QCOMPARE(engine.lastError(), QStringLiteral("boom"));
+}
+
+void tst_ECMAScriptEngine::failedEvaluationKeepsEarlierScript()
+{
+    TestEngine engine;
+    QVERIFY(engine.evaluate("function entry() { report('still here'); }"));
+    QVERIFY(!engine.evaluate("throw new Error('second');"));
+    QVERIFY(engine.isEvaluated());
+    QVERIFY(engine.lastError().startsWith(QLatin1String("Error: second")));
+    // A success does not clear the error of the failure before it.
+    QVERIFY(engine.evaluate("entry();"));
+    QVERIFY(engine.lastError().startsWith(QLatin1String("Error: second")));
+    QCOMPARE(engine.reports, QStringList { QStringLiteral("still here") });
+}
+
+void tst_ECMAScriptEngine::clearStartsFreshHeap()
+{
+    TestEngine engine;
+    QVERIFY(engine.evaluate("var kept = 'first heap';"));
+    QCOMPARE(run(engine, "report(typeof kept);"), QStringLiteral("string"));
+    engine.clear();
+    QVERIFY(!engine.isEvaluated());
+    QCOMPARE(run(engine, "report(typeof kept); report(typeof report);"), QStringLiteral("undefined|function"));
+}
+
+void tst_ECMAScriptEngine::finalizersReachNoNativeFunction()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("lib"), "report('lib runs');");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    QVERIFY(engine.evaluate("var kept = {};"
+                            "Duktape.fin(kept, function () { report('finalizer'); require('lib'); });"));
+    engine.clear();
+    QVERIFY(engine.reports.isEmpty());
+    QVERIFY(loader.requests.isEmpty());
+}
+
+void tst_ECMAScriptEngine::argumentCount()
+{
+    TestEngine engine;
+    QCOMPARE(run(engine, "report(needTwo(1, 2));"), QStringLiteral("ok"));
+    QCOMPARE(run(engine, "needTwo(1);"), QStringLiteral("ERROR: TypeError: vähintään 2 parametria"));
+    QVERIFY2(engine.lastError().contains(QLatin1String("\n    at ")), qPrintable(engine.lastError()));
+    QCOMPARE(run(engine, "report(needTwo(1, 2, 3, 4, 5));"), QStringLiteral("ok"));
+}
+
+void tst_ECMAScriptEngine::runtimeErrorIsCatchableTypeError()
+{
+    TestEngine engine;
+    QCOMPARE(run(engine,
+                 "try { fail('ääkköset ja 😀'); } catch (e) {"
+                 "  report(e instanceof TypeError); report(e.message);"
+                 "}"
+                 "report('after');"),
+             QStringLiteral("true|ääkköset ja 😀|after"));
+    // Thousands of raised errors: each one unwinds cleanly and the heap stays usable.
+    QCOMPARE(run(engine,
+                 "var caught = 0;"
+                 "for (var i = 0; i < 5000; ++i) { try { needTwo(); } catch (e) { ++caught; } }"
+                 "report(caught);"),
+             QStringLiteral("5000"));
+}
+
+void tst_ECMAScriptEngine::unboundSignatureGivesUndefined()
+{
+    TestEngine engine;
+    QCOMPARE(run(engine, "report(typeof missing(1));"), QStringLiteral("undefined"));
+}
+
+void tst_ECMAScriptEngine::nativeCallsFromCoroutine()
+{
+    // A coroutine runs on its own value stack; arguments must be read from it.
+    TestEngine engine;
+    QCOMPARE(run(engine,
+                 "var thread = new Duktape.Thread(function (value) {"
+                 "  report(value); report(stringArgument('inside'));"
+                 "  try { needTwo(); } catch (e) { report(e.message); }"
+                 "  Duktape.Thread.yield(intArgument(7));"
+                 "});"
+                 "report(Duktape.Thread.resume(thread, 'start'));"),
+             QStringLiteral("start|inside|vähintään 2 parametria|7"));
+}
+
+void tst_ECMAScriptEngine::arguments_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("string") << QByteArray("report(stringArgument('abc'));") << QStringLiteral("abc");
+    QTest::newRow("empty string is not null") << QByteArray("report(typeof stringArgument(''));") << QStringLiteral("string");
+    QTest::newRow("number as text") << QByteArray("report(stringArgument(5));") << QStringLiteral("5");
+    QTest::newRow("number with six digits") << QByteArray("report(stringArgument(1234567));") << QStringLiteral("1.23457e+06");
+    QTest::newRow("fraction as text") << QByteArray("report(stringArgument(0.5));") << QStringLiteral("0.5");
+    QTest::newRow("boolean is no text") << QByteArray("report(typeof stringArgument(true));") << QStringLiteral("undefined");
+    QTest::newRow("null is no text") << QByteArray("report(typeof stringArgument(null));") << QStringLiteral("undefined");
+    QTest::newRow("object is no text") << QByteArray("report(typeof stringArgument({}));") << QStringLiteral("undefined");
+    QTest::newRow("surrogate escapes") << QByteArray("report(stringArgument('\\uD83D\\uDE00!'));") << QStringLiteral("😀!");
+    QTest::newRow("int") << QByteArray("report(intArgument(42.9));") << QStringLiteral("42");
+    QTest::newRow("int truncates toward zero") << QByteArray("report(intArgument(-42.9));") << QStringLiteral("-42");
+    QTest::newRow("int clamps") << QByteArray("report(intArgument(1e12));") << QStringLiteral("2147483647");
+    QTest::newRow("int of NaN") << QByteArray("report(intArgument(NaN));") << QStringLiteral("0");
+    QTest::newRow("int of text") << QByteArray("report(typeof intArgument('5'));") << QStringLiteral("undefined");
+    QTest::newRow("long long keeps large amounts") << QByteArray("report(longLongArgument(99999999990000));") << QStringLiteral("99999999990000");
+    QTest::newRow("long long truncates") << QByteArray("report(longLongArgument(-2147483648.7));") << QStringLiteral("-2147483648");
+    QTest::newRow("long long clamps") << QByteArray("report(longLongArgument(1e300));") << QStringLiteral("9223372036854775807");
+    QTest::newRow("long long of NaN") << QByteArray("report(longLongArgument(NaN));") << QStringLiteral("0");
+    QTest::newRow("bool true") << QByteArray("report(boolArgument(true));") << QStringLiteral("true");
+    QTest::newRow("bool of 1") << QByteArray("report(boolArgument(1));") << QStringLiteral("false");
+    QTest::newRow("bool of 'true'") << QByteArray("report(boolArgument('true'));") << QStringLiteral("false");
+    QTest::newRow("date") << QByteArray("report(dateArgument('2024-02-29'));") << QStringLiteral("29.2.2024");
+    QTest::newRow("no such date") << QByteArray("report(typeof dateArgument('2023-02-29'));") << QStringLiteral("undefined");
+    QTest::newRow("date of number") << QByteArray("report(typeof dateArgument(20240229));") << QStringLiteral("undefined");
+}
+
+void tst_ECMAScriptEngine::arguments()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, expected);
+
+    TestEngine engine;
+    QVERIFY2(engine.evaluate(source), qPrintable(engine.lastError()));
+    QCOMPARE(engine.reports.size(), 1);
+    QCOMPARE(engine.reports.first(), expected);
+}
+
+void tst_ECMAScriptEngine::pushVariant_data()
+{
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("invalid") << QVariant() << QStringLiteral("undefined:undefined");
+    QTest::newRow("string") << QVariant(QStringLiteral("Äijä")) << QStringLiteral("string:Äijä");
+    QTest::newRow("null string") << QVariant(QString()) << QStringLiteral("string:");
+    QTest::newRow("bool") << QVariant(true) << QStringLiteral("boolean:true");
+    QTest::newRow("int") << QVariant(-7) << QStringLiteral("number:-7");
+    QTest::newRow("double") << QVariant(12.5) << QStringLiteral("number:12.5");
+    QTest::newRow("long long past 32 bits") << QVariant(99999999990000LL) << QStringLiteral("number:99999999990000");
+    QTest::newRow("date") << QVariant(QDate(2024, 3, 5)) << QStringLiteral("string:2024-03-05");
+    QTest::newRow("invalid date") << QVariant(QDate()) << QStringLiteral("string:");
+    QTest::newRow("date and time") << QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 7, 9)))
+                                   << QStringLiteral("string:2024-03-05T14:07:09");
+    QTest::newRow("total in cents") << Decimal(1250, 2).toVariant() << QStringLiteral("number:1250");
+    QTest::newRow("total above 21 474 836,47") << Decimal(2147483648LL, 2).toVariant() << QStringLiteral("number:2147483648");
+    QTest::newRow("largest unit price") << Decimal(9999999999LL, 4).toVariant() << QStringLiteral("number:9999999999");
+    QTest::newRow("negative large amount") << Decimal(-9999999999LL, 4).toVariant() << QStringLiteral("number:-9999999999");
+    QTest::newRow("other type") << QVariant(QStringList { QStringLiteral("a") }) << QStringLiteral("undefined:undefined");
+}
+
+void tst_ECMAScriptEngine::pushVariant()
+{
+    QFETCH(QVariant, value);
+    QFETCH(QString, expected);
+
+    TestEngine engine;
+    engine.variant = value;
+    QCOMPARE(run(engine, "var v = variant(); report(typeof v + ':' + v);"), expected);
+}
+
+void tst_ECMAScriptEngine::accessorProperty()
+{
+    TestEngine engine;
+    engine.counter = 3;
+    QCOMPARE(run(engine, "report(counter); counter = 41; report(counter + 1);"), QStringLiteral("3|42"));
+    QCOMPARE(engine.counter, 41);
+}
+
+void tst_ECMAScriptEngine::resolveModuleId_data()
+{
+    QTest::addColumn<QString>("requested");
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<QString>("expected"); // null: cannot be resolved
+
+    QTest::newRow("top level") << "lib" << "" << "lib";
+    QTest::newRow("top level from a module") << "lib" << "a/b" << "lib";
+    QTest::newRow("nested") << "a/b/c" << "" << "a/b/c";
+    QTest::newRow("space in name") << "Oma kirjasto" << "" << "Oma kirjasto";
+    QTest::newRow("dot at top level") << "./lib" << "" << "lib";
+    QTest::newRow("sibling") << "./c" << "a/b" << "a/c";
+    QTest::newRow("parent") << "../c" << "a/b/x" << "a/c";
+    QTest::newRow("dots inside") << "a/./b/../c" << "" << "a/c";
+    QTest::newRow("above the root") << "../lib" << "" << QString();
+    QTest::newRow("above the root from a module") << "../../lib" << "a/b" << QString();
+    QTest::newRow("empty") << "" << "" << QString();
+    QTest::newRow("only a dot") << "." << "" << QString();
+    QTest::newRow("leading slash") << "/lib" << "" << QString();
+    QTest::newRow("double slash") << "a//b" << "" << QString();
+    QTest::newRow("trailing slash") << "lib/" << "" << QString();
+    QTest::newRow("longest") << QString(255, QLatin1Char('x')) << "" << QString(255, QLatin1Char('x'));
+    QTest::newRow("too long") << QString(257, QLatin1Char('x')) << "" << QString();
+}
+
+void tst_ECMAScriptEngine::resolveModuleId()
+{
+    QFETCH(QString, requested);
+    QFETCH(QString, base);
+    QFETCH(QString, expected);
+
+    const QByteArray requestedUtf8 = requested.toUtf8();
+    const QByteArray baseUtf8 = base.toUtf8();
+    char resolved[256];
+    std::size_t length = 0;
+    const bool ok = DuktapeModuleLoader::resolveId(requestedUtf8.constData(), std::size_t(requestedUtf8.size()),
+                                                   baseUtf8.constData(), std::size_t(baseUtf8.size()),
+                                                   resolved, sizeof resolved, &length);
+    QCOMPARE(ok, !expected.isNull());
+    if (ok)
+        QCOMPARE(QString::fromUtf8(resolved, int(length)), expected);
+}
+
+void tst_ECMAScriptEngine::requireRunsStoredScriptOnce()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("lib"),
+                          "report('lib runs'); exports.twice = function (x) { return 2 * x; };"
+                          "exports.id = module.id; exports.requireId = require.id;");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    QCOMPARE(run(engine,
+                 "var a = require('lib'); var b = require('lib');"
+                 "report(a === b); report(a.twice(21)); report(a.id); report(a.requireId);"
+                 "report(typeof Duktape.modLoaded.lib);"),
+             QStringLiteral("lib runs|true|42|lib|lib|object"));
+    QCOMPARE(loader.requests, QStringList { QStringLiteral("lib") });
+    // Still cached for the next evaluation in the same heap.
+    QCOMPARE(run(engine, "report(require('lib').twice(2));"), QStringLiteral("4"));
+    QCOMPARE(loader.requests.size(), 1);
+}
+
+void tst_ECMAScriptEngine::requireOfUnknownScript_data()
+{
+    QTest::addColumn<bool>("withLoader");
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("expected");
+
+    // The compiled-in scripts are no stored scripts.
+    QTest::newRow("compiled-in name") << true << QByteArray("require('invoice');")
+                                      << QStringLiteral("ERROR: TypeError: skriptiä invoice ei löytynyt");
+    QTest::newRow("case differs") << true << QByteArray("require('LIB');")
+                                  << QStringLiteral("ERROR: TypeError: skriptiä LIB ei löytynyt");
+    QTest::newRow("name of an Object method") << true << QByteArray("require('toString');")
+                                              << QStringLiteral("ERROR: TypeError: skriptiä toString ei löytynyt");
+    QTest::newRow("no loader") << false << QByteArray("require('lib');")
+                               << QStringLiteral("ERROR: TypeError: skriptiä lib ei löytynyt");
+    QTest::newRow("caught") << true
+                            << QByteArray("try { require('invoice'); } catch (e) { report(e instanceof TypeError); report(e.message); }")
+                            << QStringLiteral("true|skriptiä invoice ei löytynyt");
+    QTest::newRow("not a string") << true << QByteArray("try { require(5); } catch (e) { report(e.name); }")
+                                  << QStringLiteral("TypeError");
+    QTest::newRow("above the root") << true << QByteArray("require('../lib');")
+                                    << QStringLiteral("ERROR: TypeError: cannot resolve module id: ../lib");
+}
+
+void tst_ECMAScriptEngine::requireOfUnknownScript()
+{
+    QFETCH(bool, withLoader);
+    QFETCH(QByteArray, source);
+    QFETCH(QString, expected);
+
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("lib"), "exports.ok = true;");
+    TestEngine engine;
+    if (withLoader)
+        engine.setScriptLoader(&loader);
+    QCOMPARE(run(engine, source.constData()), expected);
+}
+
+void tst_ECMAScriptEngine::requireResolvesRelativeIds()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("pkg/main"), "exports.value = require('./util').value + require('../top').value;");
+    loader.scripts.insert(QStringLiteral("pkg/util"), "exports.value = 'util+';");
+    loader.scripts.insert(QStringLiteral("top"), "exports.value = 'top';");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    QCOMPARE(run(engine, "report(require('pkg/main').value);"), QStringLiteral("util+top"));
+    QCOMPARE(loader.requests, (QStringList { QStringLiteral("pkg/main"), QStringLiteral("pkg/util"), QStringLiteral("top") }));
+}
+
+void tst_ECMAScriptEngine::requireCycleSeesPartialExports()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("a"), "exports.early = 'a early'; var b = require('b'); exports.fromB = b.seen;");
+    loader.scripts.insert(QStringLiteral("b"), "exports.seen = require('a').early;");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    QCOMPARE(run(engine, "report(require('a').fromB);"), QStringLiteral("a early"));
+}
+
+void tst_ECMAScriptEngine::requireForgetsFailedModule()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("broken"), "report('runs'); throw new Error('broken module');");
+    loader.scripts.insert(QStringLiteral("syntax"), "exports.x = ;");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    QCOMPARE(run(engine, "require('broken');"), QStringLiteral("ERROR: Error: broken module"));
+    QVERIFY2(engine.lastError().contains(QLatin1String("broken")), qPrintable(engine.lastError()));
+    QCOMPARE(run(engine, "report(typeof Duktape.modLoaded.broken); require('broken');"),
+             QStringLiteral("ERROR: Error: broken module"));
+    QCOMPARE(loader.requests.count(QStringLiteral("broken")), 2);
+    QCOMPARE(run(engine, "require('syntax');").left(18), QStringLiteral("ERROR: SyntaxError"));
+}
+
+void tst_ECMAScriptEngine::requireReplacedExports()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("fn"), "module.exports = function () { return 'called'; };");
+    loader.scripts.insert(QStringLiteral("this"), "this.viaThis = 1; exports.viaExports = 2;");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    QCOMPARE(run(engine, "report(require('fn')()); var t = require('this'); report(t.viaThis + t.viaExports);"),
+             QStringLiteral("called|3"));
+}
+
+void tst_ECMAScriptEngine::requireSurvivesReplacedGlobals()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("lib"), "exports.ok = 'yes';");
+    TestEngine engine;
+    engine.setScriptLoader(&loader);
+    // A setter on Object.prototype must not see the loader's own objects.
+    QCOMPARE(run(engine,
+                 "Object.defineProperty(Object.prototype, 'exports', { set: function () { throw new Error('setter'); } });"
+                 "var r = require; Duktape = null; report(r('lib').ok);"),
+             QStringLiteral("yes"));
+}
+
+void tst_ECMAScriptEngine::evaluateScript()
+{
+    FixedScriptLoader loader;
+    loader.scripts.insert(QStringLiteral("stored"), "report('stored runs');");
+    TestEngine engine;
+    QVERIFY(!engine.evaluate("throw 'earlier';"));
+    QVERIFY(!engine.evaluateScript(QStringLiteral("stored")));
+    QCOMPARE(engine.lastError(), QStringLiteral("earlier"));
+
+    engine.setScriptLoader(&loader);
+    QVERIFY(engine.evaluateScript(QStringLiteral("stored")));
+    QCOMPARE(engine.reports, QStringList { QStringLiteral("stored runs") });
+    // An unknown name is empty source, which evaluates.
+    QVERIFY(engine.evaluateScript(QStringLiteral("unknown")));
+}
+
+QTEST_GUILESS_MAIN(tst_ECMAScriptEngine)
+#include "tst_ecmascriptengine.moc"

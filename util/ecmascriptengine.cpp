@@ -1,0 +1,463 @@
+#include "ecmascriptengine.h"
+
+#include "duktapemoduleloader.h"
+#include "scriptloader.h"
+#include "core/decimal.h"
+#include "core/loggingcategories.h"
+
+#include <QDateTime>
+
+#include <duktape.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const char enginePointerKey[] = DUK_HIDDEN_SYMBOL("ptr");
+const char memberIndexKey[] = DUK_HIDDEN_SYMBOL("index");
+
+// Stack traces reach users: they name this file, not the build machine's path.
+const char sourceFileName[] = "ecmascriptengine.cpp";
+
+// Duktape keeps the strings that scripts build from \u escapes as CESU-8:
+// a character outside the Basic Multilingual Plane is two separately encoded
+// surrogates, which a UTF-8 decoder rejects. Those come through as the
+// UTF-16 units they are.
+QString fromDuktapeString(const char *data, std::size_t length)
+{
+    if (length == 0)
+        return QStringLiteral("");
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    QString text;
+    std::size_t runStart = 0;
+    std::size_t i = 0;
+    while (i + 2 < length) {
+        if (bytes[i] == 0xED && bytes[i + 1] >= 0xA0 && bytes[i + 1] <= 0xBF && (bytes[i + 2] & 0xC0) == 0x80) {
+            text += QString::fromUtf8(data + runStart, int(i - runStart));
+            text += QChar(ushort(0xD000 | ((bytes[i + 1] & 0x3F) << 6) | (bytes[i + 2] & 0x3F)));
+            i += 3;
+            runStart = i;
+        } else {
+            ++i;
+        }
+    }
+    if (runStart == 0)
+        return QString::fromUtf8(data, int(length));
+    text += QString::fromUtf8(data + runStart, int(length - runStart));
+    return text;
+}
+
+void pushUtf8(duk_context *ctx, const QByteArray &utf8)
+{
+    duk_push_lstring(ctx, utf8.constData(), duk_size_t(utf8.size()));
+}
+
+// Calls the global function named by udata; runs under duk_safe_call.
+duk_ret_t callGlobal(duk_context *ctx, void *udata)
+{
+    duk_get_global_string(ctx, static_cast<const char *>(udata));
+    duk_call(ctx, 0);
+    return 1;
+}
+
+} // namespace
+
+ECMAScriptEngine::ECMAScriptEngine(QObject *parent)
+    : QObject(parent)
+{
+}
+
+ECMAScriptEngine::~ECMAScriptEngine()
+{
+    destroyHeap();
+}
+
+bool ECMAScriptEngine::evaluate(const QByteArray &source)
+{
+    if (!m_heap) {
+        initialize();
+        if (!m_heap) {
+            setError(tr("Skriptimoottorin käynnistäminen epäonnistui"));
+            return false;
+        }
+        duk_set_top(m_heap, 0);
+    }
+    if (duk_peval_lstring(m_heap, source.constData(), duk_size_t(source.size())) != 0) {
+        errorFromStack();
+        duk_pop(m_heap);
+        return false;
+    }
+    duk_pop(m_heap);
+    m_evaluated = true;
+    return true;
+}
+
+bool ECMAScriptEngine::evaluateScript(const QString &name)
+{
+    if (!m_scriptLoader)
+        return false;
+    return evaluate(m_scriptLoader->loadScriptByName(name));
+}
+
+QString ECMAScriptEngine::lastError() const
+{
+    return m_lastError;
+}
+
+void ECMAScriptEngine::clear()
+{
+    destroyHeap();
+    m_evaluated = false;
+}
+
+ScriptLoader *ECMAScriptEngine::scriptLoader() const
+{
+    return m_scriptLoader;
+}
+
+void ECMAScriptEngine::setScriptLoader(ScriptLoader *loader)
+{
+    m_scriptLoader = loader;
+}
+
+void ECMAScriptEngine::initialize()
+{
+    destroyHeap();
+    m_members.clear();
+    m_evaluated = false;
+    m_heap = duk_create_heap_default();
+    if (!m_heap)
+        return;
+    DuktapeModuleLoader::install(m_heap);
+    registerModSearch();
+    duk_push_global_object(m_heap);
+    duk_push_pointer(m_heap, this);
+    duk_put_prop_string(m_heap, -2, enginePointerKey);
+    duk_pop(m_heap);
+}
+
+void ECMAScriptEngine::destroyHeap()
+{
+    if (m_heap) {
+        // Destroying the heap runs the script's finalizers. From the
+        // destructor the derived engine is already gone, so they reach no
+        // native function at all.
+        m_closingHeap = true;
+        duk_destroy_heap(m_heap);
+        m_closingHeap = false;
+        m_heap = nullptr;
+    }
+    m_callContext = nullptr;
+}
+
+void ECMAScriptEngine::registerFunc(const char *name, QObject *object, const char *signature)
+{
+    const QMetaObject *metaObject = object->metaObject();
+    ScriptApiMember member;
+    member.name = QString::fromLatin1(name);
+    member.object = object;
+    member.method = metaObject->method(metaObject->indexOfMethod(signature));
+    m_members.append(member);
+    pushFunction(m_members.size() - 1, name);
+    duk_put_prop_string(m_heap, -2, name);
+}
+
+void ECMAScriptEngine::registerProperty(const char *name, QObject *object,
+                                        const char *getterSignature, const char *setterSignature)
+{
+    if (!getterSignature && !setterSignature)
+        return;
+    const QMetaObject *metaObject = object->metaObject();
+    duk_uint_t flags = DUK_DEFPROP_SET_ENUMERABLE | DUK_DEFPROP_CLEAR_CONFIGURABLE;
+    duk_push_string(m_heap, name);
+    if (getterSignature) {
+        ScriptApiMember member;
+        member.name = QString::fromLatin1(name);
+        member.object = object;
+        member.method = metaObject->method(metaObject->indexOfMethod(getterSignature));
+        m_members.append(member);
+        pushFunction(m_members.size() - 1, name);
+        flags |= DUK_DEFPROP_HAVE_GETTER;
+    }
+    if (setterSignature) {
+        ScriptApiMember member;
+        member.name = QString::fromLatin1(name);
+        member.object = object;
+        member.method = metaObject->method(metaObject->indexOfMethod(setterSignature));
+        m_members.append(member);
+        pushFunction(m_members.size() - 1, name);
+        flags |= DUK_DEFPROP_HAVE_SETTER;
+    }
+    const duk_idx_t target = duk_get_top(m_heap) - (getterSignature ? 1 : 0) - (setterSignature ? 1 : 0) - 2;
+    duk_def_prop(m_heap, target, flags);
+}
+
+void ECMAScriptEngine::pushFunction(int memberIndex, const char *name)
+{
+    duk_push_c_function(m_heap, functionDispatch, DUK_VARARGS);
+    duk_push_int(m_heap, memberIndex);
+    duk_put_prop_string(m_heap, -2, memberIndexKey);
+    // Stack traces then show the script's name for the function.
+    duk_push_string(m_heap, "name");
+    duk_push_string(m_heap, name);
+    duk_def_prop(m_heap, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_FORCE);
+}
+
+duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
+{
+    duk_push_global_object(ctx);
+    duk_get_prop_string(ctx, -1, enginePointerKey);
+    auto *engine = static_cast<ECMAScriptEngine *>(duk_get_pointer(ctx, -1));
+    duk_pop_2(ctx);
+    if (!engine || engine->m_closingHeap)
+        return 0;
+    duk_push_current_function(ctx);
+    const bool hasIndex = duk_get_prop_string(ctx, -1, memberIndexKey);
+    const duk_int_t index = duk_get_int_default(ctx, -1, -1);
+    duk_pop_2(ctx);
+    if (!hasIndex || index < 0 || index >= engine->m_members.size())
+        return 0;
+
+    duk_context *outerContext = engine->m_callContext;
+    engine->m_callContext = ctx;
+    const int result = engine->invokeMember(index);
+    engine->m_callContext = outerContext;
+
+    if (engine->m_typeErrorPending) {
+        engine->m_typeErrorPending = false;
+        pushUtf8(ctx, engine->m_pendingTypeError);
+        engine->m_pendingTypeError.clear();
+        duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, sourceFileName, __LINE__, "%s", duk_get_string(ctx, -1));
+    }
+    return result > 0 ? 1 : 0;
+}
+
+int ECMAScriptEngine::invokeMember(int index)
+{
+    const ScriptApiMember &member = m_members.at(index);
+    int result = 0;
+    if (!member.method.invoke(member.object, Qt::DirectConnection, Q_RETURN_ARG(int, result)))
+        return 0;
+    return result;
+}
+
+int ECMAScriptEngine::checkArgCount(int count)
+{
+    const int actual = int(duk_get_top(context()));
+    if (actual >= count)
+        return actual;
+    if (count == 1)
+        return runtimeError(tr("vähintään 1 parametri"));
+    return runtimeError(tr("vähintään %1 parametria").arg(count));
+}
+
+QString ECMAScriptEngine::stringArg(int index) const
+{
+    duk_context *ctx = context();
+    switch (duk_get_type(ctx, index)) {
+    case DUK_TYPE_STRING: {
+        duk_size_t length = 0;
+        const char *text = duk_get_lstring(ctx, index, &length);
+        return fromDuktapeString(text, length);
+    }
+    case DUK_TYPE_NUMBER:
+        return QString::number(duk_get_number(ctx, index), 'g', 6);
+    default:
+        return QString();
+    }
+}
+
+int ECMAScriptEngine::intArg(int index, bool &ok) const
+{
+    duk_context *ctx = context();
+    ok = duk_is_number(ctx, index);
+    return ok ? int(duk_get_int(ctx, index)) : 0;
+}
+
+long long ECMAScriptEngine::longLongArg(int index, bool &ok) const
+{
+    duk_context *ctx = context();
+    ok = duk_is_number(ctx, index);
+    if (!ok)
+        return 0;
+    const double number = std::trunc(duk_get_number(ctx, index));
+    if (std::isnan(number))
+        return 0;
+    // 2^63 is the first double past the range; clamp as intArg() does.
+    if (number >= 9223372036854775808.0)
+        return std::numeric_limits<long long>::max();
+    if (number < -9223372036854775808.0)
+        return std::numeric_limits<long long>::min();
+    return static_cast<long long>(number);
+}
+
+double ECMAScriptEngine::doubleArg(int index, bool &ok) const
+{
+    duk_context *ctx = context();
+    ok = duk_is_number(ctx, index);
+    return ok ? double(duk_get_number(ctx, index)) : 0.0;
+}
+
+bool ECMAScriptEngine::boolArg(int index) const
+{
+    duk_context *ctx = context();
+    return duk_is_boolean(ctx, index) && duk_get_boolean(ctx, index);
+}
+
+QDate ECMAScriptEngine::dateArg(int index) const
+{
+    const QString text = stringArg(index);
+    if (text.isNull())
+        return QDate();
+    return QDate::fromString(text, Qt::ISODate);
+}
+
+void ECMAScriptEngine::pushString(const QString &text)
+{
+    pushUtf8(context(), text.toUtf8());
+}
+
+void ECMAScriptEngine::pushVariant(const QVariant &value)
+{
+    duk_context *ctx = context();
+    const int type = value.userType();
+    switch (type) {
+    case QMetaType::QString:
+        pushString(value.toString());
+        return;
+    case QMetaType::Bool:
+        duk_push_boolean(ctx, value.toBool());
+        return;
+    case QMetaType::Int:
+        duk_push_int(ctx, value.toInt());
+        return;
+    case QMetaType::LongLong:
+        // A double holds every integer up to 2^53 exactly: no 32-bit cut.
+        duk_push_number(ctx, double(value.toLongLong()));
+        return;
+    case QMetaType::Double:
+        duk_push_number(ctx, value.toDouble());
+        return;
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        pushString(date.isValid() ? date.toString(Qt::ISODate) : QStringLiteral(""));
+        return;
+    }
+    case QMetaType::QDateTime:
+        pushString(value.toDateTime().toString(Qt::ISODate));
+        return;
+    default:
+        break;
+    }
+    if (type == qMetaTypeId<Decimal>()) {
+        duk_push_number(ctx, double(value.value<Decimal>().toLongLong()));
+        return;
+    }
+    duk_push_undefined(ctx);
+}
+
+int ECMAScriptEngine::runtimeError(const QString &message)
+{
+    m_typeErrorPending = true;
+    m_pendingTypeError = message.toUtf8();
+    return ScriptError;
+}
+
+void ECMAScriptEngine::setError(const QString &text)
+{
+    m_lastError = text;
+    qCWarning(logScript).noquote() << text;
+}
+
+void ECMAScriptEngine::clearError()
+{
+    m_lastError.clear();
+}
+
+void ECMAScriptEngine::errorFromStack()
+{
+    duk_dup_top(m_heap);
+    duk_safe_to_stacktrace(m_heap, -1);
+    duk_size_t length = 0;
+    const char *text = duk_get_lstring(m_heap, -1, &length);
+    const QString errorText = fromDuktapeString(text, length);
+    duk_pop(m_heap);
+    setError(errorText);
+}
+
+bool ECMAScriptEngine::isEvaluated() const
+{
+    return m_evaluated;
+}
+
+duk_context *ECMAScriptEngine::context() const
+{
+    return m_callContext ? m_callContext : m_heap;
+}
+
+ECMAScriptEngine::CallResult ECMAScriptEngine::callGlobalFunction(const char *name, int *numberResult)
+{
+    if (numberResult)
+        *numberResult = 0;
+    if (!m_heap)
+        return CallResult::Missing;
+    duk_push_global_object(m_heap);
+    const bool exists = duk_has_prop_string(m_heap, -1, name);
+    duk_pop(m_heap);
+    if (!exists)
+        return CallResult::Missing;
+    if (duk_safe_call(m_heap, callGlobal, const_cast<char *>(name), 0, 1) != DUK_EXEC_SUCCESS) {
+        errorFromStack();
+        duk_pop(m_heap);
+        return CallResult::Failed;
+    }
+    if (numberResult && duk_is_number(m_heap, -1))
+        *numberResult = int(duk_get_int(m_heap, -1));
+    duk_pop(m_heap);
+    return CallResult::Succeeded;
+}
+
+void ECMAScriptEngine::registerModSearch()
+{
+    duk_get_global_string(m_heap, "Duktape");
+    duk_push_c_function(m_heap, modSearch, 4);
+    duk_push_pointer(m_heap, this);
+    duk_put_prop_string(m_heap, -2, enginePointerKey);
+    duk_put_prop_string(m_heap, -2, "modSearch");
+    duk_pop(m_heap);
+}
+
+duk_ret_t ECMAScriptEngine::modSearch(duk_context *ctx)
+{
+    duk_size_t length = 0;
+    const char *name = duk_require_lstring(ctx, 0, &length);
+    duk_push_current_function(ctx);
+    duk_get_prop_string(ctx, -1, enginePointerKey);
+    auto *engine = static_cast<ECMAScriptEngine *>(duk_get_pointer(ctx, -1));
+    duk_pop_2(ctx);
+    if (!engine || engine->m_closingHeap)
+        return DUK_RET_ERROR;
+
+    duk_context *outerContext = engine->m_callContext;
+    engine->m_callContext = ctx;
+    const bool found = engine->pushStoredScript(name, length);
+    engine->m_callContext = outerContext;
+    if (!found)
+        duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, sourceFileName, __LINE__, "%s", duk_get_string(ctx, -1));
+    return 1;
+}
+
+// Pushes the source of the stored script, or else the message of the error
+// that modSearch raises, once this frame is gone.
+bool ECMAScriptEngine::pushStoredScript(const char *name, std::size_t length)
+{
+    const QString scriptName = fromDuktapeString(name, length);
+    const QByteArray source = m_scriptLoader ? m_scriptLoader->loadScriptByName(scriptName) : QByteArray();
+    if (source.isNull()) {
+        pushString(tr("skriptiä %1 ei löytynyt").arg(scriptName));
+        return false;
+    }
+    pushUtf8(context(), source);
+    return true;
+}

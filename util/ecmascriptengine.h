@@ -1,0 +1,128 @@
+#ifndef NORVELA_ECMASCRIPTENGINE_H
+#define NORVELA_ECMASCRIPTENGINE_H
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QMetaMethod>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <cstddef>
+
+class ScriptLoader;
+
+typedef struct duk_hthread duk_context;
+typedef int duk_ret_t;
+
+// One Duktape heap that runs print scripts. Methods of a QObject become
+// global script functions by name; they take their arguments from the
+// Duktape value stack (stringArg() and friends) and return how many results
+// they pushed (1, or 0 for undefined). require() loads the print scripts
+// stored in the database through the ScriptLoader; compiled-in scripts
+// cannot be required.
+//
+// Duktape is C: a script error raised by a native function unwinds by
+// longjmp, past any C++ destructor. So a script-facing method never raises
+// itself. It reports a TypeError with runtimeError() (or checkArgCount()) and
+// returns at once; the error is raised in the dispatcher, after the method's
+// frame, and everything in it, is gone.
+class ECMAScriptEngine : public QObject
+{
+    Q_OBJECT
+public:
+    explicit ECMAScriptEngine(QObject *parent = nullptr);
+    ~ECMAScriptEngine() override;
+
+    // Evaluates UTF-8 source in the global scope, creating the heap first
+    // when there is none. False on error, with the error's stack text in
+    // lastError(); a success does not clear an earlier error.
+    bool evaluate(const QByteArray &source);
+    // Evaluates the stored script of that name; false without a loader.
+    bool evaluateScript(const QString &name);
+    QString lastError() const;
+    // Destroys the heap: the next evaluate() starts from a fresh one.
+    void clear();
+
+    // Not owned.
+    ScriptLoader *scriptLoader() const;
+    void setScriptLoader(ScriptLoader *loader);
+
+protected:
+    // The value a script-facing method returns after runtimeError().
+    static constexpr int ScriptError = -1;
+
+    // Builds a new heap with require(). Derived engines call the base first,
+    // then register their functions on the object on top of the value stack
+    // (the global object, which PrintScriptEngineBase pushes).
+    virtual void initialize();
+
+    void registerFunc(const char *name, QObject *object, const char *signature);
+    void registerProperty(const char *name, QObject *object,
+                          const char *getterSignature, const char *setterSignature);
+
+    // The number of arguments of the running script call when it is at least
+    // count; otherwise runtimeError() with "vähintään ... parametri(a)".
+    int checkArgCount(int count);
+    QString stringArg(int index) const;
+    int intArg(int index, bool &ok) const;
+    // A number truncated toward zero without the 32-bit limit of intArg(),
+    // for amounts: exact up to 2^53.
+    long long longLongArg(int index, bool &ok) const;
+    double doubleArg(int index, bool &ok) const;
+    bool boolArg(int index) const;
+    QDate dateArg(int index) const;
+    void pushString(const QString &text);
+    void pushVariant(const QVariant &value);
+    // Marks a TypeError with message to be raised as soon as the running
+    // script-facing method returns; gives ScriptError, which the method
+    // returns at once.
+    int runtimeError(const QString &message);
+
+    void setError(const QString &text);
+    void clearError();
+    // Turns the value on top of the value stack into lastError.
+    void errorFromStack();
+
+    bool isEvaluated() const;
+    // The context of the running script call (a coroutine may have its
+    // own), else the heap's; null without a heap.
+    duk_context *context() const;
+
+    enum class CallResult { Missing, Failed, Succeeded };
+    // Calls the global function name without arguments under protection.
+    // Missing when the global object has no such property; Failed after an
+    // error, which becomes lastError. A numeric result is written to
+    // numberResult (integer coercion), anything else as 0.
+    CallResult callGlobalFunction(const char *name, int *numberResult = nullptr);
+
+    static duk_ret_t functionDispatch(duk_context *context);
+    static duk_ret_t modSearch(duk_context *context);
+    void registerModSearch();
+
+private:
+    struct ScriptApiMember
+    {
+        QString name;
+        QObject *object = nullptr;
+        QMetaMethod method;
+    };
+
+    void destroyHeap();
+    void pushFunction(int memberIndex, const char *name);
+    int invokeMember(int index);
+    bool pushStoredScript(const char *name, std::size_t length);
+
+    duk_context *m_heap = nullptr;
+    duk_context *m_callContext = nullptr;
+    ScriptLoader *m_scriptLoader = nullptr;
+    QString m_lastError;
+    QList<ScriptApiMember> m_members;
+    bool m_evaluated = false;
+    bool m_closingHeap = false;
+    bool m_typeErrorPending = false;
+    QByteArray m_pendingTypeError;
+};
+
+#endif
