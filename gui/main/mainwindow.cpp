@@ -74,7 +74,13 @@ MainWindow::MainWindow(Registry *registry, QWidget *parent)
     setupUi();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // QWidget's destructor hides the docks after our members are gone; their
+    // visibility signals must not reach slots that read the form.
+    disconnect(m_ui->listDockWidget, nullptr, this, nullptr);
+    disconnect(m_ui->paymentDockWidget, nullptr, this, nullptr);
+}
 
 MainModel *MainWindow::mainModel() const
 {
