@@ -1,16 +1,32 @@
 #include "invoicecommands.h"
 
+#include "core/bankaccount.h"
+#include "core/customer.h"
+#include "core/invoice.h"
+#include "core/invoicecriteria.h"
+#include "core/invoiceitem.h"
+#include "core/payment.h"
+#include "core/paymentcriteria.h"
+#include "core/product.h"
+#include "core/settings.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "db/templatestringhelper.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QVector>
+
+#include <limits>
+
 namespace {
 
-// Until the handler is built, the option chooses the database as every
-// command does and then answers with an ERROR response instead of doing
-// nothing, so that no caller takes it for success.
-void reportUnavailable(CommandLineInterface *cli)
+// Texts that a new record leaves null; the columns refuse null.
+void makeNotNull(QString &text)
 {
-    if (!cli->openDatabase(-1, true))
-        return;
-    cli->fail(CommandLineInterface::ExitCodeInvalidCommandLine,
-              QStringLiteral("Komento ei ole vielä käytettävissä"));
+    if (text.isNull())
+        text = QLatin1String("");
 }
 
 } // namespace
@@ -20,49 +36,628 @@ InvoiceCommands::InvoiceCommands(CommandLineInterface *cli)
 {
 }
 
+bool InvoiceCommands::invalidParameter(const QString &key)
+{
+    m_cli->fail(CommandLineInterface::ExitCodeInvalidCommandLine,
+                QStringLiteral("Virheellinen parametri: %1").arg(key));
+    return false;
+}
+
+bool InvoiceCommands::queryFailed()
+{
+    m_cli->fail(CommandLineInterface::ExitCodeDatabaseFailure, m_cli->query()->lastError());
+    return false;
+}
+
+bool InvoiceCommands::missingParameter(const QString &message)
+{
+    m_cli->fail(CommandLineInterface::ExitCodeInvalidValue, message);
+    return false;
+}
+
+void InvoiceCommands::updateReferenceNumber(Invoice *invoice, Customer *customer)
+{
+    const Settings *settings = m_cli->registry()->settings();
+    const TemplateStringHelper helper(m_cli->registry());
+    invoice->referenceNumber = customer->referenceNumber;
+    if (invoice->referenceNumber.isEmpty()) {
+        const QString base = helper.substituteVariables(settings->referenceNumberTemplate(), invoice, customer);
+        invoice->referenceNumber = Invoice::appendCheckDigitToReferenceNumber(base);
+    }
+    const QString noticeText1 = settings->property(QStringLiteral("invoiceForm/noticeText1"), QString()).toString();
+    const QString noticeText2 = settings->property(QStringLiteral("invoiceForm/noticeText2"), QString()).toString();
+    invoice->setPropertyIfNotEmpty(QStringLiteral("t1"), helper.substituteVariables(noticeText1, invoice, customer));
+    invoice->setPropertyIfNotEmpty(QStringLiteral("t2"), helper.substituteVariables(noticeText2, invoice, customer));
+}
+
+bool InvoiceCommands::updateInvoice(int invoiceId)
+{
+    Query *query = m_cli->query();
+    if (!query->fetchInvoiceDetails(invoiceId))
+        return queryFailed();
+    if (!query->next()) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Laskua ei löytynyt tunnisteella %1").arg(invoiceId));
+        return false;
+    }
+    Invoice invoice;
+    query->invoiceDetails(&invoice);
+
+    if (!query->fetchInvoiceItems(invoiceId))
+        return queryFailed();
+    long long total = 0;
+    InvoiceItem item;
+    while (query->next()) {
+        query->invoiceItem(&item);
+        total += item.totalAmountVatIncluded();
+    }
+    if (!query->fetchPayments(invoiceId))
+        return queryFailed();
+    long long paid = 0;
+    Payment payment;
+    while (query->next()) {
+        query->payment(&payment);
+        paid += payment.amount;
+    }
+    const long long balance = total - paid;
+    // The amounts are stored as int cents; a wrapped total would be a wrong
+    // invoice that looks right.
+    const auto fitsInt = [](long long value) {
+        return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+    };
+    if (!fitsInt(total) || !fitsInt(balance)) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Laskun %1 loppusumma on liian suuri").arg(invoice.number));
+        return false;
+    }
+    invoice.totalAmount = static_cast<int>(total);
+    invoice.balance = static_cast<int>(balance);
+
+    m_cli->printDebugMessage(QStringLiteral("Tallennetaan laskun %1 tiedot").arg(invoice.number));
+    if (!query->saveInvoice(&invoice))
+        return queryFailed();
+    return true;
+}
+
+bool InvoiceCommands::updateInvoices(int invoiceId, int previousInvoiceId)
+{
+    if (!updateInvoice(invoiceId))
+        return false;
+    // A row or payment moved to another invoice leaves the one it came from
+    // with a total and balance that still count it.
+    if (previousInvoiceId >= 0 && previousInvoiceId != invoiceId)
+        return updateInvoice(previousInvoiceId);
+    return true;
+}
+
 void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
         CommandLineInterface::SaveCommandMode mode)
 {
-    Q_UNUSED(arguments)
-    Q_UNUSED(mode)
-    reportUnavailable(m_cli);
+    if (!m_cli->openDatabase(-1, true))
+        return;
+    if (!m_cli->fetchBankAccounts() || !m_cli->fetchSettings())
+        return;
+    const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
+    const Settings *settings = m_cli->registry()->settings();
+
+    Invoice invoice;
+    invoice.customerId = -1;
+    invoice.type = 0;
+    invoice.number = -1;
+    invoice.date = QDate::currentDate();
+    invoice.paymentTerms = settings->property(QStringLiteral("settings/paymentTerms"), QString()).toString();
+    makeNotNull(invoice.paymentTerms);
+    invoice.interestOnArrears = settings->property(QStringLiteral("settings/interestOnArrears"), 0).toInt();
+    invoice.delivery = QLatin1String("");
+    invoice.buyerRef = QLatin1String("");
+    invoice.sellerRef = QLatin1String("");
+    invoice.referenceNumber = QLatin1String("");
+    Customer customer;
+    // A reference number given on the line is the one the caller wants,
+    // whichever keys come after it: the customer and number keys and the
+    // final numbering would otherwise replace it.
+    QString explicitReferenceNumber;
+
+    const auto recomputeDueDate = [&invoice]() {
+        const QDate dueDate = invoice.calculateDueDate();
+        if (dueDate.isValid())
+            invoice.dueDate = dueDate;
+    };
+    const auto takeCustomer = [&]() {
+        invoice.customerId = customer.id;
+        updateReferenceNumber(&invoice, &customer);
+    };
+
+    const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
+    for (const CommandLineInterface::Parameter &parameter : parameters) {
+        const QString &key = parameter.first;
+        const QString &value = parameter.second;
+        bool ok = true;
+        if (key == QLatin1String("findCustomerById")) {
+            int id = 0;
+            ok = m_cli->parseIdValue(key, value, m_cli->lastCustomerId(), id)
+                 && m_cli->findCustomerById(id, &customer);
+            if (ok)
+                takeCustomer();
+        } else if (key == QLatin1String("findCustomerByNumber")) {
+            int number = 0;
+            ok = m_cli->parseIntValue(key, value, number) && m_cli->findCustomerByNumber(number, &customer);
+            if (ok)
+                takeCustomer();
+        } else if (key == QLatin1String("findCustomerByName")) {
+            ok = m_cli->findCustomerByName(value, &customer);
+            if (ok)
+                takeCustomer();
+        } else if (key == QLatin1String("type")) {
+            ok = m_cli->parseIntValue(key, value, invoice.type);
+        } else if (key == QLatin1String("number")) {
+            ok = m_cli->parseIntValue(key, value, invoice.number);
+            if (ok)
+                updateReferenceNumber(&invoice, &customer);
+        } else if (key == QLatin1String("date")) {
+            ok = m_cli->parseDateValue(key, value, invoice.date);
+            if (ok)
+                recomputeDueDate();
+        } else if (key == QLatin1String("paymentTerms")) {
+            invoice.paymentTerms = value;
+            recomputeDueDate();
+        } else if (key == QLatin1String("delivery")) {
+            invoice.delivery = value;
+        } else if (key == QLatin1String("deliveryDate")) {
+            ok = m_cli->parseDateValue(key, value, invoice.deliveryDate);
+        } else if (key == QLatin1String("buyerRef")) {
+            invoice.buyerRef = value;
+        } else if (key == QLatin1String("sellerRef")) {
+            invoice.sellerRef = value;
+        } else if (key == QLatin1String("interestOnArrears")) {
+            ok = m_cli->parseDecimalNumberValue(key, value, 2, invoice.interestOnArrears);
+        } else if (key == QLatin1String("dueDate")) {
+            ok = m_cli->parseDateValue(key, value, invoice.dueDate);
+        } else if (key == QLatin1String("referenceNumber")) {
+            ok = m_cli->parseReferenceNumber(key, value, explicitReferenceNumber);
+            if (ok && explicitReferenceNumber.isEmpty())
+                updateReferenceNumber(&invoice, &customer);
+        } else if (editMode && key == QLatin1String("findByInvoiceId")) {
+            int id = 0;
+            ok = m_cli->parseIntValue(key, value, id) && m_cli->findInvoiceById(id, &invoice);
+        } else if (editMode && key == QLatin1String("findByNumber")) {
+            int number = 0;
+            ok = m_cli->parseIntValue(key, value, number) && m_cli->findInvoiceByNumber(number, &invoice);
+        } else {
+            ok = invalidParameter(key);
+        }
+        if (!ok)
+            return;
+    }
+
+    if (!editMode && !invoice.dueDate.isValid()) {
+        invoice.dueDate = invoice.calculateDueDate();
+        if (!invoice.dueDate.isValid())
+            invoice.dueDate = invoice.date;
+    }
+    if (invoice.customerId < 0) {
+        missingParameter(QStringLiteral("Jokin parametreista findCustomerById, findCustomerByNumber tai "
+                                        "findCustomerByName on pakollinen"));
+        return;
+    }
+    if (editMode && invoice.id < 0) {
+        missingParameter(QStringLiteral("Toinen parametreista findByInvoiceId tai findByNumber on pakollinen"));
+        return;
+    }
+    Query *query = m_cli->query();
+    if (invoice.number < 0) {
+        const int highest = query->maxInvoiceNumber();
+        if (highest < 0) {
+            queryFailed();
+            return;
+        }
+        invoice.number = highest + 1;
+        updateReferenceNumber(&invoice, &customer);
+    }
+    if (!explicitReferenceNumber.isEmpty())
+        invoice.referenceNumber = explicitReferenceNumber;
+
+    m_cli->printDebugMessage(QStringLiteral("Tallennetaan laskun %1 tiedot").arg(invoice.number));
+    if (!query->saveInvoice(&invoice)) {
+        queryFailed();
+        return;
+    }
+    m_cli->setLastInvoiceId(invoice.id);
+
+    CommandResponse &response = m_cli->response();
+    response.startResponse(QStringLiteral("OK"));
+    response.printInvoice(&invoice);
+    response.endResponse();
 }
 
 void InvoiceCommands::parseFindInvoicesCommand(QStringList &arguments,
         CommandLineInterface::FindCommandMode mode)
 {
-    Q_UNUSED(arguments)
-    Q_UNUSED(mode)
-    reportUnavailable(m_cli);
+    if (!m_cli->openDatabase(-1, true))
+        return;
+    const bool findMode = mode == CommandLineInterface::FindCommandModeFind;
+    InvoiceCriteria criteria;
+    bool withItems = false;
+    bool withPayments = false;
+
+    const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
+    for (const CommandLineInterface::Parameter &parameter : parameters) {
+        const QString &key = parameter.first;
+        const int used = m_cli->parseInvoiceCriteriaParam(key, parameter.second, &criteria);
+        if (used < 0)
+            return;
+        if (used > 0)
+            continue;
+        if (findMode && key == QLatin1String("invoiceItems"))
+            withItems = true;
+        else if (findMode && key == QLatin1String("payments"))
+            withPayments = true;
+        else if (!invalidParameter(key))
+            return;
+    }
+
+    Query *query = m_cli->query();
+    QHash<int, QVector<InvoiceItem>> items;
+    if (withItems) {
+        if (!query->fetchInvoiceItems(&criteria)) {
+            queryFailed();
+            return;
+        }
+        InvoiceItem item;
+        while (query->next()) {
+            query->invoiceItem(&item);
+            items[item.invoiceId].append(item);
+        }
+    }
+    QHash<int, QVector<Payment>> payments;
+    if (withPayments) {
+        PaymentCriteria paymentCriteria;
+        if (!query->fetchPayments(&paymentCriteria, &criteria)) {
+            queryFailed();
+            return;
+        }
+        Payment payment;
+        while (query->next()) {
+            query->payment(&payment);
+            payments[payment.invoiceId].append(payment);
+        }
+    }
+    if (!query->fetchInvoiceDetails(&criteria)) {
+        queryFailed();
+        return;
+    }
+
+    CommandResponse &response = m_cli->response();
+    if (findMode) {
+        response.startResponse(QStringLiteral("OK"));
+        Invoice invoice;
+        while (query->next()) {
+            query->invoiceDetails(&invoice);
+            response.printInvoice(&invoice);
+            // Each invoice's rows and payments come last first.
+            const QVector<InvoiceItem> invoiceItems = items.value(invoice.id);
+            for (auto item = invoiceItems.crbegin(); item != invoiceItems.crend(); ++item)
+                response.printInvoiceItem(&*item);
+            const QVector<Payment> invoicePayments = payments.value(invoice.id);
+            for (auto payment = invoicePayments.crbegin(); payment != invoicePayments.crend(); ++payment)
+                response.printPayment(&*payment);
+        }
+        response.endResponse();
+        return;
+    }
+
+    QVector<int> invoiceIds;
+    Invoice invoice;
+    while (query->next()) {
+        query->invoiceDetails(&invoice);
+        invoiceIds.append(invoice.id);
+    }
+    for (const int id : qAsConst(invoiceIds)) {
+        if (!query->deleteInvoiceItems(id) || !query->deletePayments(id) || !query->deleteInvoice(id)) {
+            queryFailed();
+            return;
+        }
+    }
+    response.startResponse(QStringLiteral("OK"));
+    response.printNumRemoved(invoiceIds.size());
+    response.endResponse();
 }
 
 void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
         CommandLineInterface::SaveCommandMode mode)
 {
-    Q_UNUSED(arguments)
-    Q_UNUSED(mode)
-    reportUnavailable(m_cli);
+    if (!m_cli->openDatabase(-1, true))
+        return;
+    const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
+    InvoiceItem item;
+    item.text = QLatin1String("");
+    int storedInvoiceId = -1;
+
+    const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
+    for (const CommandLineInterface::Parameter &parameter : parameters) {
+        const QString &key = parameter.first;
+        const QString &value = parameter.second;
+        bool ok = true;
+        if (key == QLatin1String("findInvoiceById")) {
+            int id = 0;
+            Invoice invoice;
+            ok = m_cli->parseIdValue(key, value, m_cli->lastInvoiceId(), id) && m_cli->findInvoiceById(id, &invoice);
+            if (ok)
+                item.invoiceId = invoice.id;
+        } else if (key == QLatin1String("findInvoiceByNumber")) {
+            int number = 0;
+            Invoice invoice;
+            ok = m_cli->parseIntValue(key, value, number) && m_cli->findInvoiceByNumber(number, &invoice);
+            if (ok)
+                item.invoiceId = invoice.id;
+        } else if (key == QLatin1String("findProductById")) {
+            int id = 0;
+            Product product;
+            ok = m_cli->parseIdValue(key, value, m_cli->lastProductId(), id) && m_cli->findProductById(id, &product);
+            if (ok)
+                product.toInvoiceItem(&item);
+        } else if (key == QLatin1String("findProductByNumber")) {
+            Product product;
+            ok = m_cli->findProductByNumber(value, &product);
+            if (ok)
+                product.toInvoiceItem(&item);
+        } else if (key == QLatin1String("quantity")) {
+            ok = m_cli->parseDecimalNumberValue(key, value, 4, item.quantity);
+        } else if (key == QLatin1String("unitCode")) {
+            item.unitCode = value;
+        } else if (key == QLatin1String("amountVatIncluded")) {
+            long long amount = 0;
+            ok = m_cli->parseDecimalNumberValue(key, value, 4, amount);
+            if (ok)
+                item.setAmountVatIncluded(amount);
+        } else if (key == QLatin1String("amountVatExcluded")) {
+            long long amount = 0;
+            ok = m_cli->parseDecimalNumberValue(key, value, 4, amount);
+            if (ok)
+                item.setAmountVatExcluded(amount);
+        } else if (key == QLatin1String("discount")) {
+            ok = m_cli->parseDecimalNumberValue(key, value, 2, item.discount);
+        } else if (key == QLatin1String("text")) {
+            item.text = value;
+        } else if (editMode
+                   && (key == QLatin1String("findInvoiceItemById")
+                       || key == QLatin1String("findByInvoiceItemId"))) {
+            // The help names the key as the removal does; the older name stays valid.
+            int id = 0;
+            ok = m_cli->parseIntValue(key, value, id) && m_cli->findInvoiceItemById(id, &item);
+            if (ok)
+                storedInvoiceId = item.invoiceId;
+        } else {
+            ok = invalidParameter(key);
+        }
+        if (!ok)
+            return;
+    }
+
+    if (editMode && item.id < 0) {
+        missingParameter(QStringLiteral("Parametri findInvoiceItemById on pakollinen"));
+        return;
+    }
+    if (item.invoiceId < 0) {
+        missingParameter(QStringLiteral("Toinen parametreista findInvoiceById tai findInvoiceByNumber on pakollinen"));
+        return;
+    }
+    if (item.productName.isEmpty()) {
+        missingParameter(QStringLiteral("Toinen parametreista findProductById tai findProductByNumber on pakollinen"));
+        return;
+    }
+    makeNotNull(item.productNumber);
+    makeNotNull(item.unitCode);
+    makeNotNull(item.text);
+
+    m_cli->printDebugMessage(
+        QStringLiteral("Tallennetaan laskurivin %1 %2 tiedot").arg(item.productNumber, item.productName));
+    if (!m_cli->query()->saveInvoiceItem(&item)) {
+        queryFailed();
+        return;
+    }
+    m_cli->setLastInvoiceItemId(item.id);
+    if (!updateInvoices(item.invoiceId, storedInvoiceId))
+        return;
+
+    CommandResponse &response = m_cli->response();
+    response.startResponse(QStringLiteral("OK"));
+    response.printInvoiceItem(&item);
+    response.endResponse();
 }
 
 void InvoiceCommands::parseRemoveInvoiceItemCommand(QStringList &arguments)
 {
-    Q_UNUSED(arguments)
-    reportUnavailable(m_cli);
+    if (!m_cli->openDatabase(-1, true))
+        return;
+    int id = -1;
+
+    const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
+    for (const CommandLineInterface::Parameter &parameter : parameters) {
+        const QString &key = parameter.first;
+        bool ok = true;
+        if (key == QLatin1String("findByInvoiceItemId"))
+            ok = m_cli->parseIdValue(key, parameter.second, m_cli->lastInvoiceItemId(), id);
+        else
+            ok = invalidParameter(key);
+        if (!ok)
+            return;
+    }
+    if (id < 0) {
+        missingParameter(QStringLiteral("Parametri findByInvoiceItemId on pakollinen"));
+        return;
+    }
+
+    Query *query = m_cli->query();
+    if (!query->fetchInvoiceItem(id)) {
+        queryFailed();
+        return;
+    }
+    int removed = 0;
+    if (query->next()) {
+        InvoiceItem item;
+        query->invoiceItem(&item);
+        if (!query->deleteInvoiceItem(id)) {
+            queryFailed();
+            return;
+        }
+        removed = 1;
+        // The invoice would otherwise keep charging for the row.
+        if (!updateInvoice(item.invoiceId))
+            return;
+    }
+
+    CommandResponse &response = m_cli->response();
+    response.startResponse(QStringLiteral("OK"));
+    response.printNumRemoved(removed);
+    response.endResponse();
 }
 
 void InvoiceCommands::parseSavePaymentCommand(QStringList &arguments,
         CommandLineInterface::SaveCommandMode mode)
 {
-    Q_UNUSED(arguments)
-    Q_UNUSED(mode)
-    reportUnavailable(m_cli);
+    if (!m_cli->openDatabase(-1, true))
+        return;
+    const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
+    Payment payment;
+    int storedInvoiceId = -1;
+
+    const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
+    for (const CommandLineInterface::Parameter &parameter : parameters) {
+        const QString &key = parameter.first;
+        const QString &value = parameter.second;
+        bool ok = true;
+        if (key == QLatin1String("findInvoiceById")) {
+            int id = 0;
+            Invoice invoice;
+            ok = m_cli->parseIdValue(key, value, m_cli->lastInvoiceId(), id) && m_cli->findInvoiceById(id, &invoice);
+            if (ok)
+                payment.invoiceId = invoice.id;
+        } else if (key == QLatin1String("findInvoiceByNumber")) {
+            int number = 0;
+            Invoice invoice;
+            ok = m_cli->parseIntValue(key, value, number) && m_cli->findInvoiceByNumber(number, &invoice);
+            if (ok)
+                payment.invoiceId = invoice.id;
+        } else if (key == QLatin1String("date")) {
+            ok = m_cli->parseDateValue(key, value, payment.date);
+        } else if (key == QLatin1String("findBankAccountById")) {
+            int id = 0;
+            BankAccount bankAccount;
+            ok = m_cli->parseIdValue(key, value, m_cli->lastBankAccountId(), id)
+                 && m_cli->findBankAccountById(id, &bankAccount);
+            if (ok)
+                payment.bankAccountId = bankAccount.id;
+        } else if (key == QLatin1String("findBankAccountByName")) {
+            BankAccount bankAccount;
+            ok = m_cli->findBankAccountByName(value, &bankAccount);
+            if (ok)
+                payment.bankAccountId = bankAccount.id;
+        } else if (key == QLatin1String("amount")) {
+            ok = m_cli->parseDecimalNumberValue(key, value, 2, payment.amount);
+        } else if (editMode && key == QLatin1String("findByPaymentId")) {
+            int id = 0;
+            ok = m_cli->parseIntValue(key, value, id) && m_cli->findPaymentById(id, &payment);
+            if (ok)
+                storedInvoiceId = payment.invoiceId;
+        } else {
+            ok = invalidParameter(key);
+        }
+        if (!ok)
+            return;
+    }
+
+    if (!payment.date.isValid())
+        payment.date = QDate::currentDate();
+    if (payment.invoiceId < 0) {
+        missingParameter(QStringLiteral("Parametri findInvoiceById on pakollinen"));
+        return;
+    }
+    if (editMode && payment.id < 0) {
+        missingParameter(QStringLiteral("Parametri findByPaymentId on pakollinen"));
+        return;
+    }
+
+    m_cli->printDebugMessage(QStringLiteral("Tallennetaan maksusuorituksen tiedot"));
+    if (!m_cli->query()->savePayment(&payment)) {
+        queryFailed();
+        return;
+    }
+    if (!updateInvoices(payment.invoiceId, storedInvoiceId))
+        return;
+
+    CommandResponse &response = m_cli->response();
+    response.startResponse(QStringLiteral("OK"));
+    response.printPayment(&payment);
+    response.endResponse();
 }
 
 void InvoiceCommands::parseFindPaymentsCommand(QStringList &arguments,
         CommandLineInterface::FindCommandMode mode)
 {
-    Q_UNUSED(arguments)
-    Q_UNUSED(mode)
-    reportUnavailable(m_cli);
-}
+    if (!m_cli->openDatabase(-1, true))
+        return;
+    InvoiceCriteria invoiceCriteria;
+    PaymentCriteria paymentCriteria;
 
+    const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
+    for (const CommandLineInterface::Parameter &parameter : parameters) {
+        const QString &key = parameter.first;
+        const QString &value = parameter.second;
+        int used = m_cli->parseInvoiceCriteriaParam(key, value, &invoiceCriteria);
+        if (used == 0)
+            used = m_cli->parsePaymentCriteriaParam(key, value, &paymentCriteria);
+        if (used < 0 || (used == 0 && !invalidParameter(key)))
+            return;
+    }
+
+    Query *query = m_cli->query();
+    if (!query->fetchPayments(&paymentCriteria, &invoiceCriteria)) {
+        queryFailed();
+        return;
+    }
+    QVector<Payment> payments;
+    Payment payment;
+    while (query->next()) {
+        query->payment(&payment);
+        payments.append(payment);
+    }
+
+    CommandResponse &response = m_cli->response();
+    if (mode == CommandLineInterface::FindCommandModeFind) {
+        response.startResponse(QStringLiteral("OK"));
+        for (const Payment &found : qAsConst(payments))
+            response.printPayment(&found);
+        response.endResponse();
+        return;
+    }
+
+    // The balances would otherwise still count the removed payments, also
+    // those removed before a failure.
+    QVector<int> invoiceIds;
+    QSet<int> seenInvoiceIds;
+    bool deleted = true;
+    QString deleteError;
+    for (const Payment &found : qAsConst(payments)) {
+        if (!query->deletePayment(found.id)) {
+            deleted = false;
+            deleteError = query->lastError();
+            break;
+        }
+        if (!seenInvoiceIds.contains(found.invoiceId)) {
+            seenInvoiceIds.insert(found.invoiceId);
+            invoiceIds.append(found.invoiceId);
+        }
+    }
+    for (const int invoiceId : qAsConst(invoiceIds)) {
+        if (!updateInvoice(invoiceId) && deleted)
+            return;
+    }
+    if (!deleted) {
+        m_cli->fail(CommandLineInterface::ExitCodeDatabaseFailure, deleteError);
+        return;
+    }
+    response.startResponse(QStringLiteral("OK"));
+    response.printNumRemoved(payments.size());
+    response.endResponse();
+}

@@ -5,6 +5,9 @@
 
 #include <QStringList>
 
+class Customer;
+class Invoice;
+
 // The commands that add, edit, find and remove invoices, invoice items and payments.
 class InvoiceCommands
 {
@@ -23,7 +26,21 @@ public:
     void parseFindPaymentsCommand(QStringList &arguments,
             CommandLineInterface::FindCommandMode mode);
 
+    // Recomputes the invoice's total from its rows and its balance from its
+    // payments, and stores it.
+    bool updateInvoice(int invoiceId);
+    // The invoice's reference number (the customer's own, else one made from
+    // the settings template) and notice texts.
+    void updateReferenceNumber(Invoice *invoice, Customer *customer);
+
 private:
+    // Also the invoice a row or payment was moved away from, when there is one.
+    bool updateInvoices(int invoiceId, int previousInvoiceId);
+    // Each sets the failure and returns false, so that a handler can stop with them.
+    bool invalidParameter(const QString &key);
+    bool missingParameter(const QString &message);
+    bool queryFailed();
+
     CommandLineInterface *m_cli;
 };
 

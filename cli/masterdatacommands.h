@@ -25,6 +25,10 @@ public:
             CommandLineInterface::FindCommandMode mode);
 
 private:
+    // Both set the failure and return false, so that a handler can stop with them.
+    bool invalidParameter(const QString &key);
+    bool saveFailed();
+
     CommandLineInterface *m_cli;
 };
 

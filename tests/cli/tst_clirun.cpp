@@ -565,8 +565,6 @@ void tst_CliRun::documentedResponses()
                              "]}\n"
                              "\n";
     Result result = runWithConfig({QStringLiteral("--add-bank-account"), QStringLiteral("name=Pankkitili")});
-    if (result.output.contains("Komento ei ole vielä käytettävissä"))
-        QSKIP("the bank account commands are not built yet");
     QCOMPARE(result.output, added);
     QCOMPARE(result.exitCode, 0);
 
