@@ -9,6 +9,7 @@
 #include "core/paymentcriteria.h"
 #include "core/product.h"
 #include "core/settings.h"
+#include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/templatestringhelper.h"
@@ -29,6 +30,42 @@ void makeNotNull(QString &text)
         text = QLatin1String("");
 }
 
+// A row or payment and the amounts of its invoice are stored together or not
+// at all: an invoice whose total no longer matches its rows would otherwise
+// stay behind when the recomputation fails. Rolls back unless committed.
+class Transaction
+{
+public:
+    explicit Transaction(Database *database)
+        : m_database(database)
+    {
+    }
+    ~Transaction()
+    {
+        if (m_active)
+            m_database->rollback();
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool begin()
+    {
+        m_active = m_database->transaction();
+        return m_active;
+    }
+    bool commit()
+    {
+        if (!m_database->commit())
+            return false;
+        m_active = false;
+        return true;
+    }
+
+private:
+    Database *m_database;
+    bool m_active = false;
+};
+
 } // namespace
 
 InvoiceCommands::InvoiceCommands(CommandLineInterface *cli)
@@ -46,6 +83,12 @@ bool InvoiceCommands::invalidParameter(const QString &key)
 bool InvoiceCommands::queryFailed()
 {
     m_cli->fail(CommandLineInterface::ExitCodeDatabaseFailure, m_cli->query()->lastError());
+    return false;
+}
+
+bool InvoiceCommands::databaseFailed()
+{
+    m_cli->fail(CommandLineInterface::ExitCodeDatabaseFailure, m_cli->database()->lastError());
     return false;
 }
 
@@ -86,10 +129,15 @@ bool InvoiceCommands::updateInvoice(int invoiceId)
     if (!query->fetchInvoiceItems(invoiceId))
         return queryFailed();
     long long total = 0;
+    // A row total at the limit of int has been cut to it.
+    bool rowTooLarge = false;
     InvoiceItem item;
     while (query->next()) {
         query->invoiceItem(&item);
-        total += item.totalAmountVatIncluded();
+        const int rowTotal = item.totalAmountVatIncluded();
+        rowTooLarge = rowTooLarge || rowTotal == std::numeric_limits<int>::max()
+                      || rowTotal == std::numeric_limits<int>::min();
+        total += rowTotal;
     }
     if (!query->fetchPayments(invoiceId))
         return queryFailed();
@@ -105,7 +153,7 @@ bool InvoiceCommands::updateInvoice(int invoiceId)
     const auto fitsInt = [](long long value) {
         return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
     };
-    if (!fitsInt(total) || !fitsInt(balance)) {
+    if (rowTooLarge || !fitsInt(total) || !fitsInt(balance)) {
         m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
                     QStringLiteral("Laskun %1 loppusumma on liian suuri").arg(invoice.number));
         return false;
@@ -352,9 +400,20 @@ void InvoiceCommands::parseFindInvoicesCommand(QStringList &arguments,
         query->invoiceDetails(&invoice);
         invoiceIds.append(invoice.id);
     }
+    // Each invoice goes whole or not at all; those removed before a failure
+    // stay removed.
     for (const int id : qAsConst(invoiceIds)) {
+        Transaction transaction(m_cli->database());
+        if (!transaction.begin()) {
+            databaseFailed();
+            return;
+        }
         if (!query->deleteInvoiceItems(id) || !query->deletePayments(id) || !query->deleteInvoice(id)) {
             queryFailed();
+            return;
+        }
+        if (!transaction.commit()) {
+            databaseFailed();
             return;
         }
     }
@@ -368,6 +427,13 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
 {
     if (!m_cli->openDatabase(-1, true))
         return;
+    // The lookups read inside the transaction too: what they found is what
+    // the recomputation sees.
+    Transaction transaction(m_cli->database());
+    if (!transaction.begin()) {
+        databaseFailed();
+        return;
+    }
     const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
     InvoiceItem item;
     item.text = QLatin1String("");
@@ -456,9 +522,13 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
         queryFailed();
         return;
     }
-    m_cli->setLastInvoiceItemId(item.id);
     if (!updateInvoices(item.invoiceId, storedInvoiceId))
         return;
+    if (!transaction.commit()) {
+        databaseFailed();
+        return;
+    }
+    m_cli->setLastInvoiceItemId(item.id);
 
     CommandResponse &response = m_cli->response();
     response.startResponse(QStringLiteral("OK"));
@@ -489,6 +559,11 @@ void InvoiceCommands::parseRemoveInvoiceItemCommand(QStringList &arguments)
     }
 
     Query *query = m_cli->query();
+    Transaction transaction(m_cli->database());
+    if (!transaction.begin()) {
+        databaseFailed();
+        return;
+    }
     if (!query->fetchInvoiceItem(id)) {
         queryFailed();
         return;
@@ -506,6 +581,10 @@ void InvoiceCommands::parseRemoveInvoiceItemCommand(QStringList &arguments)
         if (!updateInvoice(item.invoiceId))
             return;
     }
+    if (!transaction.commit()) {
+        databaseFailed();
+        return;
+    }
 
     CommandResponse &response = m_cli->response();
     response.startResponse(QStringLiteral("OK"));
@@ -518,6 +597,13 @@ void InvoiceCommands::parseSavePaymentCommand(QStringList &arguments,
 {
     if (!m_cli->openDatabase(-1, true))
         return;
+    // The lookups read inside the transaction too: what they found is what
+    // the recomputation sees.
+    Transaction transaction(m_cli->database());
+    if (!transaction.begin()) {
+        databaseFailed();
+        return;
+    }
     const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
     Payment payment;
     int storedInvoiceId = -1;
@@ -585,6 +671,10 @@ void InvoiceCommands::parseSavePaymentCommand(QStringList &arguments,
     }
     if (!updateInvoices(payment.invoiceId, storedInvoiceId))
         return;
+    if (!transaction.commit()) {
+        databaseFailed();
+        return;
+    }
 
     CommandResponse &response = m_cli->response();
     response.startResponse(QStringLiteral("OK"));
@@ -632,17 +722,19 @@ void InvoiceCommands::parseFindPaymentsCommand(QStringList &arguments,
         return;
     }
 
-    // The balances would otherwise still count the removed payments, also
-    // those removed before a failure.
+    // The removal and the new balances of the invoices are stored together,
+    // so that no balance counts a removed payment.
+    Transaction transaction(m_cli->database());
+    if (!transaction.begin()) {
+        databaseFailed();
+        return;
+    }
     QVector<int> invoiceIds;
     QSet<int> seenInvoiceIds;
-    bool deleted = true;
-    QString deleteError;
     for (const Payment &found : qAsConst(payments)) {
         if (!query->deletePayment(found.id)) {
-            deleted = false;
-            deleteError = query->lastError();
-            break;
+            queryFailed();
+            return;
         }
         if (!seenInvoiceIds.contains(found.invoiceId)) {
             seenInvoiceIds.insert(found.invoiceId);
@@ -650,11 +742,11 @@ void InvoiceCommands::parseFindPaymentsCommand(QStringList &arguments,
         }
     }
     for (const int invoiceId : qAsConst(invoiceIds)) {
-        if (!updateInvoice(invoiceId) && deleted)
+        if (!updateInvoice(invoiceId))
             return;
     }
-    if (!deleted) {
-        m_cli->fail(CommandLineInterface::ExitCodeDatabaseFailure, deleteError);
+    if (!transaction.commit()) {
+        databaseFailed();
         return;
     }
     response.startResponse(QStringLiteral("OK"));

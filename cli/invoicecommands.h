@@ -40,6 +40,7 @@ private:
     bool invalidParameter(const QString &key);
     bool missingParameter(const QString &message);
     bool queryFailed();
+    bool databaseFailed();
 
     CommandLineInterface *m_cli;
 };

@@ -737,6 +737,18 @@ void tst_CliCommands::failures_data()
     FOR_EACH_BACKEND("bad quantity")
         << QStringList{customer, invoice, "--add-invoice-item findInvoiceById=@ quantity=x"}
         << "add-invoice-item: Virheellinen luku: quantity=x" << 3 << 1;
+    // The row and the invoice's amounts are stored together or not at all.
+    FOR_EACH_BACKEND("row total too large")
+        << QStringList{customer, invoice, "--add-invoice-item findInvoiceById=@ findProductByNumber=999 "
+                                          "amountVatIncluded=100000 quantity=1000000"}
+        << "add-invoice-item: Laskun 1 loppusumma on liian suuri" << 3 << 1;
+    FOR_EACH_BACKEND("invoice total too large")
+        << QStringList{customer, invoice,
+                       "--add-invoice-item findInvoiceById=@ findProductByNumber=999 amountVatIncluded=20000000 "
+                       "quantity=1",
+                       "--add-invoice-item findInvoiceById=@ findProductByNumber=999 amountVatIncluded=20000000 "
+                       "quantity=1.0"}
+        << "add-invoice-item: Laskun 1 loppusumma on liian suuri" << 3 << 1;
     FOR_EACH_BACKEND("row removal without key")
         << QStringList{"--remove-invoice-items"} << "remove-invoice-items: Parametri findByInvoiceItemId on pakollinen"
         << 3 << 0;
@@ -809,9 +821,24 @@ void tst_CliCommands::failures()
     QCOMPARE(failed.message, message);
     QVERIFY(failed.records.isEmpty());
 
-    result = runLines({QStringLiteral("--find-invoices")});
+    result = runLines({QStringLiteral("--find-invoices invoiceItems")});
     CHECK_OK(result);
-    QCOMPARE(result.responses.value(0).records.size(), invoicesLeft);
+    int invoices = 0;
+    QStringList amounts;
+    for (const Record &record : result.responses.value(0).records) {
+        if (record.value("recordType") == QLatin1String("invoice")) {
+            ++invoices;
+            amounts << record.value("amount");
+        }
+    }
+    QCOMPARE(invoices, invoicesLeft);
+    // Only the rows that a successful line added are stored, and counted.
+    int rows = 0;
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        rows += lines.at(i).startsWith(QLatin1String("--add-invoice-item"));
+    QCOMPARE(result.responses.value(0).records.size(), invoices + rows);
+    if (invoices == 1 && rows == 0)
+        QCOMPARE(amounts.first(), QStringLiteral("0.00"));
 }
 
 // Every key that the help text shows for a command of these groups is one
