@@ -17,8 +17,8 @@ class Registry;
 // registry, which it does not own and must not outlive. Without a registry
 // (or without an open database) no stored script is found.
 //
-// The lookups that a script run goes through are virtual, so that a loader
-// over another store (or a test's fixed set of scripts) can stand in.
+// The lookups by name are virtual, so that a loader over another store (or a
+// test's fixed set of scripts) can stand in.
 class ScriptLoader
 {
 public:

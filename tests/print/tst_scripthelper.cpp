@@ -14,6 +14,8 @@
 #include <duktape.h>
 
 #include <climits>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -77,6 +79,7 @@ class tst_ScriptHelper : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void invoiceScriptChoice_data();
     void invoiceScriptChoice();
     void storedInvoiceScriptFails_data();
@@ -98,7 +101,16 @@ private slots:
     void compiledInScriptCannotBeRequired();
 
 private:
+    struct ChoiceCompany
+    {
+        explicit ChoiceCompany(const QString &backend) : company(backend) {}
+        TestRegistry company;
+        QHash<QString, int> ids; // by script name
+    };
+
     static void backends();
+
+    std::map<QString, std::unique_ptr<ChoiceCompany>> m_choiceCompanies;
 };
 
 // Opens a company of its own on the row's backend as "company".
@@ -116,6 +128,11 @@ void tst_ScriptHelper::initTestCase()
 {
     // Failed script runs are logged as warnings; here they are expected.
     QLoggingCategory::setFilterRules(QStringLiteral("norvela.script.warning=false\nnorvela.database.debug=false"));
+}
+
+void tst_ScriptHelper::cleanupTestCase()
+{
+    m_choiceCompanies.clear();
 }
 
 void tst_ScriptHelper::backends()
@@ -162,22 +179,33 @@ void tst_ScriptHelper::invoiceScriptChoice_data()
 
 void tst_ScriptHelper::invoiceScriptChoice()
 {
+    QFETCH(QString, backend);
     QFETCH(QVariant, setting);
     QFETCH(QString, chosen);
-    OPEN_COMPANY(company);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
 
-    QHash<QString, int> ids;
-    for (const QString &name : {QStringLiteral("Oma"), QStringLiteral("Poistettu"), QStringLiteral("Toinen")})
-        ids.insert(name, company.addPrintScript(PrintScriptType::invoice(), name, storedSource(name)));
-    ids.insert(QStringLiteral("Verkkolasku"), company.addPrintScript(PrintScriptType::finvoice(),
-                                                                     QStringLiteral("Verkkolasku"),
-                                                                     storedSource(QStringLiteral("Verkkolasku"))));
-    QVERIFY(!ids.values().contains(-1));
-    // Removed after it was chosen, by another program: still listed here.
-    QVERIFY(company.removePrintScript(ids.value(QStringLiteral("Poistettu")), false));
+    // The rows differ only in the setting: they share one company per backend.
+    std::unique_ptr<ChoiceCompany> &shared = m_choiceCompanies[backend];
+    if (!shared) {
+        auto created = std::make_unique<ChoiceCompany>(backend);
+        QString openError;
+        QVERIFY2(created->company.open(&openError), qPrintable(openError));
+        for (const QString &name : {QStringLiteral("Oma"), QStringLiteral("Poistettu"), QStringLiteral("Toinen")})
+            created->ids.insert(name, created->company.addPrintScript(PrintScriptType::invoice(), name,
+                                                                      storedSource(name)));
+        const QString finvoiceName = QStringLiteral("Verkkolasku");
+        created->ids.insert(finvoiceName, created->company.addPrintScript(PrintScriptType::finvoice(), finvoiceName,
+                                                                          storedSource(finvoiceName)));
+        QVERIFY(!created->ids.values().contains(-1));
+        // Removed after it was chosen, by another program: still listed here.
+        QVERIFY(created->company.removePrintScript(created->ids.value(QStringLiteral("Poistettu")), false));
+        shared = std::move(created);
+    }
+    TestRegistry &company = shared->company;
 
     QString text = setting.toString();
-    for (auto it = ids.constBegin(); it != ids.constEnd(); ++it)
+    for (auto it = shared->ids.constBegin(); it != shared->ids.constEnd(); ++it)
         text.replace(QLatin1Char('{') + it.key() + QLatin1Char('}'), QString::number(it.value()));
     QVERIFY(company.setSettingsProperty(QLatin1String(invoiceScriptProperty),
                                         setting.isValid() ? QVariant(text) : QVariant()));
