@@ -2,9 +2,25 @@
 # class needs no edit here. Every tests/<layer>/tst_*.cpp becomes one Qt Test
 # executable registered with CTest.
 
+# With Ninja, automoc reruns only when a header it already knew changes, so a
+# header added to a globbed folder would never be moc'ed in an existing build
+# folder. When the source list changes, drop the stamp to force a rerun.
+function(norvela_refresh_automoc name sources)
+    set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
+    string(JOIN "\n" _content ${sources})
+    if(EXISTS ${_list_file})
+        file(READ ${_list_file} _old)
+        if(NOT _old STREQUAL _content)
+            file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+        endif()
+    endif()
+    file(WRITE ${_list_file} "${_content}")
+endfunction()
+
 function(norvela_add_layer name dir)
     file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
     add_library(${name} STATIC ${_sources})
+    norvela_refresh_automoc(${name} "${_sources}")
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 

@@ -1,0 +1,576 @@
+#include "paymentfilereader.h"
+
+#include "core/constants.h"
+#include "core/csv.h"
+#include "core/easreader.h"
+#include "core/irpreader.h"
+#include "core/loggingcategories.h"
+#include "core/paymentlistener.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTextCodec>
+#include <QTextStream>
+#include <QVector>
+#include <QXmlStreamReader>
+
+#include <limits>
+
+namespace {
+
+const int recognitionLength = 200;
+
+bool isElement(const QXmlStreamReader &xml, const char *name)
+{
+    return xml.name().compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+QString elementText(QXmlStreamReader &xml)
+{
+    return xml.readElementText(QXmlStreamReader::SkipChildElements);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+QString recordFault(int recordNumber, const QString &detail)
+{
+    return QStringLiteral("Tiedoston tietue %1 on virheellinen: %2").arg(recordNumber).arg(detail);
+}
+
+QString lineFault(qint64 lineNumber, const QString &detail)
+{
+    return QStringLiteral("Tiedoston rivillä %1 on virheellinen tapahtuma: %2")
+            .arg(lineNumber)
+            .arg(detail);
+}
+
+} // namespace
+
+// One "Ntry" element or one "TxDtls" element inside it; a text that the
+// element did not hold stays null.
+struct PaymentFileReader::XmlEntry
+{
+    QString amountText;
+    bool debit = false;
+    QDate bookingDate;
+    QDate acceptanceDate;
+    QString referenceNumber;
+    qint64 lineNumber = 0;
+};
+
+PaymentFileReader::PaymentFileReader(PaymentListener *listener, QObject *parent)
+    : QObject(parent),
+      m_listener(listener),
+      m_amountFormat(Constants::totalAmountFractionDigits, Constants::totalAmountMinFractionDigits)
+{
+    Q_ASSERT(listener);
+}
+
+bool PaymentFileReader::readFile(QFile &file)
+{
+    m_lastError.clear();
+    m_timestamp.clear();
+    m_iban.clear();
+    m_bban.clear();
+    m_referenceNumber.clear();
+    m_amount = 0;
+    m_entryDate = QDate();
+    m_paymentDate = QDate();
+    m_firstFault.clear();
+    m_faults = 0;
+
+    if (!file.isReadable()) {
+        m_lastError = QStringLiteral("Tiedosto ei ole avoinna luettavaksi");
+        return false;
+    }
+    // The first bytes only tell the kind; each kind's reader starts over.
+    QByteArray head = file.read(recognitionLength);
+    if (file.error() != QFileDevice::NoError || !file.seek(0)) {
+        m_lastError = QStringLiteral("Tiedoston lukeminen epäonnistui. %1").arg(file.errorString());
+        return false;
+    }
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head.remove(0, 3);
+    if (head.startsWith('"'))
+        head.remove(0, 1);
+
+    if (head.startsWith("T00"))
+        return readEASFile(file);
+    if (head.startsWith("Kir"))
+        return readCSVOpFile(file);
+    if (head.startsWith("Til") || head.startsWith("Siirron")) {
+        const QString separator = head.contains('\t') ? QStringLiteral("\t") : QStringLiteral(",");
+        return readCSVNordeaFile(file, guessCharset(head), separator);
+    }
+    if (head.startsWith('0'))
+        return readIRPFile(file);
+    if (head.contains("xml") || head.contains("Document"))
+        return readXMLFile(file);
+    m_lastError = QStringLiteral("Tuntematon tiedostomuoto");
+    return false;
+}
+
+bool PaymentFileReader::readEASFile(QFile &file)
+{
+    const QString noStatement = QStringLiteral("Tiedostossa ei ole tiliotteen perustietuetta (T00)");
+    EASReader reader(&file);
+    if (!reader.readRecord()) {
+        m_lastError = noStatement;
+        return finish(file);
+    }
+    int recordNumber = 1;
+    if (reader.hasError()) {
+        addFault(recordFault(recordNumber, reader.errorString()), reader.errorString());
+        return finish(file);
+    }
+    if (reader.recordCode() != QLatin1String("T00")) {
+        m_lastError = noStatement;
+        return finish(file);
+    }
+    m_bban = reader.accountNumber();
+    m_timestamp = QStringLiteral("%1:%2T%3")
+                          .arg(file.fileName(),
+                               reader.creationDate().toString(QStringLiteral("yyyy-MM-dd")),
+                               reader.creationTime().toString(QStringLiteral("HH:mm")));
+    m_listener->accountRead();
+
+    // A statement may hold several accounts, each "T00" followed by the
+    // transactions of its own account. After a faulty "T00" the account of
+    // the transactions that follow is unknown: they are not announced at all
+    // rather than credited to the account before it.
+    bool accountKnown = true;
+    while (reader.readRecord()) {
+        ++recordNumber;
+        if (reader.hasError()) {
+            addFault(recordFault(recordNumber, reader.errorString()), reader.errorString());
+            if (reader.recordCode() == QLatin1String("T00"))
+                accountKnown = false;
+            continue;
+        }
+        if (reader.recordCode() == QLatin1String("T00")) {
+            accountKnown = true;
+            if (reader.accountNumber() != m_bban) {
+                m_bban = reader.accountNumber();
+                m_listener->accountRead();
+            }
+            continue;
+        }
+        if (reader.recordCode() != QLatin1String("T10") || !accountKnown)
+            continue;
+        if (!reader.entryDate().isValid() || !reader.paymentDate().isValid())
+            continue;
+        m_amount = reader.amount();
+        m_entryDate = reader.entryDate();
+        m_paymentDate = reader.paymentDate();
+        m_referenceNumber = reader.referenceNumber();
+        m_listener->paymentRead();
+    }
+    return finish(file);
+}
+
+bool PaymentFileReader::readIRPFile(QFile &file)
+{
+    IRPReader reader(&file);
+    int recordNumber = 0;
+    while (reader.readRecord()) {
+        ++recordNumber;
+        if (reader.hasError()) {
+            addFault(recordFault(recordNumber, reader.errorString()), reader.errorString());
+            continue;
+        }
+        const QChar code = reader.recordCode();
+        if (code == QLatin1Char('0')) {
+            m_timestamp = QStringLiteral("%1:%2T%3")
+                                  .arg(file.fileName(),
+                                       reader.date().toString(QStringLiteral("yyyy-MM-dd")),
+                                       reader.creationTime().toString(QStringLiteral("HH:mm")));
+            continue;
+        }
+        // "3" reference payments and "5" direct debits collected by the
+        // invoicer; "7" shares their layout but is no payment.
+        if (code != QLatin1Char('3') && code != QLatin1Char('5'))
+            continue;
+        // A correction record takes back a payment of an earlier file; its
+        // amount is written without sign, so it must never count as money in.
+        if (reader.correctionCode() == QLatin1Char('1')) {
+            qCInfo(logUi) << "Viitemaksun oikaisu ohitettu:" << reader.referenceNumber()
+                          << m_amountFormat.format(reader.amount());
+            continue;
+        }
+        if (reader.referenceNumber().isEmpty() || !reader.date().isValid()
+            || !reader.paymentDate().isValid())
+            continue;
+        if (reader.accountNumber() != m_bban) {
+            m_bban = reader.accountNumber();
+            m_listener->accountRead();
+        }
+        m_entryDate = reader.date();
+        m_paymentDate = reader.paymentDate();
+        m_amount = reader.amount();
+        m_referenceNumber = reader.referenceNumber();
+        m_listener->paymentRead();
+    }
+    return finish(file);
+}
+
+bool PaymentFileReader::readCSVOpFile(QFile &file)
+{
+    QTextStream stream(&file);
+    stream.setCodec("ISO-8859-1");
+    CSV csv(&stream);
+    csv.setDelimiters(QStringLiteral(";"));
+    csv.readLine();
+    int recordNumber = 1;
+    for (QStringList fields = csv.readLine(); !fields.isEmpty(); fields = csv.readLine()) {
+        ++recordNumber;
+        announceCSVPayment(fields, 2, 7, 0, 1, recordNumber);
+    }
+    m_timestamp = csvTimestamp(file);
+    return finish(file);
+}
+
+bool PaymentFileReader::readCSVNordeaFile(QFile &file, QTextCodec *codec,
+                                          const QString &separator)
+{
+    QTextStream stream(&file);
+    stream.setCodec(codec);
+    CSV csv(&stream);
+    csv.setDelimiters(separator);
+    int recordNumber = 0;
+    QStringList fields;
+    for (fields = csv.readLine(); !fields.isEmpty(); fields = csv.readLine()) {
+        ++recordNumber;
+        if (fields.size() > 2)
+            break;
+        if (fields.first() == QLatin1String("Tilinumero")) {
+            m_iban.clear();
+            for (const QChar c : fields.value(1)) {
+                if (!c.isSpace())
+                    m_iban.append(c);
+            }
+            m_listener->accountRead();
+        }
+    }
+    if (fields.isEmpty()) {
+        // Without the header no column is known; an export always has one,
+        // even for a period without events.
+        m_lastError = QStringLiteral("Tiedostosta puuttuu tilitapahtumien otsikkorivi");
+        return finish(file);
+    }
+
+    int entryDateColumn = -1;
+    int paymentDateColumn = -1;
+    int amountColumn = -1;
+    int referenceColumn = -1;
+    for (int column = 0; column < fields.size(); ++column) {
+        const QString &name = fields.at(column);
+        if (name == QStringLiteral("Kirjauspäivä"))
+            entryDateColumn = column;
+        else if (name == QStringLiteral("Maksupäivä") || name == QStringLiteral("Arvopäivä"))
+            paymentDateColumn = column;
+        else if (name == QStringLiteral("Määrä"))
+            amountColumn = column;
+        else if (name == QStringLiteral("Viite"))
+            referenceColumn = column;
+    }
+    for (fields = csv.readLine(); !fields.isEmpty(); fields = csv.readLine()) {
+        ++recordNumber;
+        announceCSVPayment(fields, amountColumn, referenceColumn, entryDateColumn,
+                           paymentDateColumn, recordNumber);
+    }
+    m_timestamp = csvTimestamp(file);
+    return finish(file);
+}
+
+bool PaymentFileReader::announceCSVPayment(const QStringList &fields, int amountColumn,
+                                           int referenceColumn, int entryDateColumn,
+                                           int paymentDateColumn, int recordNumber)
+{
+    // A line of bare separators holds no event.
+    bool blank = true;
+    for (const QString &field : fields)
+        blank = blank && field.trimmed().isEmpty();
+    if (blank)
+        return false;
+
+    const auto field = [&fields](int column) {
+        return column >= 0 ? fields.value(column) : QString();
+    };
+    const QString amountText = field(amountColumn);
+    int cents = 0;
+    if (!parseAmount(amountText, &cents)) {
+        const QString detail = QStringLiteral("Invalid amount: %1").arg(amountText);
+        addFault(recordFault(recordNumber, detail), detail);
+        return false;
+    }
+    m_amount = cents;
+    m_referenceNumber = parseCSVReferenceNumber(field(referenceColumn));
+    m_entryDate = parseCSVDate(field(entryDateColumn));
+    m_paymentDate = parseCSVDate(field(paymentDateColumn));
+    m_listener->paymentRead();
+    return true;
+}
+
+bool PaymentFileReader::readXMLFile(QFile &file)
+{
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd() && !xml.hasError()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (isElement(xml, "CreDtTm"))
+            m_timestamp = QStringLiteral("%1:%2").arg(file.fileName(), elementText(xml));
+        else if (isElement(xml, "Acct"))
+            readAcctElement(xml);
+        else if (isElement(xml, "Ntry"))
+            readNtryElement(xml);
+    }
+    if (xml.hasError() && file.error() == QFileDevice::NoError) {
+        m_lastError = QStringLiteral("Virhe XML-tiedoston rivillä %1: %2")
+                              .arg(xml.lineNumber())
+                              .arg(xml.errorString());
+        return false;
+    }
+    return finish(file);
+}
+
+void PaymentFileReader::readAcctElement(QXmlStreamReader &xml)
+{
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::StartElement) {
+            if (isElement(xml, "IBAN")) {
+                m_iban = elementText(xml);
+                m_listener->accountRead();
+            } else {
+                ++depth;
+            }
+        }
+    }
+}
+
+void PaymentFileReader::readNtryElement(QXmlStreamReader &xml)
+{
+    // A batched entry books many payments as one sum; its "TxDtls" elements
+    // are the payments, each with its own amount and reference.
+    XmlEntry entry;
+    entry.lineNumber = xml.lineNumber();
+    QVector<XmlEntry> transactions;
+    int depth = 1;
+    int transactionDepth = 0;
+    while (depth > 0 && !xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            if (depth == transactionDepth)
+                transactionDepth = 0;
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        XmlEntry &values = transactionDepth > 0 ? transactions.last() : entry;
+        if (isElement(xml, "Chrgs")) {
+            // The bank's charges hold amounts of their own, never the payment's.
+            xml.skipCurrentElement();
+        } else if (isElement(xml, "Amt")) {
+            values.amountText = elementText(xml);
+        } else if (isElement(xml, "CdtDbtInd")) {
+            values.debit = elementText(xml).trimmed().compare(QLatin1String("DBIT"),
+                                                              Qt::CaseInsensitive) == 0;
+        } else if (isElement(xml, "BookgDt")) {
+            values.bookingDate = readDtElement(xml);
+        } else if (isElement(xml, "AccptncDtTm")) {
+            values.acceptanceDate =
+                    QDate::fromString(elementText(xml).left(10), QStringLiteral("yyyy-MM-dd"));
+        } else if (isElement(xml, "Ref")) {
+            values.referenceNumber = elementText(xml);
+        } else {
+            ++depth;
+            if (transactionDepth == 0 && isElement(xml, "TxDtls")) {
+                transactionDepth = depth;
+                XmlEntry transaction;
+                transaction.lineNumber = xml.lineNumber();
+                transactions.append(transaction);
+            }
+        }
+    }
+    // An entry cut off by the end or a fault of the file may lack digits of
+    // its amount or reference: it is no payment.
+    if (depth > 0)
+        return;
+    // Money out (a debit entry) is no incoming payment.
+    if (entry.debit)
+        return;
+    if (transactions.isEmpty()) {
+        announceXmlPayment(entry.amountText, entry.bookingDate, entry.acceptanceDate,
+                           entry.referenceNumber, entry.lineNumber);
+        return;
+    }
+    // The details of a single transaction may leave out what the entry says;
+    // those of a batch may not, the entry holding only the batch's total.
+    const bool single = transactions.size() == 1;
+    for (const XmlEntry &transaction : qAsConst(transactions)) {
+        if (transaction.debit)
+            continue;
+        if (!single && transaction.amountText.isNull()) {
+            const QString detail = QStringLiteral("Missing amount of a batched transaction");
+            addFault(lineFault(transaction.lineNumber, detail), detail);
+            continue;
+        }
+        const auto pick = [single](const QString &own, const QString &fromEntry) {
+            return !own.isNull() || !single ? own : fromEntry;
+        };
+        announceXmlPayment(
+                pick(transaction.amountText, entry.amountText),
+                transaction.bookingDate.isValid() ? transaction.bookingDate : entry.bookingDate,
+                transaction.acceptanceDate.isValid() ? transaction.acceptanceDate
+                                                     : entry.acceptanceDate,
+                pick(transaction.referenceNumber, entry.referenceNumber), transaction.lineNumber);
+    }
+}
+
+QDate PaymentFileReader::readDtElement(QXmlStreamReader &xml)
+{
+    QDate date;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd() && !xml.hasError()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+        } else if (token == QXmlStreamReader::StartElement) {
+            if (isElement(xml, "Dt"))
+                date = QDate::fromString(elementText(xml), QStringLiteral("yyyy-MM-dd"));
+            else
+                ++depth;
+        }
+    }
+    return date;
+}
+
+void PaymentFileReader::announceXmlPayment(const QString &amountText, const QDate &entryDate,
+                                           const QDate &paymentDate,
+                                           const QString &referenceNumber, qint64 lineNumber)
+{
+    int cents = 0;
+    if (!amountText.isNull() && !parseAmount(amountText, &cents)) {
+        const QString detail = QStringLiteral("Invalid amount: %1").arg(amountText);
+        addFault(lineFault(lineNumber, detail), detail);
+        return;
+    }
+    const QDate date = paymentDate.isValid() ? paymentDate : entryDate;
+    if (cents == 0 || !date.isValid())
+        return;
+    m_amount = cents;
+    m_entryDate = entryDate;
+    m_paymentDate = date;
+    m_referenceNumber = referenceNumber;
+    m_listener->paymentRead();
+}
+
+bool PaymentFileReader::parseAmount(const QString &text, int *cents) const
+{
+    // DecimalFormat cuts extra fraction digits and lets a sign or blanks
+    // through after the separator; an amount of money must be plain digits
+    // with at most the cents after the separator (further zeros do no harm).
+    const QString trimmed = text.trimmed();
+    int i = 0;
+    if (i < trimmed.size() && (trimmed.at(i) == QLatin1Char('-') || trimmed.at(i) == QLatin1Char('+')))
+        ++i;
+    int digits = 0;
+    while (i < trimmed.size() && isAsciiDigit(trimmed.at(i))) {
+        ++i;
+        ++digits;
+    }
+    if (i < trimmed.size() && (trimmed.at(i) == QLatin1Char(',') || trimmed.at(i) == QLatin1Char('.'))) {
+        ++i;
+        for (int fractionDigits = 0; i < trimmed.size() && isAsciiDigit(trimmed.at(i));
+             ++fractionDigits, ++i) {
+            if (fractionDigits >= Constants::totalAmountFractionDigits
+                && trimmed.at(i) != QLatin1Char('0'))
+                return false;
+            ++digits;
+        }
+    }
+    if (i != trimmed.size() || digits == 0)
+        return false;
+
+    bool ok = false;
+    const long long value = m_amountFormat.parse(trimmed, ok);
+    if (!ok || value > std::numeric_limits<int>::max() || value < -std::numeric_limits<int>::max())
+        return false;
+    *cents = int(value);
+    return true;
+}
+
+QDate PaymentFileReader::parseCSVDate(const QString &text)
+{
+    static const QRegularExpression dayFirst(QStringLiteral("^(\\d{1,2})\\.(\\d{1,2})\\.(\\d{4})"));
+    static const QRegularExpression yearFirst(QStringLiteral("^(\\d{4})\\.(\\d{2})\\.(\\d{2})"));
+    QRegularExpressionMatch match = dayFirst.match(text);
+    if (match.hasMatch())
+        return QDate(match.capturedRef(3).toInt(), match.capturedRef(2).toInt(),
+                     match.capturedRef(1).toInt());
+    match = yearFirst.match(text);
+    if (match.hasMatch())
+        return QDate(match.capturedRef(1).toInt(), match.capturedRef(2).toInt(),
+                     match.capturedRef(3).toInt());
+    return QDate();
+}
+
+QString PaymentFileReader::parseCSVReferenceNumber(const QString &text)
+{
+    // An RF reference carries the national reference after "RF" and its two
+    // check digits; the invoices are found by the national one.
+    const int start = text.size() >= 5 && text.startsWith(QLatin1String("RF")) ? 4 : 0;
+    QString digits;
+    digits.reserve(text.size() - start);
+    for (int i = start; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (isAsciiDigit(c) && !(digits.isEmpty() && c == QLatin1Char('0')))
+            digits.append(c);
+    }
+    return digits;
+}
+
+QTextCodec *PaymentFileReader::guessCharset(const QByteArray &head)
+{
+    // "ä" (E4) is the one letter that the header of every export holds.
+    return QTextCodec::codecForName(head.contains('\xE4') ? "ISO-8859-1" : "UTF-8");
+}
+
+void PaymentFileReader::addFault(const QString &message, const QString &detail)
+{
+    qCWarning(logUi) << "Virhe tiedostossa:" << detail;
+    if (m_faults++ == 0)
+        m_firstFault = message;
+}
+
+bool PaymentFileReader::finish(QFile &file)
+{
+    if (file.error() != QFileDevice::NoError) {
+        m_lastError = QStringLiteral("Tiedoston lukeminen epäonnistui. %1").arg(file.errorString());
+        return false;
+    }
+    // A reader that gave up with an error text of its own has failed too.
+    if (m_faults == 0)
+        return m_lastError.isEmpty();
+    m_lastError = m_faults == 1 ? m_firstFault
+                                : QStringLiteral("%1 (virheellisiä tietueita yhteensä %2)")
+                                          .arg(m_firstFault)
+                                          .arg(m_faults);
+    return false;
+}
+
+QString PaymentFileReader::csvTimestamp(QFile &file) const
+{
+    return QStringLiteral("%1:%2").arg(
+            file.fileName(),
+            file.fileTime(QFileDevice::FileModificationTime)
+                    .toString(QStringLiteral("yyyy-MM-dd'T'HH:mm")));
+}

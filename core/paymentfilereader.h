@@ -1,0 +1,87 @@
+#ifndef NORVELA_PAYMENTFILEREADER_H
+#define NORVELA_PAYMENTFILEREADER_H
+
+#include "core/decimalformat.h"
+
+#include <QDate>
+#include <QObject>
+#include <QString>
+
+class PaymentListener;
+class QByteArray;
+class QFile;
+class QTextCodec;
+class QXmlStreamReader;
+
+// Reads one bank payment file and announces its accounts and payments to a
+// listener: the Finnish electronic account statement, the Finnish incoming
+// reference payments file, the account-event CSV exports of OP and Nordea
+// and ISO 20022 bank-to-customer XML, recognised from the first 200 bytes.
+// Faulty records are logged and passed over, so that every good payment of a
+// damaged file is still announced; the read then fails with the first fault
+// as its error, so that the damage is never taken for a complete file.
+class PaymentFileReader : public QObject
+{
+    Q_OBJECT
+public:
+    // The listener is not owned and must outlive every readFile().
+    explicit PaymentFileReader(PaymentListener *listener, QObject *parent = nullptr);
+
+    // The file must be open for reading.
+    bool readFile(QFile &file);
+
+    QString lastError() const { return m_lastError; }
+    // The file's name and a time taken from it (or its modification time for
+    // the CSV exports): what tells a file imported before.
+    QString timestamp() const { return m_timestamp; }
+    QString iban() const { return m_iban; }
+    QString bban() const { return m_bban; }
+
+    QDate entryDate() const { return m_entryDate; }
+    QDate paymentDate() const { return m_paymentDate; }
+    // In cents.
+    int amount() const { return m_amount; }
+    QString referenceNumber() const { return m_referenceNumber; }
+
+private:
+    struct XmlEntry;
+
+    bool readEASFile(QFile &file);
+    bool readIRPFile(QFile &file);
+    bool readCSVOpFile(QFile &file);
+    bool readCSVNordeaFile(QFile &file, QTextCodec *codec, const QString &separator);
+    bool readXMLFile(QFile &file);
+    void readAcctElement(QXmlStreamReader &xml);
+    void readNtryElement(QXmlStreamReader &xml);
+    QDate readDtElement(QXmlStreamReader &xml);
+    void announceXmlPayment(const QString &amountText, const QDate &entryDate,
+                            const QDate &paymentDate, const QString &referenceNumber,
+                            qint64 lineNumber);
+    bool announceCSVPayment(const QStringList &fields, int amountColumn, int referenceColumn,
+                            int entryDateColumn, int paymentDateColumn, int recordNumber);
+
+    bool parseAmount(const QString &text, int *cents) const;
+    static QDate parseCSVDate(const QString &text);
+    static QString parseCSVReferenceNumber(const QString &text);
+    static QTextCodec *guessCharset(const QByteArray &head);
+
+    void addFault(const QString &message, const QString &detail);
+    bool finish(QFile &file);
+    QString csvTimestamp(QFile &file) const;
+
+    PaymentListener *m_listener;
+    QString m_lastError;
+    QString m_timestamp;
+    QString m_iban;
+    QString m_bban;
+    QDate m_entryDate;
+    QDate m_paymentDate;
+    int m_amount = 0;
+    QString m_referenceNumber;
+    DecimalFormat m_amountFormat;
+    // The first fault of the file being read and how many there were.
+    QString m_firstFault;
+    int m_faults = 0;
+};
+
+#endif

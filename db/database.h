@@ -1,0 +1,76 @@
+#ifndef NORVELA_DATABASE_H
+#define NORVELA_DATABASE_H
+
+#include <QObject>
+#include <QString>
+
+class QSettings;
+class QSqlDatabase;
+class QSqlQuery;
+class Query;
+
+// The connection to one company database. The Qt SQL connection is looked up
+// by a fixed name on every call; no QSqlDatabase handle is kept, so close()
+// must come before the backend is deleted.
+class Database : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The schema that the compiled-in scripts make and the upgrades reach.
+    static constexpr int SchemaVersion = 10;
+
+    ~Database() override;
+
+    virtual bool open(QSettings *settings) = 0;
+    virtual void close();
+    virtual void setCreateIfNotExist(bool create);
+    virtual bool isCreateIfNotExist() const;
+    virtual bool driverAvailable() const = 0;
+    virtual bool exists() const = 0;
+    virtual bool transaction();
+    virtual bool commit();
+    virtual bool rollback();
+    virtual QString lastError() const;
+    virtual Query *query();
+
+    virtual bool upgrade1To2(QSqlQuery &query);
+    virtual bool upgrade2To3(QSqlQuery &query);
+    virtual bool upgrade3To4(QSqlQuery &query);
+    virtual bool upgrade4To5(QSqlQuery &query);
+    virtual bool upgrade5To6(QSqlQuery &query);
+    virtual bool upgrade6To7(QSqlQuery &query);
+    virtual bool upgrade7To8(QSqlQuery &query);
+    virtual bool upgrade8To9(QSqlQuery &query);
+    virtual bool upgrade9To10(QSqlQuery &query);
+    virtual bool queryExec(QSqlQuery &query, const QString &statement);
+
+    QString connectionName() const;
+
+protected:
+    Database(const QString &connectionName, QObject *parent);
+
+    // Raises the schema by one step inside its own transaction, so that a
+    // failed step leaves the database at the version before it. The failed
+    // statement's error goes to *reason as well as into lastError().
+    bool runUpgradeStep(QSqlQuery &query, int fromVersion, QString *reason);
+    // The reason of a stored version this program cannot work with, or an
+    // empty text when the version is acceptable.
+    QString checkVersion(int version) const;
+    // Runs the schema script and writes the initial data, all in one
+    // transaction, so that a failure leaves no half-made schema behind.
+    bool createTablesFromScript(QSqlDatabase &db, const QString &scriptName, const QString &companyName,
+                                bool warnOnStatementFailure);
+
+    void setErrorText(const QString &text);
+    void clearErrorText();
+
+private:
+    QString m_connectionName;
+    bool m_createIfNotExist = false;
+    // Failures the connection itself does not record (a failed upgrade step,
+    // a refused version, a missing file); lastError() prefers it.
+    QString m_errorText;
+};
+
+#endif

@@ -1,0 +1,186 @@
+#include "postgresqldatabase.h"
+
+#include "core/loggingcategories.h"
+#include "db/postgresqlquery.h"
+
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+const QString maintenanceDatabase = QStringLiteral("postgres");
+// SQLSTATE codes: the server words its messages in its own language.
+const QString undefinedDatabase = QStringLiteral("3D000");
+const QString undefinedTable = QStringLiteral("42P01");
+
+QString quotedIdentifier(QString name)
+{
+    name.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + name + QLatin1Char('"');
+}
+
+} // namespace
+
+PostgreSQLDatabase::PostgreSQLDatabase(QObject *parent)
+    : Database(QStringLiteral("postgresql"), parent)
+{
+}
+
+bool PostgreSQLDatabase::open(QSettings *settings)
+{
+    clearErrorText();
+    const QString host = settings->value(QStringLiteral("host"), QStringLiteral("localhost")).toString();
+    const int port = settings->value(QStringLiteral("port"), 5432).toInt();
+    const QString databaseName = settings->value(QStringLiteral("databaseName"), QStringLiteral("norvela")).toString();
+    const QString userName = settings->value(QStringLiteral("username"), QStringLiteral("norvela")).toString();
+    const QString password = settings->value(QStringLiteral("password")).toString();
+
+    m_exists = true;
+    if (host.isEmpty() || databaseName.isEmpty()) {
+        setErrorText(tr("Tietokantapalvelimen tai tietokannan nimeä ei ole annettu."));
+        return false;
+    }
+
+    // The password goes to the driver only, never into the log.
+    qCDebug(logDatabase).noquote()
+        << QStringLiteral("Avataan tietokanta postgresql://%1:%2/%3").arg(host).arg(port).arg(databaseName);
+
+    const auto connect = [&](const QString &name, const QString &database, QString *error) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+        db.setHostName(host);
+        db.setPort(port);
+        db.setDatabaseName(database);
+        db.setUserName(userName);
+        db.setPassword(password);
+        const bool opened = db.open();
+        if (!opened && error)
+            *error = db.lastError().text();
+        return opened;
+    };
+
+    QString error;
+    if (!connect(connectionName(), databaseName, &error)) {
+        setErrorText(error);
+        // The server words its messages in its own language, so whether the
+        // database is missing is asked from the maintenance database on a
+        // connection of its own; the named connection stays as it failed.
+        const QString maintenance = connectionName() + QStringLiteral("-maintenance");
+        QString maintenanceError;
+        const bool maintenanceOpened = connect(maintenance, maintenanceDatabase, &maintenanceError);
+        bool created = false;
+        if (maintenanceOpened) {
+            QSqlDatabase db = QSqlDatabase::database(maintenance, false);
+            m_exists = !isDatabaseMissing(db, databaseName);
+            if (!m_exists && isCreateIfNotExist())
+                created = createDatabase(db, databaseName);
+            db.close();
+        } else if (isCreateIfNotExist()) {
+            qCWarning(logDatabase) << "Tietokantavirhe:" << maintenanceError;
+        }
+        QSqlDatabase::removeDatabase(maintenance);
+        if (!created)
+            return false;
+
+        // A fresh connection, so that the failed attempt's error does not
+        // linger as the connection's last error.
+        QSqlDatabase::removeDatabase(connectionName());
+        m_exists = true;
+        clearErrorText();
+        if (!connect(connectionName(), databaseName, &error)) {
+            setErrorText(error);
+            return false;
+        }
+    }
+
+    QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+    const int version = upgrade(db);
+    if (version == -2) {
+        const QString companyName = settings->value(QStringLiteral("name")).toString();
+        return createTables(db, companyName);
+    }
+    return version >= 0;
+}
+
+bool PostgreSQLDatabase::isDatabaseMissing(QSqlDatabase &maintenance, const QString &databaseName)
+{
+    QSqlQuery probe(maintenance);
+    // Raises undefined_database for a name the server does not have.
+    if (!probe.prepare(QStringLiteral("SELECT has_database_privilege(CAST(? AS text), 'CONNECT')")))
+        return false;
+    probe.addBindValue(databaseName);
+    return !probe.exec() && probe.lastError().nativeErrorCode() == undefinedDatabase;
+}
+
+bool PostgreSQLDatabase::createDatabase(QSqlDatabase &maintenance, const QString &databaseName)
+{
+    qCDebug(logDatabase).noquote() << "Luodaan tietokanta" << databaseName;
+    QSqlQuery statement(maintenance);
+    // A database name cannot be a bound value; as a quoted identifier it is
+    // taken exactly as written, capitals and blanks included.
+    if (!statement.exec(QStringLiteral("CREATE DATABASE ") + quotedIdentifier(databaseName))) {
+        setErrorText(tr("Tietokannan %1 luonti epäonnistui: %2").arg(databaseName, statement.lastError().text()));
+        qCWarning(logDatabase) << statement.lastError().databaseText();
+        return false;
+    }
+    qCDebug(logDatabase) << "Tietokannan luonti onnistui";
+    return true;
+}
+
+bool PostgreSQLDatabase::driverAvailable() const
+{
+    return QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"));
+}
+
+bool PostgreSQLDatabase::exists() const
+{
+    return m_exists;
+}
+
+Query *PostgreSQLDatabase::query()
+{
+    QSqlQuery handle(QSqlDatabase::database(connectionName(), true));
+    handle.setForwardOnly(true);
+    return new PostgreSQLQuery(handle, this);
+}
+
+int PostgreSQLDatabase::upgrade(QSqlDatabase &db)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT version FROM settings"))) {
+        if (query.lastError().nativeErrorCode() == undefinedTable)
+            return -2;
+        setErrorText(tr("Tietokannan version lukeminen epäonnistui: %1").arg(query.lastError().text()));
+        qCWarning(logDatabase) << "Tietokannan päivittäminen epäonnistui:" << query.lastError().text();
+        return -1;
+    }
+    if (!query.next())
+        return 0;
+    const int version = query.value(0).toInt();
+    query.finish();
+
+    const QString refusal = checkVersion(version);
+    if (!refusal.isEmpty()) {
+        setErrorText(refusal);
+        qCWarning(logDatabase).noquote() << refusal;
+        db.close();
+        return -1;
+    }
+    if (version < 1 || version >= SchemaVersion)
+        return version;
+
+    for (int step = version; step < SchemaVersion; ++step) {
+        QString reason;
+        if (!runUpgradeStep(query, step, &reason)) {
+            qCWarning(logDatabase) << "Tietokannan päivittäminen epäonnistui:" << reason;
+            return -1;
+        }
+    }
+    return SchemaVersion;
+}
+
+bool PostgreSQLDatabase::createTables(QSqlDatabase &db, const QString &companyName)
+{
+    return createTablesFromScript(db, QStringLiteral(":/sql/postgresql.sql"), companyName, true);
+}

@@ -1,0 +1,32 @@
+#ifndef NORVELA_POSTGRESQLDATABASE_H
+#define NORVELA_POSTGRESQLDATABASE_H
+
+#include "db/database.h"
+
+// A company database on a PostgreSQL server.
+class PostgreSQLDatabase : public Database
+{
+    Q_OBJECT
+
+public:
+    explicit PostgreSQLDatabase(QObject *parent = nullptr);
+
+    bool open(QSettings *settings) override;
+    bool driverAvailable() const override;
+    bool exists() const override;
+    Query *query() override;
+
+    // The stored version after the steps, 0 for a settings table without a
+    // row, -2 when the settings table is missing and -1 on failure.
+    int upgrade(QSqlDatabase &db);
+    bool createTables(QSqlDatabase &db, const QString &companyName);
+
+private:
+    // Both run on an open connection to the server's maintenance database.
+    bool isDatabaseMissing(QSqlDatabase &maintenance, const QString &databaseName);
+    bool createDatabase(QSqlDatabase &maintenance, const QString &databaseName);
+
+    bool m_exists = false;
+};
+
+#endif

@@ -1,0 +1,33 @@
+#ifndef NORVELA_POSTGRESQLQUERY_H
+#define NORVELA_POSTGRESQLQUERY_H
+
+#include "db/query.h"
+
+// The PostgreSQL dialect: new ids come from one sequence per table, and the
+// row text search ignores letter case beyond ASCII too.
+class PostgreSQLQuery : public Query
+{
+    Q_OBJECT
+
+public:
+    explicit PostgreSQLQuery(QSqlQuery &query, QObject *parent = nullptr);
+
+protected:
+    // The current value of one of the id sequences in this session, 0 when
+    // it cannot be read. Only the inserts name the sequence.
+    int sequenceValue(const QString &sequence);
+
+    bool insertBankAccount(BankAccount *bankAccount) override;
+    bool insertCustomer(Customer *customer) override;
+    bool insertInvoice(Invoice *invoice) override;
+    bool insertInvoiceItem(InvoiceItem *invoiceItem) override;
+    bool insertPayment(Payment *payment) override;
+    bool insertPrintScript(PrintScript *printScript) override;
+    bool insertProduct(Product *product) override;
+
+private:
+    // Executes the prepared insert and reads the new id from the sequence.
+    bool execSequenceInsert(const QString &sequence, int *id);
+};
+
+#endif

@@ -1,0 +1,181 @@
+#ifndef NORVELA_QUERY_H
+#define NORVELA_QUERY_H
+
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+
+class BankAccount;
+class Customer;
+class Invoice;
+class InvoiceCriteria;
+class InvoiceItem;
+class Payment;
+class PaymentCriteria;
+class PrintScript;
+class Product;
+class Settings;
+
+// All record SQL of a company database. A query runs one statement at a
+// time on one forward-only handle and holds at most one result: a fetch
+// starts a result, next()/nextInvoice() step through it and a reader fills a
+// caller-owned record from the current row. Every value is bound.
+class Query : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Takes over the handle, which Database::query() makes forward-only.
+    explicit Query(QSqlQuery &query, QObject *parent = nullptr);
+    ~Query() override;
+
+    virtual QString lastError() const;
+
+    virtual bool fetchBankAccounts();
+    virtual bool fetchCustomers();
+    virtual bool fetchProducts();
+    virtual bool fetchInvoiceSummaries(InvoiceCriteria *criteria);
+    virtual bool fetchInvoiceDetails(int invoiceId);
+    virtual bool fetchInvoiceDetails(InvoiceCriteria *criteria);
+    virtual bool fetchInvoiceItems(int invoiceId);
+    virtual bool fetchInvoiceItems(InvoiceCriteria *criteria);
+    virtual bool fetchInvoiceItem(int invoiceItemId);
+    virtual bool fetchPayments(int invoiceId);
+    virtual bool fetchPayments(PaymentCriteria *criteria);
+    virtual bool fetchPayments(PaymentCriteria *paymentCriteria, InvoiceCriteria *invoiceCriteria);
+    virtual bool fetchPayment(int paymentId);
+    virtual bool fetchInvoicesAndPayments(PaymentCriteria *criteria);
+    virtual bool fetchInvoicesAndPayments(InvoiceCriteria *invoiceCriteria, PaymentCriteria *paymentCriteria);
+    virtual bool fetchPrintScriptSummaries();
+    virtual bool fetchPrintScriptDetails();
+    virtual bool fetchPrintScriptDetails(int printScriptId);
+    virtual bool fetchSettings();
+
+    // A negative id inserts and gives the record its new id; any other id
+    // updates that row and fails when there is no such row.
+    virtual bool saveBankAccount(BankAccount *bankAccount);
+    virtual bool saveCustomer(Customer *customer);
+    virtual bool saveInvoice(Invoice *invoice);
+    virtual bool saveInvoiceItem(InvoiceItem *invoiceItem);
+    virtual bool savePayment(Payment *payment);
+    virtual bool savePrintScript(PrintScript *printScript);
+    virtual bool saveProduct(Product *product);
+    virtual bool saveSettings(Settings *settings);
+
+    // Customers and bank accounts are only marked deleted. Deleting an
+    // invoice leaves its rows and payments to the caller.
+    virtual bool deleteProduct(int productId);
+    virtual bool deleteBankAccount(int bankAccountId);
+    virtual bool deleteCustomer(int customerId);
+    virtual bool deleteInvoice(int invoiceId);
+    virtual bool deleteInvoicesBetween(int firstInvoiceId, int lastInvoiceId);
+    virtual bool deleteInvoiceItem(int invoiceItemId);
+    virtual bool deleteInvoiceItems(int invoiceId);
+    virtual bool deleteInvoiceItemsBetween(int firstInvoiceId, int lastInvoiceId);
+    virtual bool deletePayment(int paymentId);
+    virtual bool deletePayments(int invoiceId);
+    virtual bool deletePaymentsBetween(int firstInvoiceId, int lastInvoiceId);
+    virtual bool deletePrintScript(int printScriptId);
+
+    // The highest invoice number, 0 for none, -1 on failure.
+    virtual int maxInvoiceNumber();
+
+    virtual bool next();
+    // The next row of a criteria search that is paid or open as the
+    // criteria ask, judged by the payments up to their balance date.
+    virtual bool nextInvoice();
+    virtual bool last();
+
+    virtual void bankAccount(BankAccount *bankAccount);
+    virtual void customer(Customer *customer);
+    // 1 makes the invoice readers report the balance as of the search's
+    // balance date; 0 (and any other value) the stored balance.
+    virtual void setInvoiceBalanceMode(int mode);
+    virtual int invoiceBalanceMode() const;
+    virtual void invoiceDetails(Invoice *invoice);
+    virtual void invoiceSummary(Invoice *invoice);
+    virtual void invoiceItem(InvoiceItem *invoiceItem);
+    virtual void payment(Payment *payment);
+    virtual void invoiceAndPayment(Invoice *invoice, Payment *payment);
+    virtual void printScriptSummary(PrintScript *printScript);
+    virtual void printScriptDetails(PrintScript *printScript);
+    virtual void product(Product *product);
+    virtual void settings(Settings *settings);
+
+    // The settings row and the interest-on-arrears product of a new database.
+    virtual bool addInitialData(const QString &companyName);
+
+    // Append " WHERE "/" AND " (the keyword) and the conditions to the
+    // statement and their values to the list; false when there is none.
+    virtual bool buildInvoiceWhereClause(InvoiceCriteria *criteria, QString &statement, QList<QVariant> &values,
+                                         const QString &prefix, const QString &keyword) const;
+    virtual bool buildPaymentWhereClause(PaymentCriteria *paymentCriteria, InvoiceCriteria *invoiceCriteria,
+                                         QString &statement, QList<QVariant> &values, const QString &prefix,
+                                         const QString &keyword) const;
+    virtual bool fetchPaymentAmounts(InvoiceCriteria *criteria);
+
+protected:
+    virtual bool insertBankAccount(BankAccount *bankAccount);
+    virtual bool updateBankAccount(BankAccount *bankAccount);
+    virtual void bindBankAccount(BankAccount *bankAccount);
+    virtual bool insertCustomer(Customer *customer);
+    virtual bool updateCustomer(Customer *customer);
+    virtual void bindCustomer(Customer *customer);
+    virtual bool insertInvoice(Invoice *invoice);
+    virtual bool updateInvoice(Invoice *invoice);
+    virtual void bindInvoice(Invoice *invoice);
+    virtual bool insertInvoiceItem(InvoiceItem *invoiceItem);
+    virtual bool updateInvoiceItem(InvoiceItem *invoiceItem);
+    virtual void bindInvoiceItem(InvoiceItem *invoiceItem);
+    virtual bool insertPayment(Payment *payment);
+    virtual bool updatePayment(Payment *payment);
+    virtual void bindPayment(Payment *payment);
+    virtual bool insertPrintScript(PrintScript *printScript);
+    virtual bool updatePrintScript(PrintScript *printScript);
+    virtual void bindPrintScript(PrintScript *printScript);
+    virtual bool insertProduct(Product *product);
+    virtual bool updateProduct(Product *product);
+    virtual void bindProduct(Product *product);
+    virtual bool insertSettings(Settings *settings);
+    virtual bool updateSettings(Settings *settings);
+    virtual void bindSettings(Settings *settings);
+
+    // Logs the statement (debug) and prepares it; clears the previous error.
+    bool prepareQuery(const QString &statement);
+    // Executes the prepared statement; a failure is logged as a warning.
+    bool execQuery();
+
+    // Executes a prepared insert and gives the new row's id to *id.
+    bool execInsert(int *id);
+    // Executes a prepared update of the row with the given id; no such row
+    // is a failure, so that a save never reports success for nothing.
+    bool execUpdate(const QString &table, int id);
+    bool execWithId(const QString &statement, int id);
+    bool execWithRange(const QString &statement, int first, int last);
+    void setErrorText(const QString &text);
+    void logWarning(const QString &text) const;
+
+    QSqlQuery sqlQuery;
+    QString likeOperator;
+    QString escapeClause;
+    InvoiceCriteria *currentCriteria = nullptr;
+    QMap<int, int> paymentSums;
+    int totalColumn = -1;
+
+private:
+    bool fetchInvoices(InvoiceCriteria *criteria, const QString &select, int total);
+    void appendInvoicePart(InvoiceCriteria *criteria, QString &statement, QList<QVariant> &values,
+                           const QString &keyword, const QString &column) const;
+    bool execWithValues(const QList<QVariant> &values);
+    void applyBalanceAsOfDate(Invoice *invoice);
+
+    int m_invoiceBalanceMode = 0;
+    // Failures that the driver does not report (an update of a missing row,
+    // an unreadable new id); lastError() prefers it.
+    QString m_errorText;
+};
+
+#endif

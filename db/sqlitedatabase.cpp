@@ -1,0 +1,162 @@
+#include "sqlitedatabase.h"
+
+#include "core/loggingcategories.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+SQLiteDatabase::SQLiteDatabase(QObject *parent)
+    : Database(QStringLiteral("sqlite"), parent)
+{
+}
+
+bool SQLiteDatabase::open(QSettings *settings)
+{
+    clearErrorText();
+    const QString path = settings->value(QStringLiteral("filename")).toString();
+    if (path.isEmpty()) {
+        setErrorText(tr("Tietokantatiedoston nimeä ei ole annettu."));
+        return false;
+    }
+
+    const bool existed = QFile::exists(path);
+    m_exists = existed;
+    qCDebug(logDatabase).noquote() << QStringLiteral("Avataan tietokanta sqlite://%1").arg(path);
+
+    // Opening through the driver would leave an empty database file behind,
+    // which a later opening would take for a broken database.
+    if (!existed && !isCreateIfNotExist()) {
+        setErrorText(tr("Tietokantatiedostoa %1 ei löytynyt.").arg(path));
+        return false;
+    }
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
+    db.setDatabaseName(path);
+    if (!db.open())
+        return false;
+
+    if (!existed) {
+        const QString companyName = settings->value(QStringLiteral("name")).toString();
+        m_exists = createTables(db, companyName);
+        if (!m_exists) {
+            // The file is ours and holds nothing usable: do not leave it for
+            // the next opening to stumble on.
+            db.close();
+            QFile::remove(path);
+            return false;
+        }
+    }
+    return upgrade(db, path);
+}
+
+bool SQLiteDatabase::driverAvailable() const
+{
+    return QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"));
+}
+
+bool SQLiteDatabase::exists() const
+{
+    return m_exists;
+}
+
+bool SQLiteDatabase::upgrade3To4(QSqlQuery &query)
+{
+    qCDebug(logDatabase) << "Päivitetään tietokanta versioon 4";
+    return queryExec(query, QStringLiteral("ALTER TABLE invoice_item ADD vat_excluded integer NOT NULL DEFAULT 0"))
+        && queryExec(query, QStringLiteral("ALTER TABLE product ADD vat_excluded integer NOT NULL DEFAULT 0"))
+        && queryExec(query, QStringLiteral("UPDATE settings SET version=4"));
+}
+
+bool SQLiteDatabase::upgrade8To9(QSqlQuery &query)
+{
+    qCDebug(logDatabase) << "Päivitetään tietokanta versioon 9";
+    // SQLite integers are 64-bit already: only the units change.
+    return queryExec(query, QStringLiteral("ALTER TABLE invoice ADD tags integer NOT NULL DEFAULT 0"))
+        && queryExec(query, QStringLiteral("UPDATE invoice_item SET quantity = 100 * quantity, amount = 100 * amount"))
+        && queryExec(query, QStringLiteral("UPDATE product SET amount = 100 * amount"))
+        && queryExec(query, QStringLiteral("UPDATE settings SET version=9"));
+}
+
+bool SQLiteDatabase::upgrade9To10(QSqlQuery &query)
+{
+    qCDebug(logDatabase) << "Päivitetään tietokanta versioon 10";
+    return queryExec(query, QStringLiteral("ALTER TABLE bank_account ADD visible boolean NOT NULL DEFAULT 1"))
+        && queryExec(query, QStringLiteral("UPDATE settings SET version=10"));
+}
+
+QString SQLiteDatabase::appendSuffixToFilename(const QString &fileName)
+{
+    if (!QFile::exists(fileName))
+        return fileName;
+
+    const QFileInfo info(fileName);
+    QString suffix = info.completeSuffix();
+    if (!suffix.isEmpty())
+        suffix.prepend(QLatin1Char('.'));
+    const QString base = fileName.left(fileName.length() - suffix.length());
+
+    for (int n = 1;; ++n) {
+        const QString candidate = QStringLiteral("%1-%2%3").arg(base).arg(n).arg(suffix);
+        if (!QFile::exists(candidate))
+            return candidate;
+    }
+}
+
+bool SQLiteDatabase::backup(const QString &path)
+{
+    const QString folder = QFileInfo(path).path();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString target = appendSuffixToFilename(QStringLiteral("%1/backup-%2.sqlite").arg(folder, stamp));
+
+    QFile file(path);
+    if (!file.copy(target)) {
+        // Without the copy the user would have no way back from a step that
+        // goes wrong, so the upgrade stops here.
+        setErrorText(tr("Tietokannan varmuuskopiointi tiedostoon %1 epäonnistui: %2. Tietokantaa ei päivitetty.")
+                         .arg(target, file.errorString()));
+        qCWarning(logDatabase).noquote() << lastError();
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteDatabase::upgrade(QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT version FROM settings"))) {
+        setErrorText(tr("Tietokannan version lukeminen epäonnistui: %1").arg(query.lastError().text()));
+        return false;
+    }
+    if (!query.next())
+        return true;
+    const int version = query.value(0).toInt();
+    query.finish();
+
+    const QString refusal = checkVersion(version);
+    if (!refusal.isEmpty()) {
+        setErrorText(refusal);
+        qCWarning(logDatabase).noquote() << refusal;
+        db.close();
+        return false;
+    }
+    if (version < 1 || version >= SchemaVersion)
+        return true;
+
+    for (int step = version; step < SchemaVersion; ++step) {
+        if (!backup(path))
+            return false;
+        if (!runUpgradeStep(query, step, nullptr))
+            return false;
+    }
+    return true;
+}
+
+bool SQLiteDatabase::createTables(QSqlDatabase &db, const QString &companyName)
+{
+    return createTablesFromScript(db, QStringLiteral(":/sql/sqlite.sql"), companyName, false);
+}

@@ -1,0 +1,33 @@
+#ifndef NORVELA_SQLITEDATABASE_H
+#define NORVELA_SQLITEDATABASE_H
+
+#include "db/database.h"
+
+// A company database in one SQLite file.
+class SQLiteDatabase : public Database
+{
+    Q_OBJECT
+
+public:
+    explicit SQLiteDatabase(QObject *parent = nullptr);
+
+    bool open(QSettings *settings) override;
+    bool driverAvailable() const override;
+    bool exists() const override;
+    bool upgrade3To4(QSqlQuery &query) override;
+    bool upgrade8To9(QSqlQuery &query) override;
+    bool upgrade9To10(QSqlQuery &query) override;
+
+    // The name itself when no such file exists, else the first free name
+    // with "-1", "-2", ... put before the suffix.
+    QString appendSuffixToFilename(const QString &fileName);
+    // Copies the database file beside itself before an upgrade step.
+    bool backup(const QString &path);
+    bool upgrade(QSqlDatabase &db, const QString &path);
+    bool createTables(QSqlDatabase &db, const QString &companyName);
+
+private:
+    bool m_exists = false;
+};
+
+#endif

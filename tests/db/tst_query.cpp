@@ -1,0 +1,688 @@
+#include "core/bankaccount.h"
+#include "core/customer.h"
+#include "core/invoice.h"
+#include "core/invoiceitem.h"
+#include "core/payment.h"
+#include "core/printscript.h"
+#include "core/product.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "tests/db/support/testdatabase.h"
+#include "tests/support/testenvironment.h"
+
+#include <QLoggingCategory>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+QStringList capturedMessages;
+
+void captureMessage(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    capturedMessages.append(QStringLiteral("%1 %2").arg(type == QtWarningMsg ? QStringLiteral("WARNING")
+                                                                             : QStringLiteral("DEBUG"),
+                                                        message));
+}
+
+Customer newCustomer(int number, const QString &name)
+{
+    Customer customer;
+    customer.number = number;
+    customer.name = name;
+    return customer;
+}
+
+// An invoice with every text set and both required dates.
+Invoice newInvoice(int customerId, int number, const QDate &date)
+{
+    Invoice invoice;
+    invoice.customerId = customerId;
+    invoice.number = number;
+    invoice.date = date;
+    invoice.dueDate = date.addDays(14);
+    invoice.paymentTerms = QStringLiteral("14 päivää netto");
+    invoice.delivery = QString(QLatin1String(""));
+    invoice.buyerRef = QString(QLatin1String(""));
+    invoice.sellerRef = QString(QLatin1String(""));
+    invoice.referenceNumber = QStringLiteral("1009");
+    return invoice;
+}
+
+InvoiceItem newItem(int invoiceId)
+{
+    InvoiceItem item;
+    item.invoiceId = invoiceId;
+    item.productNumber = QStringLiteral("R1");
+    item.productName = QStringLiteral("Ruuvi");
+    item.unitCode = QStringLiteral("kpl");
+    item.text = QString(QLatin1String(""));
+    return item;
+}
+
+} // namespace
+
+class tst_Query : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void backends_data();
+    void customers_data() { backends_data(); }
+    void customers();
+    void bankAccounts_data() { backends_data(); }
+    void bankAccounts();
+    void products_data() { backends_data(); }
+    void products();
+    void printScripts_data() { backends_data(); }
+    void printScripts();
+    void settingsRow_data() { backends_data(); }
+    void settingsRow();
+    void updateOfMissingRowFails_data();
+    void updateOfMissingRowFails();
+    void valuesAreBoundNotSpliced_data() { backends_data(); }
+    void valuesAreBoundNotSpliced();
+
+    void invoices_data() { backends_data(); }
+    void invoices();
+    void invoiceItems_data() { backends_data(); }
+    void invoiceItems();
+    void payments_data() { backends_data(); }
+    void payments();
+    void maxInvoiceNumber_data() { backends_data(); }
+    void maxInvoiceNumber();
+    void deletesByInvoiceRange_data() { backends_data(); }
+    void deletesByInvoiceRange();
+
+    void postgreSQLIdsFromSequences();
+    void postgreSQLUnreadableIdLeavesRecordUnsaved();
+
+private:
+    std::unique_ptr<TestDatabase> m_test;
+    std::unique_ptr<Query> m_query;
+    bool openDatabase(const QString &backend);
+};
+
+void tst_Query::cleanup()
+{
+    m_query.reset();
+    m_test.reset();
+}
+
+void tst_Query::backends_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+bool tst_Query::openDatabase(const QString &backend)
+{
+    m_query.reset();
+    m_test = std::make_unique<TestDatabase>(backend);
+    bool ok = false;
+    Database *db = m_test->open(true, &ok);
+    if (!ok) {
+        qWarning() << "opening failed:" << db->lastError();
+        return false;
+    }
+    m_query.reset(db->query());
+    return true;
+}
+
+#define OPEN_DATABASE()                                                                                            \
+    QFETCH(QString, backend);                                                                                      \
+    if (backend == QLatin1String("postgresql"))                                                                    \
+        REQUIRE_POSTGRESQL();                                                                                      \
+    QVERIFY(openDatabase(backend));                                                                                \
+    Query *query = m_query.get();
+
+void tst_Query::customers()
+{
+    OPEN_DATABASE();
+    Customer customer = newCustomer(12, QStringLiteral("Asiakas Oy"));
+    customer.streetName = QStringLiteral("Katu 1");
+    customer.postCode = QStringLiteral("00100");
+    customer.townName = QStringLiteral("Helsinki");
+    customer.country = QStringLiteral("Suomi");
+    customer.contact = QStringLiteral("Maija");
+    customer.vatNumber = QStringLiteral("FI12345678");
+    customer.referenceNumber = QStringLiteral("1232");
+    customer.emailAddress = QStringLiteral("maija@example.com");
+    customer.phoneNumber = QStringLiteral("040 123");
+    customer.paymentTerms = QStringLiteral("7 päivää netto");
+    customer.setProperty(QStringLiteral("c1"), QStringLiteral("rivi 1\nrivi 2"));
+    QVERIFY2(query->saveCustomer(&customer), qPrintable(query->lastError()));
+    QVERIFY(customer.id > 0);
+    const int id = customer.id;
+
+    customer.name = QStringLiteral("Asiakas Oyj");
+    QVERIFY2(query->saveCustomer(&customer), qPrintable(query->lastError()));
+    QCOMPARE(customer.id, id);
+    Customer other = newCustomer(3, QStringLiteral("Toinen"));
+    QVERIFY(query->saveCustomer(&other));
+    QVERIFY(query->deleteCustomer(other.id));
+
+    QVERIFY(query->fetchCustomers());
+    QVERIFY(query->next());
+    Customer read;
+    query->customer(&read);
+    QCOMPARE(read.id, other.id);
+    QVERIFY(read.deleted);
+    QVERIFY(query->next());
+    query->customer(&read);
+    QVERIFY(!query->next());
+    QCOMPARE(read.id, id);
+    QCOMPARE(read.number, 12);
+    QCOMPARE(read.name, QStringLiteral("Asiakas Oyj"));
+    QCOMPARE(read.streetName, customer.streetName);
+    QCOMPARE(read.postCode, customer.postCode);
+    QCOMPARE(read.townName, customer.townName);
+    QCOMPARE(read.country, customer.country);
+    QCOMPARE(read.contact, customer.contact);
+    QCOMPARE(read.vatNumber, customer.vatNumber);
+    QCOMPARE(read.referenceNumber, customer.referenceNumber);
+    QCOMPARE(read.emailAddress, customer.emailAddress);
+    QCOMPARE(read.phoneNumber, customer.phoneNumber);
+    QCOMPARE(read.paymentTerms, customer.paymentTerms);
+    QCOMPARE(read.properties, customer.properties);
+    QVERIFY(!read.deleted);
+}
+
+void tst_Query::bankAccounts()
+{
+    OPEN_DATABASE();
+    BankAccount second;
+    second.name = QStringLiteral("Toinen pankki");
+    second.shortName = QStringLiteral("TP");
+    second.iban = QStringLiteral("FI2112345600000785");
+    second.bic = QStringLiteral("NDEAFIHH");
+    second.rowNumber = 2;
+    second.visible = false;
+    BankAccount first;
+    first.name = QStringLiteral("Ensimmäinen");
+    first.rowNumber = 1;
+    QVERIFY2(query->saveBankAccount(&second), qPrintable(query->lastError()));
+    QVERIFY2(query->saveBankAccount(&first), qPrintable(query->lastError()));
+    QVERIFY(query->deleteBankAccount(first.id));
+
+    QVERIFY(query->fetchBankAccounts());
+    BankAccount read;
+    QVERIFY(query->next());
+    query->bankAccount(&read);
+    QCOMPARE(read.id, first.id);
+    QVERIFY(read.deleted);
+    QVERIFY(read.visible);
+    QVERIFY(query->next());
+    query->bankAccount(&read);
+    QCOMPARE(read.id, second.id);
+    QCOMPARE(read.name, second.name);
+    QCOMPARE(read.shortName, second.shortName);
+    QCOMPARE(read.iban, second.iban);
+    QCOMPARE(read.bic, second.bic);
+    QCOMPARE(read.rowNumber, 2);
+    QVERIFY(!read.visible);
+    QVERIFY(!read.deleted);
+    QVERIFY(!query->next());
+}
+
+void tst_Query::products()
+{
+    OPEN_DATABASE();
+    QVERIFY(query->deleteProduct(1));
+    Product nine;
+    nine.number = QStringLiteral("9");
+    nine.name = QStringLiteral("Yhdeksän");
+    nine.unitCode = QStringLiteral("h");
+    nine.amount = 2500000000LL;
+    nine.vatRate = 2550;
+    nine.vatExcluded = true;
+    nine.category = QStringLiteral("Työ");
+    Product ten;
+    ten.number = QStringLiteral("10");
+    ten.name = QStringLiteral("Kymmenen");
+    QVERIFY2(query->saveProduct(&nine), qPrintable(query->lastError()));
+    QVERIFY2(query->saveProduct(&ten), qPrintable(query->lastError()));
+
+    QVERIFY(query->fetchProducts());
+    Product read;
+    // Product numbers are text and come in the database's text order.
+    QVERIFY(query->next());
+    query->product(&read);
+    QCOMPARE(read.number, QStringLiteral("10"));
+    QVERIFY(query->next());
+    query->product(&read);
+    QVERIFY(!query->next());
+    QCOMPARE(read.id, nine.id);
+    QCOMPARE(read.name, nine.name);
+    QCOMPARE(read.unitCode, nine.unitCode);
+    QCOMPARE(read.amount, 2500000000LL);
+    QCOMPARE(read.vatRate, 2550);
+    QVERIFY(read.vatExcluded);
+    QCOMPARE(read.category, nine.category);
+
+    QVERIFY(query->deleteProduct(nine.id));
+    QVERIFY(query->fetchProducts());
+    QVERIFY(query->next());
+    QVERIFY(!query->next());
+}
+
+void tst_Query::printScripts()
+{
+    OPEN_DATABASE();
+    PrintScript script;
+    script.type = QStringLiteral("invoice");
+    script.name = QStringLiteral("Oma lasku");
+    script.sourceCode = QStringLiteral("function print() {}");
+    PrintScript finvoice;
+    finvoice.type = QStringLiteral("finvoice");
+    finvoice.name = QStringLiteral("Finvoice");
+    finvoice.sourceCode = QStringLiteral("function write() {}");
+    QVERIFY2(query->savePrintScript(&script), qPrintable(query->lastError()));
+    QVERIFY2(query->savePrintScript(&finvoice), qPrintable(query->lastError()));
+    QVERIFY(script.id > 0);
+
+    QVERIFY(query->fetchPrintScriptSummaries());
+    PrintScript summary;
+    summary.sourceCode = QStringLiteral("untouched");
+    QVERIFY(query->next());
+    query->printScriptSummary(&summary);
+    QCOMPARE(summary.type, QStringLiteral("finvoice"));
+    QCOMPARE(summary.sourceCode, QStringLiteral("untouched"));
+
+    script.sourceCode = QStringLiteral("function print() { return 1; }");
+    QVERIFY(query->savePrintScript(&script));
+    QVERIFY(query->fetchPrintScriptDetails(script.id));
+    PrintScript details;
+    QVERIFY(query->next());
+    query->printScriptDetails(&details);
+    QVERIFY(!query->next());
+    QCOMPARE(details.id, script.id);
+    QCOMPARE(details.name, script.name);
+    QCOMPARE(details.sourceCode, script.sourceCode);
+
+    QVERIFY(query->deletePrintScript(script.id));
+    QVERIFY(query->fetchPrintScriptDetails());
+    QVERIFY(query->next());
+    QVERIFY(!query->next());
+}
+
+void tst_Query::settingsRow()
+{
+    OPEN_DATABASE();
+    QVERIFY(m_test->execRaw(QStringLiteral("DELETE FROM settings")));
+
+    Settings settings;
+    settings.sellerName = QStringLiteral("Myyjä Oy");
+    settings.sellerStreetName = QStringLiteral("Katu 2");
+    settings.sellerPostCode = QStringLiteral("00200");
+    settings.sellerTownName = QStringLiteral("Espoo");
+    settings.sellerCountry = QStringLiteral("Suomi");
+    settings.sellerBusinessId = QStringLiteral("1234567-8");
+    settings.setProperty(QStringLiteral("invoiceForm/roundingMode"), 2);
+    QVERIFY(settings.sellerLogo.isNull());
+    // Into an empty table: the row is inserted at the current version.
+    QVERIFY2(query->saveSettings(&settings), qPrintable(query->lastError()));
+    QVERIFY(!settings.sellerLogo.isNull());
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT version FROM settings")).toInt(), 10);
+
+    const QByteArray logo("\x89PNG\r\n\x1a\n\0\x01\xff", 11);
+    settings.sellerLogo = logo;
+    settings.sellerName = QStringLiteral("Myyjä Oyj");
+    QVERIFY2(query->saveSettings(&settings), qPrintable(query->lastError()));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM settings")).toInt(), 1);
+
+    Settings read;
+    QVERIFY(query->fetchSettings());
+    QVERIFY(query->next());
+    query->settings(&read);
+    QCOMPARE(read.sellerName, QStringLiteral("Myyjä Oyj"));
+    QCOMPARE(read.sellerBusinessId, settings.sellerBusinessId);
+    QCOMPARE(read.sellerLogo, logo);
+    QCOMPARE(read.property(QStringLiteral("invoiceForm/roundingMode")).toString(), QStringLiteral("2"));
+}
+
+void tst_Query::updateOfMissingRowFails_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("id");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        for (const char *table : {"customer", "product", "bank_account", "print_script", "invoice", "invoice_item",
+                                  "payment"}) {
+            for (int id : {0, 4711})
+                QTest::addRow("%s-%s-%d", backend, table, id) << QString::fromLatin1(backend)
+                                                              << QString::fromLatin1(table) << id;
+        }
+    }
+}
+
+void tst_Query::updateOfMissingRowFails()
+{
+    OPEN_DATABASE();
+    QFETCH(QString, table);
+    QFETCH(int, id);
+    const int before = m_test->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt();
+
+    bool saved = true;
+    if (table == QLatin1String("customer")) {
+        Customer record = newCustomer(1, QStringLiteral("Ei ole"));
+        record.id = id;
+        saved = query->saveCustomer(&record);
+    } else if (table == QLatin1String("product")) {
+        Product record;
+        record.id = id;
+        saved = query->saveProduct(&record);
+    } else if (table == QLatin1String("bank_account")) {
+        BankAccount record;
+        record.id = id;
+        saved = query->saveBankAccount(&record);
+    } else if (table == QLatin1String("print_script")) {
+        PrintScript record;
+        record.id = id;
+        saved = query->savePrintScript(&record);
+    } else if (table == QLatin1String("invoice")) {
+        Invoice record = newInvoice(1, 1, QDate(2020, 1, 1));
+        record.id = id;
+        saved = query->saveInvoice(&record);
+    } else if (table == QLatin1String("invoice_item")) {
+        InvoiceItem record = newItem(1);
+        record.id = id;
+        saved = query->saveInvoiceItem(&record);
+    } else {
+        Payment record;
+        record.id = id;
+        record.invoiceId = 1;
+        record.date = QDate(2020, 1, 1);
+        saved = query->savePayment(&record);
+    }
+
+    QVERIFY(!saved);
+    QVERIFY2(query->lastError().contains(QString::number(id)), qPrintable(query->lastError()));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), before);
+}
+
+void tst_Query::valuesAreBoundNotSpliced()
+{
+    OPEN_DATABASE();
+    const QString hostile = QStringLiteral("x'); DROP TABLE customer; -- \\ \" ?");
+    Customer customer = newCustomer(5, hostile);
+
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.database.debug=true"));
+    capturedMessages.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+    const bool saved = query->saveCustomer(&customer);
+    Customer broken = newCustomer(6, QString());
+    const bool brokenSaved = query->saveCustomer(&broken);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QString());
+
+    QVERIFY2(saved, qPrintable(query->lastError()));
+    QVERIFY(!brokenSaved);
+    QVERIFY(capturedMessages.size() >= 3);
+    QVERIFY2(capturedMessages.first().startsWith(QLatin1String("DEBUG Tietokantakysely: \"INSERT INTO customer (id, ")),
+             qPrintable(capturedMessages.first()));
+    QVERIFY(capturedMessages.last().startsWith(QLatin1String("WARNING Tietokantavirhe: \"")));
+    for (const QString &message : qAsConst(capturedMessages))
+        QVERIFY2(!message.contains(QLatin1String("DROP TABLE")), qPrintable(message));
+
+    QVERIFY(query->fetchCustomers());
+    QVERIFY(query->next());
+    Customer read;
+    query->customer(&read);
+    QCOMPARE(read.name, hostile);
+}
+
+void tst_Query::invoices()
+{
+    OPEN_DATABASE();
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY(query->saveCustomer(&customer));
+
+    // A new invoice's null texts and missing dates are refused.
+    Invoice empty;
+    empty.customerId = customer.id;
+    QVERIFY(!query->saveInvoice(&empty));
+    QCOMPARE(empty.id, -1);
+    QVERIFY(!query->lastError().isEmpty());
+
+    Invoice invoice = newInvoice(customer.id, 1001, QDate(2024, 3, 5));
+    invoice.type = 2;
+    invoice.delivery = QStringLiteral("Nouto");
+    invoice.buyerRef = QStringLiteral("Ostaja");
+    invoice.sellerRef = QStringLiteral("Myyjä");
+    invoice.interestOnArrears = 800;
+    invoice.totalAmount = 12550;
+    invoice.balance = 2550;
+    invoice.setProperty(QStringLiteral("t1"), QStringLiteral("Kiitos"));
+    QVERIFY2(query->saveInvoice(&invoice), qPrintable(query->lastError()));
+    QVERIFY(invoice.id > 0);
+
+    QVERIFY(query->fetchInvoiceDetails(invoice.id));
+    QVERIFY(query->next());
+    Invoice read;
+    query->invoiceDetails(&read);
+    QVERIFY(!query->next());
+    QCOMPARE(read.id, invoice.id);
+    QCOMPARE(read.customerId, customer.id);
+    QCOMPARE(read.type, 2);
+    QCOMPARE(read.number, 1001);
+    QCOMPARE(read.date, QDate(2024, 3, 5));
+    QCOMPARE(read.paymentTerms, invoice.paymentTerms);
+    QCOMPARE(read.delivery, invoice.delivery);
+    QVERIFY(!read.deliveryDate.isValid());
+    QCOMPARE(read.buyerRef, invoice.buyerRef);
+    QCOMPARE(read.sellerRef, invoice.sellerRef);
+    QCOMPARE(read.interestOnArrears, 800);
+    QCOMPARE(read.dueDate, QDate(2024, 3, 19));
+    QCOMPARE(read.referenceNumber, invoice.referenceNumber);
+    QCOMPARE(read.totalAmount, 12550);
+    QCOMPARE(read.balance, 2550);
+    QCOMPARE(read.properties, invoice.properties);
+    QVERIFY(m_test->scalar(QStringLiteral("SELECT delivery_date FROM invoice")).isNull());
+
+    invoice.deliveryDate = QDate(2024, 2, 29);
+    invoice.balance = 0;
+    QVERIFY2(query->saveInvoice(&invoice), qPrintable(query->lastError()));
+    QVERIFY(query->fetchInvoiceDetails(invoice.id));
+    QVERIFY(query->next());
+    query->invoiceDetails(&read);
+    QCOMPARE(read.deliveryDate, QDate(2024, 2, 29));
+    QCOMPARE(read.balance, 0);
+
+    QVERIFY(query->fetchInvoiceDetails(invoice.id + 100));
+    QVERIFY(!query->next());
+    QVERIFY(query->deleteInvoice(invoice.id));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM invoice")).toInt(), 0);
+}
+
+void tst_Query::invoiceItems()
+{
+    OPEN_DATABASE();
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY(query->saveCustomer(&customer));
+    Invoice invoice = newInvoice(customer.id, 1, QDate(2024, 1, 2));
+    QVERIFY(query->saveInvoice(&invoice));
+
+    InvoiceItem second = newItem(invoice.id);
+    second.rowNumber = 2;
+    second.quantity = 125000;
+    second.amount = 5000000000LL;
+    second.vatRate = 2550;
+    second.vatExcluded = true;
+    second.discount = 1000;
+    second.text = QStringLiteral("Toinen rivi");
+    InvoiceItem first = newItem(invoice.id);
+    first.rowNumber = 1;
+    QVERIFY2(query->saveInvoiceItem(&second), qPrintable(query->lastError()));
+    QVERIFY2(query->saveInvoiceItem(&first), qPrintable(query->lastError()));
+
+    QVERIFY(query->fetchInvoiceItems(invoice.id));
+    InvoiceItem read;
+    QVERIFY(query->next());
+    query->invoiceItem(&read);
+    QCOMPARE(read.id, first.id);
+    QVERIFY(query->next());
+    query->invoiceItem(&read);
+    QVERIFY(!query->next());
+    QCOMPARE(read.id, second.id);
+    QCOMPARE(read.invoiceId, invoice.id);
+    QCOMPARE(read.productNumber, second.productNumber);
+    QCOMPARE(read.productName, second.productName);
+    QCOMPARE(read.quantity, 125000LL);
+    QCOMPARE(read.unitCode, second.unitCode);
+    QCOMPARE(read.amount, 5000000000LL);
+    QCOMPARE(read.vatRate, 2550);
+    QVERIFY(read.vatExcluded);
+    QCOMPARE(read.discount, 1000);
+    QCOMPARE(read.text, second.text);
+    QCOMPARE(read.rowNumber, 2);
+
+    second.text = QStringLiteral("Muutettu");
+    QVERIFY(query->saveInvoiceItem(&second));
+    QVERIFY(query->fetchInvoiceItem(second.id));
+    QVERIFY(query->next());
+    query->invoiceItem(&read);
+    QCOMPARE(read.text, QStringLiteral("Muutettu"));
+
+    QVERIFY(query->deleteInvoiceItem(first.id));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM invoice_item")).toInt(), 1);
+    QVERIFY(query->deleteInvoiceItems(invoice.id));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM invoice_item")).toInt(), 0);
+}
+
+void tst_Query::payments()
+{
+    OPEN_DATABASE();
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY(query->saveCustomer(&customer));
+    Invoice invoice = newInvoice(customer.id, 1, QDate(2024, 1, 2));
+    QVERIFY(query->saveInvoice(&invoice));
+    BankAccount account;
+    account.name = QStringLiteral("Pankki");
+    QVERIFY(query->saveBankAccount(&account));
+
+    Payment withoutAccount;
+    withoutAccount.invoiceId = invoice.id;
+    withoutAccount.date = QDate(2024, 2, 1);
+    withoutAccount.amount = 1500;
+    Payment withAccount;
+    withAccount.invoiceId = invoice.id;
+    withAccount.date = QDate(2024, 1, 20);
+    withAccount.bankAccountId = account.id;
+    withAccount.amount = -200;
+    QVERIFY2(query->savePayment(&withoutAccount), qPrintable(query->lastError()));
+    QVERIFY2(query->savePayment(&withAccount), qPrintable(query->lastError()));
+    QVERIFY(m_test->scalar(QStringLiteral("SELECT bank_account_id FROM payment WHERE amount = 1500")).isNull());
+
+    Payment invalid;
+    invalid.invoiceId = invoice.id;
+    QVERIFY(!query->savePayment(&invalid));
+    QCOMPARE(invalid.id, -1);
+
+    QVERIFY(query->fetchPayments(invoice.id));
+    Payment read;
+    QVERIFY(query->next());
+    query->payment(&read);
+    QCOMPARE(read.id, withAccount.id);
+    QCOMPARE(read.bankAccountId, account.id);
+    QCOMPARE(read.amount, -200);
+    QCOMPARE(read.date, QDate(2024, 1, 20));
+    QVERIFY(query->next());
+    query->payment(&read);
+    QVERIFY(!query->next());
+    QCOMPARE(read.id, withoutAccount.id);
+    QCOMPARE(read.invoiceId, invoice.id);
+    QCOMPARE(read.bankAccountId, -1);
+
+    withoutAccount.bankAccountId = account.id;
+    QVERIFY(query->savePayment(&withoutAccount));
+    QVERIFY(query->fetchPayment(withoutAccount.id));
+    QVERIFY(query->next());
+    query->payment(&read);
+    QCOMPARE(read.bankAccountId, account.id);
+
+    QVERIFY(query->deletePayment(withAccount.id));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM payment")).toInt(), 1);
+    QVERIFY(query->deletePayments(invoice.id));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM payment")).toInt(), 0);
+}
+
+void tst_Query::maxInvoiceNumber()
+{
+    OPEN_DATABASE();
+    QCOMPARE(query->maxInvoiceNumber(), 0);
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY(query->saveCustomer(&customer));
+    for (int number : {1, 7, 2}) {
+        Invoice invoice = newInvoice(customer.id, number, QDate(2024, 1, number));
+        invoice.type = number == 7 ? 3 : 0;
+        QVERIFY(query->saveInvoice(&invoice));
+    }
+    QCOMPARE(query->maxInvoiceNumber(), 7);
+
+    m_test->execRaw(QStringLiteral("ALTER TABLE invoice RENAME TO invoice_old"));
+    QCOMPARE(query->maxInvoiceNumber(), -1);
+    QVERIFY(!query->lastError().isEmpty());
+}
+
+void tst_Query::deletesByInvoiceRange()
+{
+    OPEN_DATABASE();
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY(query->saveCustomer(&customer));
+    QList<int> ids;
+    for (int number = 1; number <= 4; ++number) {
+        Invoice invoice = newInvoice(customer.id, number, QDate(2024, 1, number));
+        QVERIFY(query->saveInvoice(&invoice));
+        ids.append(invoice.id);
+        InvoiceItem item = newItem(invoice.id);
+        QVERIFY(query->saveInvoiceItem(&item));
+        Payment payment;
+        payment.invoiceId = invoice.id;
+        payment.date = QDate(2024, 2, 1);
+        QVERIFY(query->savePayment(&payment));
+    }
+
+    // Rows and payments first: PostgreSQL enforces the foreign keys.
+    QVERIFY(query->deleteInvoiceItemsBetween(ids.at(1), ids.at(3)));
+    QVERIFY(query->deletePaymentsBetween(ids.at(1), ids.at(3)));
+    QVERIFY2(query->deleteInvoicesBetween(ids.at(1), ids.at(3)), qPrintable(query->lastError()));
+
+    QCOMPARE(m_test->column(QStringLiteral("SELECT id FROM invoice")), QStringList{QString::number(ids.at(0))});
+    QCOMPARE(m_test->column(QStringLiteral("SELECT invoice_id FROM invoice_item")),
+             QStringList{QString::number(ids.at(0))});
+    QCOMPARE(m_test->column(QStringLiteral("SELECT invoice_id FROM payment")), QStringList{QString::number(ids.at(0))});
+}
+
+void tst_Query::postgreSQLIdsFromSequences()
+{
+    REQUIRE_POSTGRESQL();
+    QVERIFY(openDatabase(QStringLiteral("postgresql")));
+    QVERIFY(m_test->execRaw(QStringLiteral("SELECT setval('customer_id_seq', 41)")));
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY2(m_query->saveCustomer(&customer), qPrintable(m_query->lastError()));
+    QCOMPARE(customer.id, 42);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT id FROM customer")).toInt(), 42);
+}
+
+void tst_Query::postgreSQLUnreadableIdLeavesRecordUnsaved()
+{
+    REQUIRE_POSTGRESQL();
+    QVERIFY(openDatabase(QStringLiteral("postgresql")));
+    // A sequence that hands out no valid id.
+    QVERIFY(m_test->execRaw(QStringLiteral("ALTER SEQUENCE print_script_id_seq MINVALUE -10 START -5 RESTART")));
+    PrintScript script;
+    script.type = QStringLiteral("invoice");
+    script.name = QStringLiteral("Lasku");
+    script.sourceCode = QString(QLatin1String(""));
+    QVERIFY(!m_query->savePrintScript(&script));
+    QCOMPARE(script.id, -1);
+    QVERIFY(!m_query->lastError().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(tst_Query)
+#include "tst_query.moc"
