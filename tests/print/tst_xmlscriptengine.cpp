@@ -1,4 +1,5 @@
 #include "print/xmlscriptengine.h"
+#include "print/xmlvalidatormessagehandler.h"
 #include "support/testprintmodel.h"
 #include "core/decimal.h"
 
@@ -116,6 +117,8 @@ private slots:
     void fileErrors();
     void validation();
     void schemaReadOncePerPath();
+    void validatorMessages_data();
+    void validatorMessages();
 
 private:
     // Evaluates source in a fresh engine and writes its document without
@@ -587,6 +590,29 @@ void tst_XmlScriptEngine::schemaReadOncePerPath()
     engine.setXmlSchemaPath(QString());
     QVERIFY(engine.write(fileName, false));
     QCOMPARE(readFile(fileName), declaration + "<Doc>\n    <Row>1</Row>\n</Doc>\n");
+}
+
+void tst_XmlScriptEngine::validatorMessages_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("markup") << "<html xmlns='http://www.w3.org/1999/xhtml/'><body><p>Element <span class='XQuery-keyword'>"
+                               "Row</span> is not <b>valid</b>.</p></body></html>"
+                            << "/tmp/a.xml, rivi 14: Element Row is not valid.";
+    QTest::newRow("two dots") << "<html><body><p>Loppuu kahteen..</p></body></html>"
+                              << "/tmp/a.xml, rivi 14: Loppuu kahteen.";
+    QTest::newRow("plain text") << "Ei merkintää: 5 % < 6" << QString::fromUtf8("/tmp/a.xml, rivi 14: Ei merkintää: 5 % < 6");
+}
+
+void tst_XmlScriptEngine::validatorMessages()
+{
+    QFETCH(QString, description);
+    QFETCH(QString, line);
+    XmlValidatorMessageHandler handler;
+    handler.message(QtWarningMsg, description, QUrl(), QSourceLocation(QUrl::fromLocalFile(QStringLiteral("/tmp/a.xml")), 14, 3));
+    handler.message(QtFatalMsg, description, QUrl(), QSourceLocation(QUrl::fromLocalFile(QStringLiteral("/tmp/a.xml")), 14, 3));
+    QCOMPARE(handler.messages(), QStringList({line, line}));
 }
 
 QTEST_GUILESS_MAIN(tst_XmlScriptEngine)
