@@ -1,6 +1,7 @@
 #include "postgresqldatabase.h"
 
 #include "core/loggingcategories.h"
+#include "db/databasepasswordstore.h"
 #include "db/postgresqlquery.h"
 
 #include <QSettings>
@@ -35,7 +36,9 @@ bool PostgreSQLDatabase::open(QSettings *settings)
     const int port = settings->value(QStringLiteral("port"), 5432).toInt();
     const QString databaseName = settings->value(QStringLiteral("databaseName"), QStringLiteral("norvela")).toString();
     const QString userName = settings->value(QStringLiteral("username"), QStringLiteral("norvela")).toString();
-    const QString password = settings->value(QStringLiteral("password")).toString();
+    // Kept beside the settings file where only the user can read it; a plain
+    // value of an older settings file is still honoured.
+    const QString password = DatabasePasswordStore(settings).entryPassword();
 
     m_exists = true;
     if (host.isEmpty() || databaseName.isEmpty()) {

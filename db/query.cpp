@@ -477,7 +477,9 @@ void Query::bindSettings(Settings *settings)
 bool Query::addInitialData(const QString &companyName)
 {
     Settings settings;
-    settings.sellerName = companyName;
+    // An entry without a name (the default first-start entry) gives a null
+    // text, which the NOT NULL column would refuse.
+    settings.sellerName = companyName.isNull() ? QLatin1String("") : companyName;
     settings.sellerStreetName = QLatin1String("");
     settings.sellerPostCode = QLatin1String("");
     settings.sellerTownName = QLatin1String("");

@@ -7,7 +7,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 norvela_install_packages
 norvela_build "$NORVELA_BUILD"
 
-if [ -x "$NORVELA_BUILD/gui/norvela" ]; then
-    exec "$NORVELA_BUILD/gui/norvela" "$@"
+if [ -x "$NORVELA_BUILD/gui/main/norvela" ]; then
+    exec "$NORVELA_BUILD/gui/main/norvela" "$@"
 fi
 exec "$NORVELA_BUILD/cli/norvela-cli" "$@"

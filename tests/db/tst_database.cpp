@@ -91,6 +91,8 @@ private slots:
     void missingDatabaseWithoutCreation();
     void missingDatabaseWithCreation_data() { backends_data(); }
     void missingDatabaseWithCreation();
+    void creationWithoutCompanyName_data() { backends_data(); }
+    void creationWithoutCompanyName();
     void incompleteEntry_data() { backends_data(); }
     void incompleteEntry();
     void transactions_data() { backends_data(); }
@@ -153,6 +155,27 @@ void tst_Database::missingDatabaseWithCreation()
     QVERIFY2(ok, qPrintable(db->lastError()));
     QVERIFY(db->exists());
     QCOMPARE(test.scalar(QStringLiteral("SELECT count(*) FROM product")).toInt(), 1);
+}
+
+// The default entry of a first start has no name: the new database gets an
+// empty seller name instead of a NULL that the column refuses.
+void tst_Database::creationWithoutCompanyName()
+{
+    FETCH_BACKEND();
+    TestDatabase test(backend);
+    QSettings *settings = test.settings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"));
+    settings->setArrayIndex(0);
+    settings->remove(QStringLiteral("name"));
+    settings->endArray();
+    settings->endGroup();
+    bool ok = false;
+    Database *db = test.open(true, &ok);
+
+    QVERIFY2(ok, qPrintable(db->lastError()));
+    QCOMPARE(test.scalar(QStringLiteral("SELECT seller_name FROM settings")).toString(), QString());
+    QCOMPARE(test.scalar(QStringLiteral("SELECT version FROM settings")).toInt(), 10);
 }
 
 void tst_Database::incompleteEntry()

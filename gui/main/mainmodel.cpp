@@ -1,0 +1,529 @@
+#include "mainmodel.h"
+
+#include "core/customer.h"
+#include "core/invoice.h"
+#include "core/invoicecriteria.h"
+#include "core/loggingcategories.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/postgresqldatabase.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "db/sqlitedatabase.h"
+#include "db/templatestringhelper.h"
+#include "gui/main/interestonarrearstablemodel.h"
+#include "gui/main/invoicetablemodel.h"
+#include "gui/main/paymenttablemodel.h"
+
+#include <QDate>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+
+#include <functional>
+#include <limits>
+#include <vector>
+
+const int MainModel::noInvoiceId = std::numeric_limits<int>::max();
+
+namespace {
+
+const char databasesGroup[] = "databases";
+const char settingsArray[] = "settings";
+const char searchGroup[] = "search";
+const char searchArray[] = "databases";
+const char numberKey[] = "number";
+const char quickSearchKey[] = "quickSearch";
+const int customerQuickSearch = 4;
+
+// Reads an integer key; a missing value or one that is not a number gives
+// the fallback.
+int readInt(QSettings *settings, const char *key, int fallback)
+{
+    bool ok = false;
+    const int value = settings->value(QLatin1String(key)).toString().toInt(&ok);
+    return ok ? value : fallback;
+}
+
+QDate readDate(QSettings *settings, const char *key)
+{
+    return QDate::fromString(settings->value(QLatin1String(key)).toString(), Qt::ISODate);
+}
+
+void writeDatePair(QSettings *settings, const char *fromKey, const char *toKey, const QDate &from, const QDate &to)
+{
+    // A to-date alone is not stored; a from-date alone stores an empty
+    // to-date, which reads back as no limit.
+    if (!from.isValid())
+        return;
+    settings->setValue(QLatin1String(fromKey), from.toString(Qt::ISODate));
+    settings->setValue(QLatin1String(toKey), to.isValid() ? to.toString(Qt::ISODate) : QString());
+}
+
+struct SearchEntry
+{
+    int number = 0;
+    int quickSearch = -1;
+    InvoiceCriteria criteria;
+};
+
+void writeSearchEntry(QSettings *settings, const SearchEntry &entry)
+{
+    settings->setValue(QLatin1String(numberKey), entry.number);
+    if (entry.quickSearch >= 0) {
+        settings->setValue(QLatin1String(quickSearchKey), entry.quickSearch);
+        return;
+    }
+    const InvoiceCriteria &criteria = entry.criteria;
+    writeDatePair(settings, "date1", "date2", criteria.dateFrom, criteria.dateTo);
+    writeDatePair(settings, "dueDate1", "dueDate2", criteria.dueDateFrom, criteria.dueDateTo);
+    writeDatePair(settings, "deliveryDate1", "deliveryDate2", criteria.deliveryDateFrom, criteria.deliveryDateTo);
+    if (criteria.balanceDate.isValid())
+        settings->setValue(QStringLiteral("balanceDate"), criteria.balanceDate.toString(Qt::ISODate));
+    if (criteria.numberFrom >= 0) {
+        settings->setValue(QStringLiteral("invoiceNumber1"), criteria.numberFrom);
+        settings->setValue(QStringLiteral("invoiceNumber2"), criteria.numberTo);
+    }
+    if (criteria.customerId >= 0)
+        settings->setValue(QStringLiteral("customerId"), criteria.customerId);
+    if (!criteria.text.isEmpty())
+        settings->setValue(QStringLiteral("text"), criteria.text);
+    if (criteria.typeMask >= 0)
+        settings->setValue(QStringLiteral("type"), criteria.typeMask);
+    if (criteria.balanceMode >= 0)
+        settings->setValue(QStringLiteral("balance"), criteria.balanceMode);
+}
+
+} // namespace
+
+MainModel::MainModel(Registry *registry, QObject *parent)
+    : QObject(parent),
+      m_registry(registry),
+      m_invoiceTableModel(new InvoiceTableModel(registry, this)),
+      m_invoiceProxyModel(new QSortFilterProxyModel(this)),
+      m_paymentTableModel(new PaymentTableModel(registry, this)),
+      m_interestTableModel(new InterestOnArrearsTableModel(this)),
+      m_invoice(std::make_unique<Invoice>()),
+      m_criteria(std::make_unique<InvoiceCriteria>()),
+      m_quickSearchCriteria(std::make_unique<InvoiceCriteria>())
+{
+    m_invoiceProxyModel->setSortRole(Qt::UserRole);
+    m_invoiceProxyModel->setSourceModel(m_invoiceTableModel);
+    m_invoice->id = noInvoiceId;
+}
+
+MainModel::~MainModel()
+{
+    // The registry outlives this model: it must not keep pointing at the
+    // backend that goes with this model's children.
+    closeDatabase();
+}
+
+InvoiceTableModel *MainModel::invoiceTableModel() const
+{
+    return m_invoiceTableModel;
+}
+
+QSortFilterProxyModel *MainModel::invoiceProxyModel() const
+{
+    return m_invoiceProxyModel;
+}
+
+PaymentTableModel *MainModel::paymentTableModel() const
+{
+    return m_paymentTableModel;
+}
+
+InterestOnArrearsTableModel *MainModel::interestTableModel() const
+{
+    return m_interestTableModel;
+}
+
+Invoice *MainModel::invoice() const
+{
+    return m_invoice.get();
+}
+
+int MainModel::invoiceIndex() const
+{
+    return m_invoiceIndex;
+}
+
+int MainModel::invoiceCount() const
+{
+    return m_invoiceTableModel->rowCount();
+}
+
+QString MainModel::lastError() const
+{
+    return m_lastError;
+}
+
+bool MainModel::isEditable() const
+{
+    return m_editable;
+}
+
+void MainModel::setEditable(bool editable)
+{
+    m_editable = editable;
+    m_paymentTableModel->setEditable(editable);
+}
+
+int MainModel::lastInvoiceId() const
+{
+    return m_lastInvoiceId;
+}
+
+void MainModel::setLastInvoiceId(int id)
+{
+    m_lastInvoiceId = id;
+}
+
+int MainModel::openDatabase(int index, bool create)
+{
+    if (m_registry->isConnected())
+        closeDatabase();
+
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(databasesGroup));
+    settings->beginReadArray(QLatin1String(settingsArray));
+    settings->setArrayIndex(index);
+
+    Database *database = nullptr;
+    const QString type = settings->value(QStringLiteral("type"), QStringLiteral("sqlite")).toString();
+    if (type.compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0) {
+        database = new PostgreSQLDatabase(this);
+        database->setCreateIfNotExist(create);
+    } else {
+        // A missing SQLite file is always created: it costs nothing to undo.
+        database = new SQLiteDatabase(this);
+        database->setCreateIfNotExist(true);
+    }
+    m_registry->setDatabase(database);
+    m_registry->setConnected(true);
+
+    int result = 0;
+    if (!database->open(settings)) {
+        m_lastError = database->lastError();
+        result = database->driverAvailable() ? -1 : -3;
+    }
+    if (!database->exists())
+        result = -2;
+
+    settings->endArray();
+    settings->endGroup();
+    loadCriteria();
+    return result;
+}
+
+void MainModel::closeDatabase()
+{
+    if (!m_registry->isConnected())
+        return;
+    setEditable(false);
+    m_invoiceTableModel->clear();
+    m_paymentTableModel->clearPayments();
+    m_invoiceIndex = -1;
+    m_lastInvoiceId = -1;
+    m_invoice->clear();
+    m_registry->setConnected(false);
+    Database *database = m_registry->database();
+    m_registry->setDatabase(nullptr);
+    if (database) {
+        database->close();
+        delete database;
+    }
+}
+
+bool MainModel::fetchData()
+{
+    Query *query = m_registry->database()->query();
+    bool ok = true;
+    const auto step = [&](const char *message, const std::function<bool()> &call) {
+        qCDebug(logUi).noquote() << tr(message);
+        if (ok && !call()) {
+            m_lastError = query->lastError();
+            ok = false;
+        }
+    };
+    step(QT_TR_NOOP("Haetaan perustiedot"), [&] { return m_registry->fetchSettings(query); });
+    step(QT_TR_NOOP("Haetaan asiakastiedot"), [&] { return m_registry->fetchCustomers(query); });
+    step(QT_TR_NOOP("Haetaan tuotetiedot"), [&] { return m_registry->fetchProducts(query); });
+    step(QT_TR_NOOP("Haetaan pankkitilien tiedot"), [&] { return m_registry->fetchBankAccounts(query); });
+    step(QT_TR_NOOP("Haetaan tulostusskriptien tiedot"), [&] { return m_registry->fetchPrintScripts(query); });
+    step(QT_TR_NOOP("Haetaan laskujen tiedot"), [&] {
+        if (!query->fetchInvoiceSummaries(m_lastCriteria))
+            return false;
+        m_invoiceTableModel->loadInvoices(query, m_lastCriteria->descending);
+        return true;
+    });
+    delete query;
+    return ok;
+}
+
+bool MainModel::refresh()
+{
+    Query *query = m_registry->database()->query();
+    const bool ok = query->fetchInvoiceSummaries(m_lastCriteria);
+    if (ok) {
+        m_invoiceTableModel->loadInvoices(query, m_lastCriteria->descending);
+        m_invoiceIndex = m_invoiceTableModel->indexByInvoiceId(m_invoice->id);
+    } else {
+        m_lastError = query->lastError();
+    }
+    delete query;
+    return ok;
+}
+
+bool MainModel::goToInvoice(int row)
+{
+    const int id = m_invoiceTableModel->invoiceId(row);
+    Query *query = m_registry->database()->query();
+    qCDebug(logUi).noquote() << tr("Haetaan laskun id=%1 tiedot").arg(id);
+    bool ok = query->fetchInvoiceDetails(id);
+    if (!ok) {
+        m_lastError = query->lastError();
+    } else if (!query->next()) {
+        m_lastError = tr("Laskun tietoja ei löytynyt tietokannasta");
+        qCWarning(logUi).noquote() << tr("Laskun id=%1 tietoja ei löytynyt tietokannasta").arg(id);
+        ok = false;
+    } else {
+        m_invoiceIndex = row;
+        query->invoiceDetails(m_invoice.get());
+        // Only the invoice whose edit mode was switched on last opens editable.
+        setEditable(m_lastInvoiceId == id);
+        ok = m_paymentTableModel->loadPayments(query, id);
+        if (!ok)
+            m_lastError = query->lastError();
+    }
+    delete query;
+    return ok;
+}
+
+int MainModel::createInvoice()
+{
+    Query *query = m_registry->database()->query();
+    const int maxNumber = query->maxInvoiceNumber();
+    if (maxNumber < 0) {
+        m_lastError = query->lastError();
+        delete query;
+        return maxNumber;
+    }
+    const Settings *settings = m_registry->settings();
+    m_invoiceIndex = -1;
+    m_invoice->clear();
+    m_invoice->number = maxNumber + 1;
+    m_invoice->date = QDate::currentDate();
+    m_invoice->dueDate = m_invoice->date;
+    m_invoice->paymentTerms = settings->property(QStringLiteral("settings/paymentTerms")).toString();
+    m_invoice->interestOnArrears = settings->property(QStringLiteral("settings/interestOnArrears"), 0).toInt();
+    calculateDueDate();
+    updateReferenceNumber();
+    m_paymentTableModel->clearPayments();
+    setEditable(true);
+    delete query;
+    return maxNumber;
+}
+
+QDate MainModel::calculateDueDate()
+{
+    const QDate dueDate = m_invoice->calculateDueDate();
+    // Terms without a number leave the due date as it was.
+    if (dueDate.isValid())
+        m_invoice->dueDate = dueDate;
+    return dueDate;
+}
+
+QString MainModel::buildReferenceNumber1()
+{
+    bool found = false;
+    const Customer *customer = m_registry->customerById(m_invoice->customerId, found);
+    return found && customer ? customer->referenceNumber : QString();
+}
+
+QString MainModel::buildReferenceNumber0()
+{
+    bool found = false;
+    Customer *customer = m_registry->customerById(m_invoice->customerId, found);
+    const TemplateStringHelper helper(m_registry);
+    const QString base = helper.substituteVariables(m_registry->settings()->referenceNumberTemplate(),
+                                                    m_invoice.get(), found ? customer : nullptr);
+    return Invoice::appendCheckDigitToReferenceNumber(base);
+}
+
+void MainModel::updateReferenceNumber()
+{
+    QString referenceNumber = buildReferenceNumber1();
+    if (referenceNumber.isEmpty())
+        referenceNumber = buildReferenceNumber0();
+    m_invoice->referenceNumber = referenceNumber;
+
+    bool found = false;
+    Customer *customer = m_registry->customerById(m_invoice->customerId, found);
+    if (!found || !customer)
+        return;
+    const Settings *settings = m_registry->settings();
+    const TemplateStringHelper helper(m_registry);
+    m_invoice->setPropertyIfNotEmpty(
+        QStringLiteral("t1"),
+        helper.substituteVariables(settings->property(QStringLiteral("invoiceForm/noticeText1")).toString(),
+                                   m_invoice.get(), customer));
+    m_invoice->setPropertyIfNotEmpty(
+        QStringLiteral("t2"),
+        helper.substituteVariables(settings->property(QStringLiteral("invoiceForm/noticeText2")).toString(),
+                                   m_invoice.get(), customer));
+}
+
+InvoiceCriteria *MainModel::criteria() const
+{
+    return m_criteria.get();
+}
+
+InvoiceCriteria *MainModel::lastCriteria() const
+{
+    return m_lastCriteria;
+}
+
+int MainModel::currentQuickSearch() const
+{
+    return m_currentQuickSearch;
+}
+
+bool MainModel::search()
+{
+    m_currentQuickSearch = -1;
+    m_lastCriteria = m_criteria.get();
+    saveCriteria();
+    return refresh();
+}
+
+bool MainModel::quickSearch(int type)
+{
+    setupQuickSearchCriteria(type);
+    m_lastCriteria = m_quickSearchCriteria.get();
+    // Stored before the fetch, so the choice holds even when it fails.
+    saveCriteria();
+    return refresh();
+}
+
+void MainModel::setupQuickSearchCriteria(int type)
+{
+    const QDate today = QDate::currentDate();
+    InvoiceCriteria *criteria = m_quickSearchCriteria.get();
+    criteria->clear();
+    m_currentQuickSearch = type;
+    switch (type) {
+    case 0:
+        criteria->limit = 100;
+        criteria->descending = true;
+        break;
+    case 1:
+        criteria->dueDateFrom = today;
+        break;
+    case 2:
+        criteria->balanceMode = 1;
+        break;
+    case 3:
+        criteria->dateFrom = today;
+        criteria->dateTo = today;
+        break;
+    case customerQuickSearch:
+        criteria->customerId = m_invoice->customerId;
+        break;
+    default:
+        break;
+    }
+}
+
+void MainModel::loadCriteria()
+{
+    m_criteria->clear();
+    m_currentQuickSearch = -1;
+    m_lastCriteria = m_criteria.get();
+    const int databaseNumber = m_registry->databaseNumber();
+    if (databaseNumber < 0)
+        return;
+
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(searchGroup));
+    const int count = settings->beginReadArray(QLatin1String(searchArray));
+    for (int i = 0; i < count; ++i) {
+        settings->setArrayIndex(i);
+        if (settings->value(QLatin1String(numberKey), 0).toInt() != databaseNumber)
+            continue;
+        bool isQuickSearch = false;
+        const int quickSearchType = settings->value(QLatin1String(quickSearchKey)).toString().toInt(&isQuickSearch);
+        if (isQuickSearch) {
+            setupQuickSearchCriteria(quickSearchType);
+            m_lastCriteria = m_quickSearchCriteria.get();
+        } else {
+            loadCriteriaTo(m_criteria.get(), settings);
+        }
+        break;
+    }
+    settings->endArray();
+    settings->endGroup();
+}
+
+void MainModel::saveCriteria()
+{
+    const int databaseNumber = m_registry->databaseNumber();
+    std::vector<SearchEntry> entries;
+    if (databaseNumber >= 1) {
+        SearchEntry current;
+        current.number = databaseNumber;
+        if (m_currentQuickSearch == customerQuickSearch) {
+            // The customer of the moment cannot be found again by a quick
+            // search: keep it as full criteria.
+            m_quickSearchCriteria->copy(&current.criteria);
+            current.quickSearch = -1;
+        } else {
+            m_criteria->copy(&current.criteria);
+            current.quickSearch = m_currentQuickSearch;
+        }
+        entries.push_back(current);
+    }
+
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(searchGroup));
+    const int count = settings->beginReadArray(QLatin1String(searchArray));
+    for (int i = 0; i < count; ++i) {
+        settings->setArrayIndex(i);
+        SearchEntry entry;
+        entry.number = settings->value(QLatin1String(numberKey), 0).toInt();
+        if (entry.number <= 0 || entry.number == databaseNumber)
+            continue;
+        entry.quickSearch = readInt(settings, quickSearchKey, -1);
+        entry.criteria.clear();
+        loadCriteriaTo(&entry.criteria, settings);
+        entries.push_back(entry);
+    }
+    settings->endArray();
+
+    settings->beginWriteArray(QLatin1String(searchArray), int(entries.size()));
+    for (int i = 0; i < int(entries.size()); ++i) {
+        settings->setArrayIndex(i);
+        // Keys of the entry that stood here before must not leak into this one.
+        settings->remove(QString());
+        writeSearchEntry(settings, entries.at(i));
+    }
+    settings->endArray();
+    settings->endGroup();
+}
+
+void MainModel::loadCriteriaTo(InvoiceCriteria *criteria, QSettings *settings)
+{
+    criteria->dateFrom = readDate(settings, "date1");
+    criteria->dateTo = readDate(settings, "date2");
+    criteria->dueDateFrom = readDate(settings, "dueDate1");
+    criteria->dueDateTo = readDate(settings, "dueDate2");
+    criteria->deliveryDateFrom = readDate(settings, "deliveryDate1");
+    criteria->deliveryDateTo = readDate(settings, "deliveryDate2");
+    criteria->balanceDate = readDate(settings, "balanceDate");
+    criteria->numberFrom = readInt(settings, "invoiceNumber1", -1);
+    criteria->numberTo = readInt(settings, "invoiceNumber2", -1);
+    criteria->customerId = readInt(settings, "customerId", -1);
+    criteria->text = settings->value(QStringLiteral("text")).toString();
+    criteria->typeMask = readInt(settings, "type", -1);
+    criteria->balanceMode = readInt(settings, "balance", -1);
+}

@@ -1,0 +1,95 @@
+#ifndef NORVELA_MAINMODEL_H
+#define NORVELA_MAINMODEL_H
+
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class InterestOnArrearsTableModel;
+class Invoice;
+class InvoiceCriteria;
+class InvoiceTableModel;
+class PaymentTableModel;
+class QSettings;
+class QSortFilterProxyModel;
+class Registry;
+
+// The open company database and the one invoice being edited, for the main
+// window: the invoice list behind its sort proxy, the payments and interest
+// rows, the search criteria of the list and the text of the last failure.
+// The model never shows anything; the window wraps lastError() in its boxes.
+class MainModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // The id of the edited invoice while none is loaded.
+    static const int noInvoiceId;
+
+    MainModel(Registry *registry, QObject *parent = nullptr);
+    ~MainModel() override;
+
+    InvoiceTableModel *invoiceTableModel() const;
+    QSortFilterProxyModel *invoiceProxyModel() const;
+    PaymentTableModel *paymentTableModel() const;
+    InterestOnArrearsTableModel *interestTableModel() const;
+
+    Invoice *invoice() const;
+    // The row of the edited invoice in the (unsorted) invoice list, -1 when
+    // it is not in the list.
+    int invoiceIndex() const;
+    int invoiceCount() const;
+    QString lastError() const;
+    bool isEditable() const;
+    void setEditable(bool editable);
+    int lastInvoiceId() const;
+    void setLastInvoiceId(int id);
+
+    // Opens the entry at position index of the company list. 0 opened, -1
+    // failed, -2 the database does not exist, -3 no driver. A failed backend
+    // stays set for the caller to close.
+    int openDatabase(int index, bool create);
+    void closeDatabase();
+    bool fetchData();
+    bool refresh();
+    // Loads the invoice of a row of the invoice list into the editor.
+    bool goToInvoice(int row);
+
+    // A new invoice in the editor; the highest stored number, or a negative
+    // value on failure.
+    int createInvoice();
+    QDate calculateDueDate();
+    QString buildReferenceNumber0();
+    QString buildReferenceNumber1();
+    void updateReferenceNumber();
+
+    InvoiceCriteria *criteria() const;
+    InvoiceCriteria *lastCriteria() const;
+    int currentQuickSearch() const;
+    bool search();
+    bool quickSearch(int type);
+    void setupQuickSearchCriteria(int type);
+    void loadCriteria();
+    void saveCriteria();
+    // Reads the criteria keys of the current array entry of the settings.
+    static void loadCriteriaTo(InvoiceCriteria *criteria, QSettings *settings);
+
+private:
+    Registry *m_registry;
+    InvoiceTableModel *m_invoiceTableModel;
+    QSortFilterProxyModel *m_invoiceProxyModel;
+    PaymentTableModel *m_paymentTableModel;
+    InterestOnArrearsTableModel *m_interestTableModel;
+    std::unique_ptr<Invoice> m_invoice;
+    int m_invoiceIndex = -1;
+    QString m_lastError;
+    bool m_editable = false;
+    int m_lastInvoiceId = -1;
+    std::unique_ptr<InvoiceCriteria> m_criteria;
+    std::unique_ptr<InvoiceCriteria> m_quickSearchCriteria;
+    InvoiceCriteria *m_lastCriteria = nullptr;
+    int m_currentQuickSearch = -1;
+};
+
+#endif

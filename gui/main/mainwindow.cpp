@@ -1,0 +1,605 @@
+#include "mainwindow.h"
+
+#include "core/bankaccount.h"
+#include "core/constants.h"
+#include "core/customer.h"
+#include "core/invoice.h"
+#include "core/loggingcategories.h"
+#include "core/settings.h"
+#include "db/registry.h"
+#include "gui/main/comboboxdelegate.h"
+#include "gui/main/dialogitemdelegate.h"
+#include "gui/main/interestonarrearstablemodel.h"
+#include "gui/main/invoicetablemodel.h"
+#include "gui/main/mainmodel.h"
+#include "gui/main/paymenttablemodel.h"
+#include "gui/main/ui_mainwindow.h"
+
+#include <QAction>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDesktopServices>
+#include <QDir>
+#include <QDockWidget>
+#include <QDoubleSpinBox>
+#include <QEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace {
+
+const char databasesGroup[] = "databases";
+const char lastUsedKey[] = "lastUsed";
+const char helpAddress[] = "https://www.norvela.fi/norvela/ohjeet/";
+
+void addHeaderActions(QTableView *view, const QList<QAction *> &actions)
+{
+    view->horizontalHeader()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    view->horizontalHeader()->addActions(actions);
+}
+
+void setColumnShown(QTableView *view, int column, bool shown, int width)
+{
+    view->setColumnHidden(column, !shown);
+    if (shown)
+        view->setColumnWidth(column, width);
+}
+
+} // namespace
+
+MainWindow::MainWindow(Registry *registry, QWidget *parent)
+    : QMainWindow(parent),
+      m_ui(std::make_unique<Ui_MainWindow>()),
+      m_registry(registry),
+      m_mainModel(new MainModel(registry, this))
+{
+    m_ui->setupUi(this);
+    m_decimalFormat.setFractionDigits(Constants::totalAmountFractionDigits);
+    m_decimalFormat.setMinFractionDigits(Constants::totalAmountMinFractionDigits);
+    setupUi();
+}
+
+MainWindow::~MainWindow()
+{
+    // QWidget's destructor hides the docks after our members are gone; their
+    // visibility signals must not reach slots that read the form.
+    disconnect(m_ui->listDockWidget, nullptr, this, nullptr);
+    disconnect(m_ui->paymentDockWidget, nullptr, this, nullptr);
+}
+
+MainModel *MainWindow::mainModel() const
+{
+    return m_mainModel;
+}
+
+void MainWindow::setupUi()
+{
+    Ui_MainWindow *ui = m_ui.get();
+    updateWindowTitle();
+
+    ui->actionShowInvoices->setChecked(ui->listDockWidget->isVisible());
+    ui->actionShowPayments->setChecked(ui->paymentDockWidget->isVisible());
+
+    ui->invoiceTableView->setModel(m_mainModel->invoiceProxyModel());
+    // The list reads in ascending number order; opening scrolls to its end.
+    ui->invoiceTableView->sortByColumn(0, Qt::AscendingOrder);
+
+    ui->dateEdit->setDate(QDate::currentDate());
+    ui->dueDateEdit->setDate(ui->dateEdit->date());
+
+    ui->actionToggleInvoiceDateColumn->setChecked(!ui->invoiceTableView->isColumnHidden(2));
+    ui->actionToggleInvoiceDueDateColumn->setChecked(!ui->invoiceTableView->isColumnHidden(3));
+    ui->invoiceTableView->setMinimumWidth(380);
+    addHeaderActions(ui->invoiceTableView,
+                     {ui->actionToggleInvoiceDateColumn, ui->actionToggleInvoiceDueDateColumn});
+
+    ui->paymentTableView->setModel(m_mainModel->paymentTableModel());
+    ui->paymentTableView->setItemDelegateForColumn(1, new ComboBoxDelegate(this, this));
+
+    ui->invoiceItemTableView->setEditTriggers(QAbstractItemView::AnyKeyPressed
+                                              | QAbstractItemView::EditKeyPressed);
+    ui->invoiceItemTableView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui->invoiceItemTableView->addActions({ui->actionAddRow, ui->actionRemoveRow, ui->actionMoveRowUp,
+                                          ui->actionMoveRowDown, ui->actionCopy, ui->actionPaste});
+    addHeaderActions(ui->invoiceItemTableView,
+                     {ui->actionToggleDiscountColumn, ui->actionToggleDiscountedAmountColumn,
+                      ui->actionToggleVatRateColumn});
+    ui->invoiceItemTableView->setItemDelegateForColumn(0, new DialogItemDelegate(this));
+
+    createWindowActions();
+
+    ui->actionToggleDiscountColumn->setChecked(!ui->invoiceItemTableView->isColumnHidden(5));
+    ui->actionToggleDiscountedAmountColumn->setChecked(!ui->invoiceItemTableView->isColumnHidden(6));
+    ui->actionToggleVatRateColumn->setChecked(!ui->invoiceItemTableView->isColumnHidden(7));
+
+    ui->interestTableView->setModel(m_mainModel->interestTableModel());
+    ui->interestTableView->setContextMenuPolicy(Qt::ActionsContextMenu);
+    ui->interestTableView->addActions({ui->actionCalculateInterest, ui->actionRemoveInterestRow,
+                                       ui->actionClearInterestRows, ui->actionCreateInterestInvoice,
+                                       ui->actionAddInterestRows});
+
+    // The item index is the InvoiceType.
+    ui->typeComboBox->addItems({tr("Lasku"), tr("Korkolasku"), tr("Hyvityslasku"), tr("Lähete")});
+    ui->dateEdit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+    ui->dueDateEdit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
+
+    updateVatIncluded(true);
+    ui->interestInvoiceDockWidget->hide();
+
+    connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actionInterestInvoice, &QAction::triggered, this, &MainWindow::showInterestInvoiceDockWidget);
+    connect(ui->actionShowInvoices, &QAction::triggered, this, &MainWindow::showInvoiceListDockWidget);
+    connect(ui->actionShowPayments, &QAction::triggered, this, &MainWindow::showPaymentDockWidget);
+    connect(ui->actionContents, &QAction::triggered, this, &MainWindow::showHelp);
+    connect(ui->actionToggleDiscountColumn, &QAction::toggled, this,
+            &MainWindow::toggleDiscountColumnVisibility);
+    connect(ui->actionToggleDiscountedAmountColumn, &QAction::toggled, this,
+            &MainWindow::toggleDiscountedAmountColumnVisibility);
+    connect(ui->actionToggleVatRateColumn, &QAction::toggled, this, &MainWindow::toggleVatRateColumnVisibility);
+    connect(ui->actionToggleInvoiceDateColumn, &QAction::toggled, this,
+            &MainWindow::toggleInvoiceDateColumnVisibility);
+    connect(ui->actionToggleInvoiceDueDateColumn, &QAction::toggled, this,
+            &MainWindow::toggleInvoiceDueDateColumnVisibility);
+    connect(ui->listDockWidget, &QDockWidget::visibilityChanged, this,
+            &MainWindow::invoiceListDockWidgetVisibilityChanged);
+    connect(ui->paymentDockWidget, &QDockWidget::visibilityChanged, this,
+            &MainWindow::paymentDockWidgetVisibilityChanged);
+
+    markUnavailable({
+        // Invoice commands: creating, removing, copying, moving and editing.
+        ui->actionNewInvoice, ui->actionNewInvoiceButton, ui->actionRemove, ui->actionCopyInvoice,
+        ui->actionPrevious, ui->actionPreviousButton, ui->actionNext, ui->actionNextButton, ui->actionFirst,
+        ui->actionLast, ui->actionRefresh, ui->actionEdit, ui->actionEditButton, ui->actionVatIncluded,
+        ui->actionVatExcluded, ui->actionAddRow, ui->actionRemoveRow, ui->actionMoveRowUp,
+        ui->actionMoveRowDown, ui->actionCopy, ui->actionPaste, ui->customerPushButton, ui->addRowPushButton,
+        ui->removeRowPushButton, ui->addPaymentPushButton, ui->removePaymentPushButton,
+        ui->calculatePushButton, ui->actionCalculateInterest, ui->actionRemoveInterestRow,
+        ui->actionClearInterestRows, ui->actionCreateInterestInvoice, ui->actionAddInterestRows,
+        // Printing and the windows of other commands.
+        ui->actionPrint, ui->actionPrintButton, ui->actionInvoice, ui->actionReminder, ui->actionReceipt,
+        ui->actionInvoiceM, ui->actionReminderM, ui->actionReceiptM, ui->actionInvoiceList, ui->actionPayments,
+        ui->actionSend, ui->actionExport, ui->actionReferenceNumber, ui->actionReferenceNumberButton,
+        ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
+        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionSearch,
+        ui->actionSearchButton, ui->actionSearchResults, ui->actionRecent, ui->actionDue, ui->actionOpen,
+        ui->actionCurrentDate, ui->actionSelectedCustomer, ui->actionImportPayments, ui->actionCopyInvoiceM,
+        ui->actionKronelImport, ui->actionAbout});
+
+    updateWidgetsEnabled();
+}
+
+void MainWindow::createWindowActions()
+{
+    // Reachable by their shortcuts only.
+    const auto add = [this](const QString &text, const QKeySequence &shortcut) {
+        auto *action = new QAction(text, this);
+        action->setShortcut(shortcut);
+        addAction(action);
+        return action;
+    };
+    QAction *createInvoice = add(tr("Uusi lasku"), QKeySequence(Qt::CTRL + Qt::Key_N));
+    QAction *printInvoice = add(tr("Tulosta lasku"), QKeySequence(Qt::CTRL + Qt::Key_P));
+    connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Left)), &QAction::triggered, this,
+            &MainWindow::navigateLeft);
+    connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Right)), &QAction::triggered, this,
+            &MainWindow::navigateRight);
+    connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Up)), &QAction::triggered, this,
+            &MainWindow::navigateUp);
+    connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Down)), &QAction::triggered, this,
+            &MainWindow::navigateDown);
+    markUnavailable({createInvoice, printInvoice});
+    createInvoice->setEnabled(false);
+    printInvoice->setEnabled(false);
+}
+
+void MainWindow::markUnavailable(const QList<QObject *> &commands)
+{
+    for (QObject *command : commands) {
+        m_unavailableCommands.insert(command);
+        if (auto *action = qobject_cast<QAction *>(command))
+            action->setEnabled(false);
+        else if (auto *widget = qobject_cast<QWidget *>(command))
+            widget->setEnabled(false);
+    }
+}
+
+void MainWindow::setCommandEnabled(QAction *action, bool enabled)
+{
+    action->setEnabled(enabled && !m_unavailableCommands.contains(action));
+}
+
+void MainWindow::setCommandEnabled(QWidget *widget, bool enabled)
+{
+    widget->setEnabled(enabled && !m_unavailableCommands.contains(widget));
+}
+
+void MainWindow::updateWindowTitle()
+{
+    const QString applicationName = QStringLiteral(NORVELA_APPLICATION_NAME);
+    const Settings *settings = m_registry->settings();
+    if (m_registry->isConnected() && settings && !settings->sellerName.isEmpty())
+        setWindowTitle(tr("%1 - ").arg(settings->sellerName) + applicationName);
+    else
+        setWindowTitle(applicationName);
+}
+
+void MainWindow::updateWidgetsEnabled()
+{
+    Ui_MainWindow *ui = m_ui.get();
+    const bool connected = m_registry->isConnected();
+    for (QMenu *menu : {ui->menuMove, ui->menuQuickSearch, ui->menuReports, ui->menuTools})
+        menu->setEnabled(connected);
+    for (QAction *action :
+         {ui->actionPreviousButton, ui->actionPrevious, ui->actionNextButton, ui->actionNext,
+          ui->actionNewInvoiceButton, ui->actionNewInvoice, ui->actionCopyInvoice, ui->actionRemove,
+          ui->actionPrintButton, ui->actionPrint, ui->actionSend, ui->actionExport, ui->actionEditButton,
+          ui->actionEdit, ui->actionSearchButton, ui->actionSearch, ui->actionGeneralSettings, ui->actionCustomers,
+          ui->actionProducts, ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings})
+        setCommandEnabled(action, connected);
+    setCommandEnabled(ui->addPaymentPushButton, connected);
+    setCommandEnabled(ui->removePaymentPushButton, connected);
+
+    QSettings *settings = m_registry->appSettings();
+    ui->actionSend->setVisible(!settings->value(QStringLiteral("email/app")).toString().isEmpty());
+
+    if (!connected)
+        setFieldsEditable(false);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_ui->retranslateUi(this);
+}
+
+QStringList MainWindow::comboBoxItems(const ComboBoxDelegate *, const QModelIndex &) const
+{
+    // The payment table's bank account: an empty entry means none.
+    QStringList items{QString()};
+    for (int i = 0; i < m_registry->bankAccountCount(); ++i)
+        items << m_registry->bankAccount(i)->shortName;
+    return items;
+}
+
+void MainWindow::openDatabaseLater(int number)
+{
+    m_databaseNumber = number;
+    QTimer::singleShot(0, this, &MainWindow::openDatabaseSlot);
+}
+
+void MainWindow::openDatabaseSlot()
+{
+    openDatabase(m_databaseNumber);
+}
+
+bool MainWindow::openDatabase(int number)
+{
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(databasesGroup));
+    if (number < 1)
+        number = settings->value(QLatin1String(lastUsedKey), -1).toInt();
+
+    int index = 0;
+    QString databaseName;
+    const int count = settings->beginReadArray(QStringLiteral("settings"));
+    bool matched = false;
+    if (number >= 1) {
+        for (int i = 0; i < count && !matched; ++i) {
+            settings->setArrayIndex(i);
+            if (settings->value(QStringLiteral("number")).toInt() == number) {
+                index = i;
+                databaseName = settings->value(QStringLiteral("databaseName")).toString();
+                matched = true;
+            }
+        }
+    }
+    if (!matched && count > 0) {
+        // Falling back to the first entry: record that entry's own number,
+        // so that the saved search and "lastUsed" name a database that exists.
+        settings->setArrayIndex(0);
+        const int firstNumber = settings->value(QStringLiteral("number"), -1).toInt();
+        if (firstNumber >= 1)
+            number = firstNumber;
+        databaseName = settings->value(QStringLiteral("databaseName")).toString();
+    }
+    settings->endArray();
+    if (count == 0) {
+        addDefaultDatabase(settings);
+        number = 1;
+    }
+    settings->endGroup();
+    m_registry->setDatabaseNumber(number);
+
+    bool ok = true;
+    int result = m_mainModel->openDatabase(index, false);
+    if (result == -2) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, windowTitle(), tr("Tietokantaa \"%1\" ei löytynyt. Haluatko luoda tietokannan?").arg(databaseName),
+            QMessageBox::Yes | QMessageBox::No);
+        result = answer == QMessageBox::Yes ? m_mainModel->openDatabase(index, true) : -1;
+    }
+    if (result < 0) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Tietokantayhteyden avaaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        m_mainModel->closeDatabase();
+        ok = false;
+    } else if (!m_mainModel->fetchData()) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        m_mainModel->closeDatabase();
+        ok = false;
+    } else {
+        scrollInvoiceListToBottom();
+        updateVatIncluded(
+            m_registry->settings()->property(QStringLiteral("settings/vatIncluded"), true).toBool());
+        updateQuickSearchMenuItems(m_mainModel->currentQuickSearch());
+        if (m_mainModel->invoiceCount() == 0) {
+            ok = doCreateInvoice();
+            if (ok)
+                loadInvoice();
+        } else {
+            ok = showInvoice(m_mainModel->invoiceCount() - 1);
+        }
+        updateInvoiceSelection();
+        if (ok) {
+            settings->beginGroup(QLatin1String(databasesGroup));
+            settings->setValue(QLatin1String(lastUsedKey), number);
+            settings->endGroup();
+        } else {
+            m_mainModel->closeDatabase();
+        }
+    }
+    updateWindowTitle();
+    updateWidgetsEnabled();
+    return ok;
+}
+
+void MainWindow::addDefaultDatabase(QSettings *settings)
+{
+    const QString fileName = tr("laskutus") + QStringLiteral(".sqlite");
+    const QString path = QFileInfo(settings->fileName()).absoluteDir().absoluteFilePath(fileName);
+    settings->beginWriteArray(QStringLiteral("settings"), 1);
+    settings->setArrayIndex(0);
+    settings->setValue(QStringLiteral("number"), 1);
+    settings->setValue(QStringLiteral("name"), QString());
+    settings->setValue(QStringLiteral("filename"), path);
+    settings->endArray();
+}
+
+bool MainWindow::doCreateInvoice()
+{
+    if (m_mainModel->createInvoice() >= 0)
+        return true;
+    QMessageBox::critical(this, windowTitle(),
+                          tr("Uuden laskun luominen epäonnistui. %1").arg(m_mainModel->lastError()));
+    return false;
+}
+
+bool MainWindow::showInvoice(int index)
+{
+    if (!m_mainModel->goToInvoice(index)) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        return false;
+    }
+    loadInvoice();
+    return true;
+}
+
+void MainWindow::loadInvoice()
+{
+    Ui_MainWindow *ui = m_ui.get();
+    const Invoice *invoice = m_mainModel->invoice();
+    setFieldsEditable(m_mainModel->isEditable());
+    ui->numberSpinBox->setValue(invoice->number);
+    ui->dateEdit->setDate(invoice->date);
+    bool found = false;
+    const Customer *customer = m_registry->customerById(invoice->customerId, found);
+    loadCustomer(found ? customer : nullptr);
+    const int type = invoice->type >= 0 && invoice->type < ui->typeComboBox->count() ? invoice->type : 0;
+    ui->typeComboBox->setCurrentIndex(type);
+    ui->paymentTermsLineEdit->setText(invoice->paymentTerms);
+    ui->deliveryLineEdit->setText(invoice->delivery);
+    ui->deliveryDateLineEdit->setText(m_dateFormat.format(invoice->deliveryDate));
+    ui->buyerRefLineEdit->setText(invoice->buyerRef);
+    ui->sellerRefLineEdit->setText(invoice->sellerRef);
+    ui->interestPercentSpinBox->setValue(invoice->interestOnArrears / 100.0);
+    ui->dueDateEdit->setDate(invoice->dueDate);
+    setCommandEnabled(ui->calculatePushButton, invoice->customerId >= 0);
+    updateAmountLabels();
+    updatePosition();
+}
+
+void MainWindow::loadCustomer(const Customer *customer)
+{
+    Ui_MainWindow *ui = m_ui.get();
+    if (customer) {
+        ui->nameLineEdit->setText(customer->name);
+        ui->addressTextEdit->setPlainText(QStringLiteral("%1\n%2 %3\n%4")
+                                              .arg(customer->streetName, customer->postCode,
+                                                   customer->townName, customer->country));
+    } else {
+        ui->nameLineEdit->clear();
+        ui->addressTextEdit->clear();
+    }
+    setCommandEnabled(ui->actionSelectedCustomer, customer != nullptr);
+}
+
+void MainWindow::setFieldsEditable(bool editable)
+{
+    Ui_MainWindow *ui = m_ui.get();
+    const bool readOnly = !editable;
+    ui->numberSpinBox->setReadOnly(readOnly);
+    ui->dateEdit->setReadOnly(readOnly);
+    ui->paymentTermsLineEdit->setReadOnly(readOnly);
+    ui->deliveryLineEdit->setReadOnly(readOnly);
+    ui->deliveryDateLineEdit->setReadOnly(readOnly);
+    ui->buyerRefLineEdit->setReadOnly(readOnly);
+    ui->sellerRefLineEdit->setReadOnly(readOnly);
+    ui->interestPercentSpinBox->setReadOnly(readOnly);
+    ui->dueDateEdit->setReadOnly(readOnly);
+    setCommandEnabled(ui->typeComboBox, editable);
+    setCommandEnabled(ui->customerPushButton, editable);
+    setCommandEnabled(ui->addRowPushButton, editable);
+    setCommandEnabled(ui->removeRowPushButton, editable);
+    for (QAction *action : {ui->actionAddRow, ui->actionRemoveRow, ui->actionPaste, ui->actionReferenceNumber,
+                            ui->actionReferenceNumberButton, ui->actionMoveRowUp, ui->actionMoveRowDown})
+        setCommandEnabled(action, editable);
+    ui->actionEdit->setChecked(editable);
+    ui->actionEditButton->setChecked(editable);
+}
+
+void MainWindow::updateAmountLabels()
+{
+    const Invoice *invoice = m_mainModel->invoice();
+    m_ui->totalAmountLabel->setText(m_decimalFormat.format(invoice->totalAmount));
+    m_ui->balanceLabel->setText(m_decimalFormat.format(invoice->balance));
+}
+
+void MainWindow::updatePosition()
+{
+    const int index = m_mainModel->invoiceIndex();
+    if (index >= 0)
+        m_ui->positionLabel->setText(tr("Lasku %1 / %2").arg(index + 1).arg(m_mainModel->invoiceCount()));
+    else
+        m_ui->positionLabel->clear();
+}
+
+void MainWindow::updateInvoiceSelection()
+{
+    const int index = m_mainModel->invoiceIndex();
+    if (index < 0)
+        return;
+    QSortFilterProxyModel *proxy = m_mainModel->invoiceProxyModel();
+    const QModelIndex proxyIndex = proxy->mapFromSource(m_mainModel->invoiceTableModel()->index(index, 0));
+    if (proxyIndex.isValid())
+        m_ui->invoiceTableView->selectRow(proxyIndex.row());
+}
+
+void MainWindow::updateVatIncluded(bool included)
+{
+    m_ui->actionVatIncluded->setChecked(included);
+    m_ui->actionVatExcluded->setChecked(!included);
+}
+
+void MainWindow::updateQuickSearchMenuItems(int index)
+{
+    Ui_MainWindow *ui = m_ui.get();
+    const QList<QAction *> actions{ui->actionRecent, ui->actionDue, ui->actionOpen, ui->actionCurrentDate,
+                                   ui->actionSelectedCustomer};
+    for (int i = 0; i < actions.size(); ++i)
+        actions.at(i)->setChecked(i == index);
+}
+
+void MainWindow::showInvoiceListDockWidget()
+{
+    m_ui->listDockWidget->setVisible(!m_ui->listDockWidget->isVisible());
+}
+
+void MainWindow::showPaymentDockWidget()
+{
+    m_ui->paymentDockWidget->setVisible(!m_ui->paymentDockWidget->isVisible());
+}
+
+void MainWindow::showInterestInvoiceDockWidget()
+{
+    tabifyDockWidget(m_ui->paymentDockWidget, m_ui->interestInvoiceDockWidget);
+    m_ui->interestInvoiceDockWidget->show();
+    m_ui->interestInvoiceDockWidget->raise();
+}
+
+void MainWindow::invoiceListDockWidgetVisibilityChanged(bool visible)
+{
+    m_ui->actionShowInvoices->setChecked(visible);
+}
+
+void MainWindow::paymentDockWidgetVisibilityChanged(bool visible)
+{
+    m_ui->actionShowPayments->setChecked(visible);
+}
+
+void MainWindow::toggleDiscountColumnVisibility(bool checked)
+{
+    setColumnShown(m_ui->invoiceItemTableView, 5, checked, 100);
+}
+
+void MainWindow::toggleDiscountedAmountColumnVisibility(bool checked)
+{
+    setColumnShown(m_ui->invoiceItemTableView, 6, checked, 140);
+}
+
+void MainWindow::toggleVatRateColumnVisibility(bool checked)
+{
+    setColumnShown(m_ui->invoiceItemTableView, 7, checked, 100);
+}
+
+void MainWindow::toggleInvoiceDateColumnVisibility(bool checked)
+{
+    setColumnShown(m_ui->invoiceTableView, 2, checked, 100);
+}
+
+void MainWindow::toggleInvoiceDueDateColumnVisibility(bool checked)
+{
+    setColumnShown(m_ui->invoiceTableView, 3, checked, 100);
+}
+
+void MainWindow::scrollInvoiceListToBottom()
+{
+    m_ui->invoiceTableView->scrollToBottom();
+}
+
+void MainWindow::navigateLeft()
+{
+    if (m_ui->invoiceTableView->hasFocus() || m_ui->paymentTableView->hasFocus())
+        m_ui->invoiceItemTableView->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::navigateRight()
+{
+    m_ui->invoiceTableView->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::navigateUp()
+{
+    if (m_ui->paymentTableView->hasFocus())
+        m_ui->invoiceTableView->setFocus(Qt::OtherFocusReason);
+    else
+        m_ui->nameLineEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::navigateDown()
+{
+    if (m_ui->invoiceTableView->hasFocus())
+        m_ui->paymentTableView->setFocus(Qt::OtherFocusReason);
+    else
+        m_ui->invoiceItemTableView->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showHelp()
+{
+    QUrl url{QString::fromLatin1(helpAddress)};
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("v"), QStringLiteral(NORVELA_VERSION));
+    url.setQuery(query);
+    if (!QDesktopServices::openUrl(url)) {
+        QMessageBox::information(this, windowTitle(),
+                                 tr("Web-sivun avaaminen epäonnistui. Katso ohjeet osoitteesta") + QLatin1Char(' ')
+                                     + QLatin1String(helpAddress));
+    }
+}

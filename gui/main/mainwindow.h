@@ -1,0 +1,100 @@
+#ifndef NORVELA_MAINWINDOW_H
+#define NORVELA_MAINWINDOW_H
+
+#include "core/dateformat.h"
+#include "core/decimalformat.h"
+#include "gui/main/comboboxdelegatemodel.h"
+
+#include <QMainWindow>
+#include <QSet>
+
+#include <memory>
+
+class Customer;
+class MainModel;
+class QSettings;
+class Registry;
+class Ui_MainWindow;
+
+// The one top-level window of norvela: the invoice form in the middle, the
+// invoice list, payments and interest calculation in docks, and every
+// command in menus, the toolbar and hidden shortcuts. Owns the MainModel.
+class MainWindow : public QMainWindow, public ComboBoxDelegateModel
+{
+    Q_OBJECT
+
+public:
+    MainWindow(Registry *registry, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    MainModel *mainModel() const;
+
+    void updateWindowTitle();
+    void updateWidgetsEnabled();
+
+    // Queues opening company database number (-1: the one used last) for
+    // when the event loop runs and the window can parent its messages.
+    void openDatabaseLater(int number);
+    // True when a database is open and an invoice is in the form.
+    bool openDatabase(int number);
+    // Writes the default SQLite entry; the group "databases" is open.
+    void addDefaultDatabase(QSettings *settings);
+
+    QStringList comboBoxItems(const ComboBoxDelegate *delegate, const QModelIndex &index) const override;
+
+public slots:
+    void openDatabaseSlot();
+    void showInvoiceListDockWidget();
+    void showPaymentDockWidget();
+    void showInterestInvoiceDockWidget();
+    void invoiceListDockWidgetVisibilityChanged(bool visible);
+    void paymentDockWidgetVisibilityChanged(bool visible);
+    void toggleDiscountColumnVisibility(bool checked);
+    void toggleDiscountedAmountColumnVisibility(bool checked);
+    void toggleVatRateColumnVisibility(bool checked);
+    void toggleInvoiceDateColumnVisibility(bool checked);
+    void toggleInvoiceDueDateColumnVisibility(bool checked);
+    void scrollInvoiceListToBottom();
+    void navigateLeft();
+    void navigateRight();
+    void navigateUp();
+    void navigateDown();
+    void showHelp();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void setupUi();
+    void createWindowActions();
+    void markUnavailable(const QList<QObject *> &commands);
+    // Enables a command unless this program does not have it yet.
+    void setCommandEnabled(QAction *action, bool enabled);
+    void setCommandEnabled(QWidget *widget, bool enabled);
+
+    // The parts of the invoice form that opening a database needs.
+    bool doCreateInvoice();
+    bool showInvoice(int index);
+    void loadInvoice();
+    void loadCustomer(const Customer *customer);
+    void setFieldsEditable(bool editable);
+    void updateAmountLabels();
+    void updatePosition();
+    void updateInvoiceSelection();
+    void updateVatIncluded(bool included);
+    void updateQuickSearchMenuItems(int index);
+
+    std::unique_ptr<Ui_MainWindow> m_ui;
+    Registry *m_registry;
+    MainModel *m_mainModel;
+    // Totals: two decimals, always shown.
+    DecimalFormat m_decimalFormat;
+    DateFormat m_dateFormat;
+    // The number handed to openDatabaseLater until the queued opening runs.
+    int m_databaseNumber = 0;
+    // Commands whose windows or slots this program does not have yet: they
+    // stay disabled whatever the connection, so that nothing pretends to work.
+    QSet<QObject *> m_unavailableCommands;
+};
+
+#endif

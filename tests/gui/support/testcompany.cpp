@@ -1,0 +1,139 @@
+#include "testcompany.h"
+
+#include "core/customer.h"
+#include "core/invoice.h"
+#include "core/bankaccount.h"
+#include "core/payment.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "tests/support/testenvironment.h"
+
+#include <QDebug>
+#include <QSettings>
+
+TestCompany::TestCompany(const QString &backend) : m_backend(backend)
+{
+    if (isPostgreSQL())
+        m_databaseName = TestEnvironment::uniqueDatabaseName(QStringLiteral("norvela_gui"));
+}
+
+TestCompany::~TestCompany()
+{
+    if (isPostgreSQL() && TestEnvironment::postgreSQLServer().isAvailable())
+        TestEnvironment::dropPostgreSQLDatabase(m_databaseName);
+}
+
+bool TestCompany::isPostgreSQL() const
+{
+    return m_backend == QLatin1String("postgresql");
+}
+
+QString TestCompany::folder() const
+{
+    return m_folder.path();
+}
+
+QString TestCompany::settingsFileName() const
+{
+    return m_folder.filePath(QStringLiteral("norvela.conf"));
+}
+
+QString TestCompany::sqliteFileName() const
+{
+    return m_folder.filePath(QStringLiteral("company.sqlite"));
+}
+
+QString TestCompany::databaseName() const
+{
+    return m_databaseName;
+}
+
+void TestCompany::writeEntry(QSettings *settings, int number, const QString &name) const
+{
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"), 1);
+    settings->setArrayIndex(0);
+    settings->setValue(QStringLiteral("number"), number);
+    settings->setValue(QStringLiteral("name"), name);
+    if (isPostgreSQL()) {
+        const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
+        // Any letter case selects the PostgreSQL backend.
+        settings->setValue(QStringLiteral("type"), QStringLiteral("PostgreSQL"));
+        settings->setValue(QStringLiteral("host"), server.host);
+        settings->setValue(QStringLiteral("port"), server.port);
+        settings->setValue(QStringLiteral("databaseName"), m_databaseName);
+        settings->setValue(QStringLiteral("username"), server.userName);
+        settings->setValue(QStringLiteral("password"), server.password);
+    } else {
+        settings->setValue(QStringLiteral("filename"), sqliteFileName());
+    }
+    settings->endArray();
+    settings->endGroup();
+}
+
+int TestCompany::addCustomer(Query *query, const QString &name)
+{
+    Customer customer;
+    customer.clear();
+    static int nextNumber = 1;
+    customer.number = nextNumber++;
+    customer.name = name;
+    for (QString *text : {&customer.streetName, &customer.postCode, &customer.townName, &customer.country,
+                          &customer.contact, &customer.vatNumber, &customer.referenceNumber,
+                          &customer.emailAddress, &customer.phoneNumber, &customer.paymentTerms})
+        *text = QStringLiteral("");
+    return query->saveCustomer(&customer) ? customer.id : -1;
+}
+
+int TestCompany::addInvoice(Query *query, int number, int customerId, const QDate &date, const QDate &dueDate,
+                            int totalAmount, int balance, int type)
+{
+    Invoice invoice;
+    invoice.number = number;
+    invoice.customerId = customerId;
+    invoice.type = type;
+    invoice.date = date;
+    invoice.dueDate = dueDate;
+    for (QString *text : {&invoice.paymentTerms, &invoice.delivery, &invoice.buyerRef, &invoice.sellerRef,
+                          &invoice.referenceNumber})
+        *text = QStringLiteral("");
+    invoice.totalAmount = totalAmount;
+    invoice.balance = balance;
+    return query->saveInvoice(&invoice) ? invoice.id : -1;
+}
+
+bool TestCompany::open(Registry *registry, MainModel *model) const
+{
+    registry->loadSettings(settingsFileName());
+    writeEntry(registry->appSettings());
+    registry->setDatabaseNumber(1);
+    int result = model->openDatabase(0, false);
+    if (result == -2)
+        result = model->openDatabase(0, true);
+    if (result != 0 || !model->fetchData()) {
+        qWarning().noquote() << "opening the test company failed:" << result << model->lastError();
+        return false;
+    }
+    return true;
+}
+
+int TestCompany::addBankAccount(Query *query, const QString &shortName)
+{
+    BankAccount account;
+    account.name = shortName + QStringLiteral(" tili");
+    account.shortName = shortName;
+    account.iban = QStringLiteral("FI2112345600000785");
+    account.bic = QStringLiteral("");
+    return query->saveBankAccount(&account) ? account.id : -1;
+}
+
+int TestCompany::addPayment(Query *query, int invoiceId, const QDate &date, int amount, int bankAccountId)
+{
+    Payment payment;
+    payment.invoiceId = invoiceId;
+    payment.date = date;
+    payment.amount = amount;
+    payment.bankAccountId = bankAccountId;
+    return query->savePayment(&payment) ? payment.id : -1;
+}

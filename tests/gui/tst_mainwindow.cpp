@@ -1,0 +1,219 @@
+#include "core/invoice.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "gui/main/mainwindow.h"
+#include "tests/gui/support/testcompany.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void firstAndSecondStart();
+    void withoutDatabaseCommandsAreDisabled();
+    void titleFollowsCompanyName();
+    void failedOpeningLeavesNoDatabase();
+    void docksAndColumnToggles();
+
+private:
+    // Any box the window shows is answered "No" and its text kept, so that
+    // a failure reads as a message instead of a test waiting forever.
+    QTimer m_boxCloser;
+    QStringList m_messages;
+
+    QAction *action(QWidget *window, const char *name) const;
+};
+
+void TestMainWindow::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+}
+
+void TestMainWindow::init()
+{
+    m_messages.clear();
+    m_boxCloser.setInterval(20);
+    connect(&m_boxCloser, &QTimer::timeout, this, [this]() {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            m_messages << box->text();
+            box->done(QMessageBox::No);
+        }
+    }, Qt::UniqueConnection);
+    m_boxCloser.start();
+}
+
+void TestMainWindow::cleanup()
+{
+    m_boxCloser.stop();
+}
+
+QAction *TestMainWindow::action(QWidget *window, const char *name) const
+{
+    return window->findChild<QAction *>(QLatin1String(name));
+}
+
+void TestMainWindow::firstAndSecondStart()
+{
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    const QString databaseFile = folder.filePath(QStringLiteral("laskutus.sqlite"));
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        MainWindow window(&registry);
+        QVERIFY2(window.openDatabase(-1), qPrintable(m_messages.join(QLatin1Char('\n'))));
+        QVERIFY(QFile::exists(databaseFile));
+        QCOMPARE(window.mainModel()->invoice()->number, 1);
+        QCOMPARE(window.mainModel()->invoice()->id, -1);
+        QCOMPARE(registry.databaseNumber(), 1);
+
+        QSettings *settings = registry.appSettings();
+        QCOMPARE(settings->value(QStringLiteral("databases/lastUsed")).toInt(), 1);
+        QCOMPARE(settings->value(QStringLiteral("databases/settings/size")).toInt(), 1);
+        QCOMPARE(settings->value(QStringLiteral("databases/settings/1/number")).toInt(), 1);
+        QCOMPARE(settings->value(QStringLiteral("databases/settings/1/name")).toString(), QString());
+        QCOMPARE(settings->value(QStringLiteral("databases/settings/1/filename")).toString(), databaseFile);
+        QVERIFY(!settings->contains(QStringLiteral("databases/settings/1/type")));
+
+        // Something to find at the second start.
+        std::unique_ptr<Query> query(registry.database()->query());
+        QVERIFY(TestCompany::addInvoice(query.get(), 7, -1, QDate(2024, 1, 1), QDate(2024, 1, 15), 100, 0) >= 0);
+    }
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        MainWindow window(&registry);
+        QVERIFY2(window.openDatabase(-1), qPrintable(m_messages.join(QLatin1Char('\n'))));
+        QCOMPARE(window.mainModel()->invoiceCount(), 1);
+        QCOMPARE(window.mainModel()->invoice()->number, 7);
+        QCOMPARE(window.mainModel()->invoiceIndex(), 0);
+        QCOMPARE(registry.appSettings()->value(QStringLiteral("databases/settings/size")).toInt(), 1);
+        auto *list = window.findChild<QTableView *>(QStringLiteral("invoiceTableView"));
+        QVERIFY(list);
+        QCOMPARE(list->selectionModel()->selectedRows().size(), 1);
+    }
+}
+
+void TestMainWindow::withoutDatabaseCommandsAreDisabled()
+{
+    QTemporaryDir folder;
+    Registry registry;
+    registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
+    MainWindow window(&registry);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Norvela"));
+
+    for (const char *name : {"menuMove", "menuQuickSearch", "menuReports", "menuTools"})
+        QVERIFY2(!window.findChild<QMenu *>(QLatin1String(name))->isEnabled(), name);
+    for (const char *name : {"menuInvoice", "menuEdit", "menuWindow", "menuHelp"})
+        QVERIFY2(window.findChild<QMenu *>(QLatin1String(name))->isEnabled(), name);
+    for (const char *name : {"actionNewInvoice", "actionPrint", "actionRemove", "actionEdit", "actionSearch",
+                             "actionGeneralSettings", "actionCustomers", "actionPrevious", "actionNextButton"})
+        QVERIFY2(!action(&window, name)->isEnabled(), name);
+    for (const char *name : {"actionQuit", "actionShowInvoices", "actionShowPayments", "actionContents"})
+        QVERIFY2(action(&window, name)->isEnabled(), name);
+    for (const char *name : {"addPaymentPushButton", "removePaymentPushButton"})
+        QVERIFY2(!window.findChild<QPushButton *>(QLatin1String(name))->isEnabled(), name);
+    // No mail program configured: no send action at all.
+    QVERIFY(!action(&window, "actionSend")->isVisible());
+}
+
+void TestMainWindow::titleFollowsCompanyName()
+{
+    TestCompany company(QStringLiteral("sqlite"));
+    Registry registry;
+    registry.loadSettings(company.settingsFileName());
+    company.writeEntry(registry.appSettings(), 4, QStringLiteral("Testi Oy"));
+    registry.appSettings()->setValue(QStringLiteral("email/app"), QStringLiteral("Evolution"));
+    MainWindow window(&registry);
+    QVERIFY2(window.openDatabase(4), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Testi Oy - Norvela"));
+    QCOMPARE(registry.appSettings()->value(QStringLiteral("databases/lastUsed")).toInt(), 4);
+    QVERIFY(window.findChild<QMenu *>(QStringLiteral("menuTools"))->isEnabled());
+    QVERIFY(action(&window, "actionSend")->isVisible());
+    QVERIFY(action(&window, "actionShowInvoices")->isEnabled());
+
+    window.mainModel()->closeDatabase();
+    window.updateWindowTitle();
+    window.updateWidgetsEnabled();
+    QCOMPARE(window.windowTitle(), QStringLiteral("Norvela"));
+    QVERIFY(!window.findChild<QMenu *>(QStringLiteral("menuTools"))->isEnabled());
+}
+
+void TestMainWindow::failedOpeningLeavesNoDatabase()
+{
+    QTemporaryDir folder;
+    Registry registry;
+    registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
+    QSettings *settings = registry.appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"), 1);
+    settings->setArrayIndex(0);
+    settings->setValue(QStringLiteral("number"), 2);
+    settings->setValue(QStringLiteral("name"), QStringLiteral("Kadonnut Oy"));
+    settings->setValue(QStringLiteral("filename"), folder.filePath(QStringLiteral("missing/folder/x.sqlite")));
+    settings->endArray();
+    settings->endGroup();
+
+    MainWindow window(&registry);
+    QVERIFY(!window.openDatabase(2));
+    QVERIFY(!registry.isConnected());
+    QVERIFY(!registry.database());
+    QVERIFY(!m_messages.isEmpty());
+    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Tietokantayhteyden avaaminen epäonnistui. ")),
+             qPrintable(m_messages.join(QLatin1Char('\n'))));
+    QVERIFY(!settings->contains(QStringLiteral("databases/lastUsed")));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Norvela"));
+}
+
+void TestMainWindow::docksAndColumnToggles()
+{
+    QTemporaryDir folder;
+    Registry registry;
+    registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
+    MainWindow window(&registry);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    auto *payments = window.findChild<QDockWidget *>(QStringLiteral("paymentDockWidget"));
+    auto *interest = window.findChild<QDockWidget *>(QStringLiteral("interestInvoiceDockWidget"));
+    QCOMPARE(window.dockWidgetArea(payments), Qt::RightDockWidgetArea);
+    QVERIFY(!interest->isVisible());
+    QVERIFY(action(&window, "actionShowPayments")->isChecked());
+
+    payments->close();
+    QTRY_VERIFY(!action(&window, "actionShowPayments")->isChecked());
+    action(&window, "actionShowPayments")->trigger();
+    QTRY_VERIFY(payments->isVisible());
+    QVERIFY(action(&window, "actionShowPayments")->isChecked());
+
+    action(&window, "actionInterestInvoice")->trigger();
+    QVERIFY(interest->isVisible());
+    QVERIFY(window.tabifiedDockWidgets(payments).contains(interest));
+
+    auto *list = window.findChild<QTableView *>(QStringLiteral("invoiceTableView"));
+    list->setColumnWidth(2, 300);
+    action(&window, "actionToggleInvoiceDateColumn")->setChecked(false);
+    QVERIFY(list->isColumnHidden(2));
+    action(&window, "actionToggleInvoiceDateColumn")->setChecked(true);
+    QVERIFY(!list->isColumnHidden(2));
+    QCOMPARE(list->columnWidth(2), 100);
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
