@@ -416,6 +416,8 @@ void tst_XmlScriptEngine::documentStaysWellFormed_data()
         "Virheellinen käsittelyohjeen kohde: a b");
     row("doctype", "comment('c'); doctype('<!DOCTYPE A [<!ELEMENT A (#PCDATA)>]>'); textElement('A', 1);",
         "<!--c-->\n<!DOCTYPE A [<!ELEMENT A (#PCDATA)>]>\n<A>1</A>\n");
+    row("doctype system", "doctype('<!DOCTYPE A SYSTEM \"a.dtd\">'); textElement('A', 1);",
+        "<!DOCTYPE A SYSTEM \"a.dtd\">\n<A>1</A>\n");
     row("doctype not a declaration", "doctype('A SYSTEM \"a.dtd\"'); textElement('A', 1);", "",
         "Virheellinen dokumenttityypin määrittely: A SYSTEM \"a.dtd\"");
     row("doctype with more", "doctype('<!DOCTYPE A><B/>'); textElement('A', 1);", "",
