@@ -11,17 +11,16 @@
 #include <QVariant>
 
 // Resources of a static library must be registered by hand, and only from
-// outside any namespace. The scripts come from the print layer's own
-// resources/scripts.qrc; a build without it finds no compiled-in script.
+// outside any namespace. ScriptLoader reads them, but they are compiled into
+// this layer (resources/scripts.qrc), and every program loads them through
+// a helper.
 static void initScriptResources()
 {
-#ifdef NORVELA_HAVE_COMPILED_IN_SCRIPTS
     static const bool registered = [] {
         Q_INIT_RESOURCE(scripts);
         return true;
     }();
     Q_UNUSED(registered)
-#endif
 }
 
 namespace {

@@ -97,6 +97,7 @@ private slots:
     void missingResource();
     void compiledInScripts_data();
     void compiledInScripts();
+    void defaultInvoiceLayout();
     void compiledInScriptCannotBeRequired_data() { backends(); }
     void compiledInScriptCannotBeRequired();
 
@@ -424,8 +425,6 @@ void tst_ScriptHelper::compiledInScripts()
     Registry registry;
     ScriptHelper helper(&registry); // registers the compiled-in scripts
     const QString path = QStringLiteral(":/scripts/%1.js").arg(name);
-    if (!QFile::exists(path))
-        QSKIP(qPrintable(QStringLiteral("%1 is not compiled into this build").arg(path)));
 
     ScriptLoader loader(&registry);
     const QByteArray source = loader.loadResource(name);
@@ -441,6 +440,18 @@ void tst_ScriptHelper::compiledInScripts()
     QCOMPARE(engine.valueOf(qPrintable(QStringLiteral("typeof ") + entryFunction)), QStringLiteral("function"));
 }
 
+// With no choice stored, the real compiled-in layout, through a real loader.
+void tst_ScriptHelper::defaultInvoiceLayout()
+{
+    Registry registry;
+    ScriptLoader loader(&registry);
+    ProbeEngine engine;
+    engine.setScriptLoader(&loader);
+    ScriptHelper helper(&registry);
+    QVERIFY2(helper.loadInvoiceScript(&engine), qPrintable(engine.lastError()));
+    QCOMPARE(engine.valueOf("typeof print"), QStringLiteral("function"));
+}
+
 void tst_ScriptHelper::compiledInScriptCannotBeRequired()
 {
     OPEN_COMPANY(company);
@@ -454,9 +465,8 @@ void tst_ScriptHelper::compiledInScriptCannotBeRequired()
     QVERIFY(!helper.loadInvoiceScript(&engine, id));
     QVERIFY2(engine.lastError().startsWith(QStringLiteral("TypeError: skriptiä invoice ei löytynyt\n    at ")),
              qPrintable(engine.lastError()));
-    // Even when the same loader can load it directly.
-    if (QFile::exists(QStringLiteral(":/scripts/invoice.js")))
-        QVERIFY(!loader.loadResource(QStringLiteral("invoice")).isEmpty());
+    // Even though the same loader loads it directly.
+    QVERIFY(!loader.loadResource(QStringLiteral("invoice")).isEmpty());
 }
 
 QTEST_MAIN(tst_ScriptHelper)
