@@ -16,11 +16,6 @@ ScriptLoader::ScriptLoader(Registry *registry)
 
 ScriptLoader::~ScriptLoader() = default;
 
-Registry *ScriptLoader::registry() const
-{
-    return m_registry;
-}
-
 bool ScriptLoader::fetchPrintScript(int id, PrintScript *target) const
 {
     if (id < 0 || !m_registry || !m_registry->database())

@@ -25,8 +25,6 @@ public:
     explicit ScriptLoader(Registry *registry = nullptr);
     virtual ~ScriptLoader();
 
-    Registry *registry() const;
-
     // Reads the stored script of that id, source included, into target.
     // False for a negative id (the compiled-in scripts are never stored),
     // for an id without a row, and on a database error.
