@@ -151,7 +151,7 @@ QString ExportCommands::finvoiceVersion(const Settings *settings)
 }
 
 QString ExportCommands::expandFileName(const QString &fileName, Invoice *invoice, Customer *customer,
-                                       int printType, Registry *registry)
+                                       int documentType, Registry *registry)
 {
     // The expansion makes a single plain name of what it is given, so that
     // no customer's data can lead a file elsewhere; the folders the caller
@@ -160,7 +160,7 @@ QString ExportCommands::expandFileName(const QString &fileName, Invoice *invoice
     QStringList elements = fileName.split(QLatin1Char('/'));
     for (QString &element : elements) {
         if (element.contains(QLatin1Char('$')))
-            element = helper.substituteShortVariables(element, invoice, customer, printType);
+            element = helper.substituteShortVariables(element, invoice, customer, documentType);
     }
     return elements.join(QLatin1Char('/'));
 }
@@ -351,7 +351,8 @@ void ExportCommands::parseExportInvoicesCommand(QStringList &arguments)
         if (!found)
             continue;
 
-        QString path = expandFileName(fileName, invoice, customer, selection.printType(), registry);
+        // $h names the invoice's own type, as the help text says.
+        QString path = expandFileName(fileName, invoice, customer, 0, registry);
         if (exists(QFileInfo(path))) {
             // The folder part stays as the caller wrote it.
             const QString freeName = TemplateStringHelper::addSuffixToFilename(QFileInfo(path)).fileName();

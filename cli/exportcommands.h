@@ -56,7 +56,7 @@ public:
     // The file of one invoice: the $ codes of each path element that has
     // any expanded for the invoice and customer; the folders as written.
     static QString expandFileName(const QString &fileName, Invoice *invoice, Customer *customer,
-                                  int printType, Registry *registry);
+                                  int documentType, Registry *registry);
 
 private:
     // Draws the model into a PDF file that appears only once it is whole,

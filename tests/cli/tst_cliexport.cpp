@@ -75,8 +75,8 @@ private:
     void addBackendColumn();
     void addBackendRows(const char *name);
     // A company with seller data, a bank account, three customers (the
-    // second deleted), two products, a payment and four invoices numbered
-    // 1 to 4, the last of a customer that does not exist.
+    // second deleted), two products, a payment and invoices numbered 1 to 3
+    // and, on SQLite, 4 of a customer that does not exist.
     void createCompany(const QString &backend,
                        const QMap<QString, QVariant> &settingsProperties = {},
                        const QList<PrintScript> &printScripts = {});
@@ -213,10 +213,12 @@ void tst_CliExport::createCompany(const QString &backend, const QMap<QString, QV
         QVERIFY2(query->saveProduct(&product), qPrintable(query->lastError()));
     }
 
-    // Invoice 4 belongs to a customer that no record has.
+    // Invoice 4 belongs to a customer that no record has; PostgreSQL's
+    // foreign key keeps such an invoice out of its databases.
     const int invoiceCustomers[] = {customerIds.at(0), customerIds.at(1), customerIds.at(2), 99999};
     const char *const references[] = {"13", "26", "39", "42"};
-    for (int i = 0; i < 4; ++i) {
+    const int invoiceCount = backend == QLatin1String("postgresql") ? 3 : 4;
+    for (int i = 0; i < invoiceCount; ++i) {
         Invoice invoice;
         invoice.customerId = invoiceCustomers[i];
         invoice.number = i + 1;
@@ -416,11 +418,11 @@ void tst_CliExport::invoicePrintTypes()
     QFETCH(QString, heading);
     CREATE_COMPANY(backend);
 
-    // The type also names the file ($h).
+    // $h names the invoice's own type ("laskun tyyppi"), whatever it prints as.
     const Result result = run({QStringLiteral("--export-invoices"), QStringLiteral("findByNumber=1"),
                                QStringLiteral("type=") + type, QStringLiteral("filename=$h-$i.pdf")});
     QCOMPARE(result.exitCode, 0);
-    const QString fileName = heading.toLower().replace(QStringLiteral("ä"), QStringLiteral("a")) + QStringLiteral("-1.pdf");
+    const QString fileName = QStringLiteral("lasku-1.pdf");
     QCOMPARE(result.output, fileResponse({{fileName, m_invoiceIds.at(0)}}));
     const QString text = pdfText(fileName);
     QVERIFY2(QRegularExpression(QStringLiteral("\\b%1\\b").arg(heading)).match(text).hasMatch(),
@@ -926,10 +928,12 @@ void tst_CliExport::errors()
     finvoice.name = QStringLiteral("Verkkolasku");
     finvoice.sourceCode = QStringLiteral("function write() {}");
     CREATE_COMPANY(backend, {}, {broken, finvoice});
-    // The log file comes with the first run.
+    // The run's own files (the log, the password store beside the settings)
+    // are no export files.
     const auto entries = [this]() {
         QStringList names = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
         names.removeAll(QStringLiteral("Norvela.log"));
+        names.removeAll(QStringLiteral("norvela.conf.passwords"));
         return names;
     };
     const QStringList before = entries();
