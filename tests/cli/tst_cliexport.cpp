@@ -666,7 +666,7 @@ void tst_CliExport::failedFilesAreReported()
 void tst_CliExport::listPdfs_data()
 {
     addBackendColumn();
-    QTest::addColumn<QString>("command");
+    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("landscape");
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<QString>("title");
@@ -694,26 +694,38 @@ void tst_CliExport::listPdfs_data()
                                              .arg(QLatin1String(list.command), QLatin1String(backend),
                                                   landscape ? QStringLiteral("landscape")
                                                             : QStringLiteral("portrait"))))
-                    << QString::fromLatin1(backend) << QString::fromLatin1(list.command) << landscape
-                    << QString::fromLatin1(list.fileName) << QString::fromUtf8(list.title)
+                    << QString::fromLatin1(backend) << QStringList{QString::fromLatin1(list.command)}
+                    << landscape << QString::fromLatin1(list.fileName) << QString::fromUtf8(list.title)
                     << QString::fromUtf8(list.text);
             }
         }
     }
+    // A list is never Finvoice, whatever its name ends in; the folder is
+    // written as given.
+    QTest::newRow("--export-product-list, a PDF named .xml")
+        << QStringLiteral("sqlite")
+        << QStringList{QStringLiteral("--export-product-list"), QStringLiteral("filename=tuotteet.xml")} << false
+        << QStringLiteral("tuotteet.xml") << QStringLiteral("Tuoteluettelo") << QStringLiteral("Tarvike");
+    QTest::newRow("--export-invoice-list, into a folder, format named")
+        << QStringLiteral("sqlite")
+        << QStringList{QStringLiteral("--export-invoice-list"), QStringLiteral("format=PDF"),
+                       QStringLiteral("filename=") + QStringLiteral("alikansio/lista.csv"), QStringLiteral("landscape")}
+        << true << QStringLiteral("alikansio/lista.csv") << QStringLiteral("Laskuluettelo")
+        << QStringLiteral("Alfa Oy");
 }
 
 void tst_CliExport::listPdfs()
 {
     QFETCH(QString, backend);
-    QFETCH(QString, command);
+    QFETCH(QStringList, arguments);
     QFETCH(bool, landscape);
     QFETCH(QString, fileName);
     QFETCH(QString, title);
     QFETCH(QString, text);
     CREATE_COMPANY(backend);
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("alikansio")));
 
-    QStringList arguments{command};
-    if (landscape)
+    if (landscape && !arguments.contains(QStringLiteral("landscape")))
         arguments.append(QStringLiteral("landscape"));
     const Result result = run(arguments);
     QCOMPARE(result.output, fileResponse({{fileName, -1}}));
