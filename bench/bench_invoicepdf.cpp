@@ -1,0 +1,297 @@
+// Writes 1 000 one-page invoice PDFs with the built-in invoice layout, one
+// file per invoice as the PDF export does, and compares the time with a bare
+// QPdfWriter loop that draws the same number of text items per file. Prints
+// both times and their ratio (the layout aims at 3 or below).
+// Run from a release-like build: build/bench/bench_invoicepdf [invoices]
+
+#include "core/bankaccount.h"
+#include "core/customer.h"
+#include "core/decimal.h"
+#include "core/invoice.h"
+#include "core/invoiceitem.h"
+#include "core/settings.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "db/sqlitedatabase.h"
+#include "print/invoiceprintmodel.h"
+#include "print/printscriptengine.h"
+
+#include <QDate>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPageLayout>
+#include <QLoggingCategory>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextItem>
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+// Counts the text items that reach the device, so that the bare loop can
+// draw exactly as many.
+class CountingPaintEngine : public QPaintEngine
+{
+public:
+    CountingPaintEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+
+    bool begin(QPaintDevice *) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState &) override {}
+    // Qt's defaults of the two polygon forms call each other.
+    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
+    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
+    void drawPath(const QPainterPath &) override {}
+    void drawTextItem(const QPointF &, const QTextItem &item) override
+    {
+        if (!item.text().isEmpty())
+            ++textItems;
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    int textItems = 0;
+};
+
+class CountingDevice : public QPagedPaintDevice
+{
+public:
+    // The only public way to make a paged device of one's own.
+    QT_WARNING_PUSH
+    QT_WARNING_DISABLE_DEPRECATED
+    CountingDevice() = default;
+    QT_WARNING_POP
+
+    QPaintEngine *paintEngine() const override { return &engine; }
+    bool newPage() override
+    {
+        ++pages;
+        return true;
+    }
+
+    mutable CountingPaintEngine engine;
+    int pages = 1;
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        const int dpi = 1200;
+        switch (metric) {
+        case PdmWidth:
+            return qRound(210.0 / 25.4 * dpi);
+        case PdmHeight:
+            return qRound(297.0 / 25.4 * dpi);
+        case PdmWidthMM:
+            return 210;
+        case PdmHeightMM:
+            return 297;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDepth:
+            return 32;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+};
+
+void fail(const char *what, const QString &error)
+{
+    std::fprintf(stderr, "%s: %s\n", what, qPrintable(error));
+    std::exit(1);
+}
+
+InvoiceItem row(const QString &number, const QString &name, long long quantity, long long amount, int vatRate)
+{
+    InvoiceItem item;
+    item.productNumber = number;
+    item.productName = name;
+    item.quantity = quantity;
+    item.unitCode = QStringLiteral("kpl");
+    item.setAmountVatIncluded(amount);
+    item.vatRate = vatRate;
+    item.text = QString(QLatin1String(""));
+    return item;
+}
+
+// A company database with the given number of invoices of three rows each.
+void fillDatabase(Database *database, Registry *registry, int invoices)
+{
+    std::unique_ptr<Query> query(database->query());
+    if (!registry->fetchSettings(query.get()))
+        fail("settings", query->lastError());
+    Settings *settings = registry->settings();
+    settings->sellerName = QStringLiteral("Norvela Testi Oy");
+    settings->sellerStreetName = QStringLiteral("Laskukatu 5");
+    settings->sellerPostCode = QStringLiteral("00100");
+    settings->sellerTownName = QStringLiteral("Helsinki");
+    settings->sellerCountry = QStringLiteral("Suomi");
+    settings->sellerBusinessId = QStringLiteral("1234567-1");
+    settings->setProperty(QStringLiteral("seller/phoneNumber"), QStringLiteral("09 555 1234"));
+    settings->setProperty(QStringLiteral("settings/periodForComplaints"), QStringLiteral("7 päivää"));
+
+    BankAccount account;
+    account.name = QStringLiteral("Aktia");
+    account.iban = QStringLiteral("FI7944052020036082");
+    account.bic = QStringLiteral("HELSFIHH");
+    account.visible = true;
+    Customer customer;
+    customer.number = 1001;
+    customer.name = QStringLiteral("Asiakas Oy");
+    customer.streetName = QStringLiteral("Ostajantie 2");
+    customer.postCode = QStringLiteral("02100");
+    customer.townName = QStringLiteral("Espoo");
+    if (!database->transaction() || !query->saveSettings(settings) || !query->saveBankAccount(&account)
+        || !query->saveCustomer(&customer))
+        fail("company data", query->lastError());
+
+    for (int number = 1; number <= invoices; ++number) {
+        Invoice invoice;
+        invoice.customerId = customer.id;
+        invoice.number = number;
+        invoice.date = QDate(2010, 5, 29);
+        invoice.dueDate = QDate(2010, 6, 12);
+        invoice.paymentTerms = QStringLiteral("14 päivää netto");
+        invoice.delivery = QStringLiteral("Nouto");
+        invoice.buyerRef = QStringLiteral("Tilaus %1").arg(number);
+        invoice.sellerRef = QStringLiteral("MM");
+        invoice.interestOnArrears = 800;
+        invoice.referenceNumber = Invoice::appendCheckDigitToReferenceNumber(QString::number(1000 + number));
+        invoice.totalAmount = 488315;
+        invoice.balance = 488315;
+        if (!query->saveInvoice(&invoice))
+            fail("invoice", query->lastError());
+        QList<InvoiceItem> items = {row(QStringLiteral("P-100"), QStringLiteral("Konsultointi"), 20000, 15000000, 2400),
+                                    row(QStringLiteral("K-7"), QStringLiteral("Kirja"), 10000, 18831500, 1400),
+                                    row(QStringLiteral("T-3"), QStringLiteral("Tarvike"), 10000, 0, 2400)};
+        for (int i = 0; i < items.size(); ++i) {
+            items[i].invoiceId = invoice.id;
+            items[i].rowNumber = i;
+            if (!query->saveInvoiceItem(&items[i]))
+                fail("invoice row", query->lastError());
+        }
+    }
+    if (!database->commit())
+        fail("commit", database->lastError());
+    if (!registry->fetchSettings(query.get()) || !registry->fetchCustomers(query.get())
+        || !registry->fetchBankAccounts(query.get()))
+        fail("registry", query->lastError());
+}
+
+void setUpWriter(QPdfWriter &writer, const QString &title)
+{
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setTitle(title);
+    writer.setCreator(QStringLiteral("%1 %2").arg(QStringLiteral(NORVELA_APPLICATION_NAME),
+                                                   QStringLiteral(NORVELA_VERSION)));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    Q_INIT_RESOURCE(scripts);
+    Decimal::registerMetaType();
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
+    const int invoices = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 1000;
+
+    QTemporaryDir folder;
+    QSettings entry(folder.filePath(QStringLiteral("Norvela.ini")), QSettings::IniFormat);
+    entry.setValue(QStringLiteral("name"), QStringLiteral("Norvela Testi Oy"));
+    entry.setValue(QStringLiteral("filename"), folder.filePath(QStringLiteral("company.sqlite")));
+    SQLiteDatabase database;
+    database.setCreateIfNotExist(true);
+    if (!database.open(&entry))
+        fail("opening the database", database.lastError());
+    int textItems = 0;
+    double scriptSeconds = 0;
+    double bareSeconds = 0;
+    {
+        Registry registry;
+        registry.setDatabase(&database);
+        fillDatabase(&database, &registry, invoices);
+
+        InvoicePrintModel all(&registry);
+        if (!all.run())
+            fail("fetching the invoices", all.lastError());
+        QFile scriptFile(QStringLiteral(":/scripts/invoice.js"));
+        if (!scriptFile.open(QIODevice::ReadOnly))
+            fail("script", scriptFile.errorString());
+        PrintScriptEngine engine;
+        InvoicePrintModel model(&registry);
+        engine.setModel(&model);
+        if (!engine.evaluate(scriptFile.readAll()))
+            fail("evaluating the script", engine.lastError());
+
+        // One invoice on the counting device: how many text items a file
+        // holds, and that it is one page.
+        model.copyInvoice(&all, 0);
+        CountingDevice counter;
+        counter.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        {
+            QPainter painter(&counter);
+            if (!engine.run(&counter, &painter, 1200))
+                fail("counting", engine.lastError());
+        }
+        textItems = counter.engine.textItems;
+        if (counter.pages != 1)
+            fail("counting", QStringLiteral("the invoice took %1 pages").arg(counter.pages));
+
+        QElapsedTimer timer;
+        timer.start();
+        for (int i = 0; i < invoices; ++i) {
+            model.clear();
+            model.copyInvoice(&all, i);
+            QPdfWriter writer(folder.filePath(QStringLiteral("lasku-%1.pdf").arg(i + 1)));
+            setUpWriter(writer, model.title());
+            if (!engine.print(&writer))
+                fail("printing", engine.lastError());
+        }
+        scriptSeconds = timer.nsecsElapsed() / 1e9;
+    }
+    database.close();
+
+    QElapsedTimer timer;
+    timer.start();
+    for (int i = 0; i < invoices; ++i) {
+        QPdfWriter writer(folder.filePath(QStringLiteral("bare-%1.pdf").arg(i + 1)));
+        setUpWriter(writer, QStringLiteral("Lasku"));
+        QPainter painter(&writer);
+        painter.setFont(QFont(QStringLiteral("Arial"), 10));
+        const int lineHeight = writer.resolution() / 6;
+        for (int item = 0; item < textItems; ++item)
+            painter.drawText(QPointF(writer.resolution(), (item % 60 + 1) * lineHeight),
+                             QStringLiteral("Teksti %1: 4 883,15").arg(item));
+    }
+    bareSeconds = timer.nsecsElapsed() / 1e9;
+
+    std::printf("%d invoices, %d text items each\n", invoices, textItems);
+    std::printf("invoice layout: %.3f s (%.2f ms per file)\n", scriptSeconds, scriptSeconds * 1000 / invoices);
+    std::printf("bare QPdfWriter: %.3f s (%.2f ms per file)\n", bareSeconds, bareSeconds * 1000 / invoices);
+    std::printf("ratio: %.2f (target 3 or below)\n", scriptSeconds / bareSeconds);
+    return 0;
+}

@@ -1,0 +1,31 @@
+#ifndef NORVELA_MASTERDATACOMMANDS_H
+#define NORVELA_MASTERDATACOMMANDS_H
+
+#include "cli/commandlineinterface.h"
+
+#include <QStringList>
+
+// The commands that add, edit, find and remove bank accounts, customers and products.
+class MasterDataCommands
+{
+public:
+    explicit MasterDataCommands(CommandLineInterface *cli);
+
+    void parseSaveBankAccountCommand(QStringList &arguments,
+            CommandLineInterface::SaveCommandMode mode);
+    void parseFindBankAccountsCommand(QStringList &arguments,
+            CommandLineInterface::FindCommandMode mode);
+    void parseSaveCustomerCommand(QStringList &arguments,
+            CommandLineInterface::SaveCommandMode mode);
+    void parseFindCustomersCommand(QStringList &arguments,
+            CommandLineInterface::FindCommandMode mode);
+    void parseSaveProductCommand(QStringList &arguments,
+            CommandLineInterface::SaveCommandMode mode);
+    void parseFindProductsCommand(QStringList &arguments,
+            CommandLineInterface::FindCommandMode mode);
+
+private:
+    CommandLineInterface *m_cli;
+};
+
+#endif
