@@ -13,6 +13,8 @@
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
+#include "gui/settings/attributetablemodel.h"
+#include "print/invoiceprintmodel.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -44,6 +46,8 @@ private slots:
     void referenceNumberAndSettings();
     void interestOnArrears_data();
     void interestOnArrears();
+    void attributesReachThePrintModel_data();
+    void attributesReachThePrintModel();
 
 private:
     struct Fixture
@@ -412,6 +416,39 @@ void TestMainModelInvoice::interestOnArrears()
     QCOMPARE(rows->index(1, 2).data().toInt(), days);
     QCOMPARE(rows->amount(1), interest);
     QCOMPARE(rows->customerId(), 5);
+}
+
+void TestMainModelInvoice::attributesReachThePrintModel_data()
+{
+    addBackends();
+}
+
+void TestMainModelInvoice::attributesReachThePrintModel()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    Fixture fixture;
+    QVERIFY(openCompany(fixture));
+    MainModel *model = fixture.model.get();
+    QCOMPARE(model->createInvoice(), 0);
+    model->invoice()->customerId = fixture.customerId;
+    addRow(model->invoiceItemTableModel(), QStringLiteral("1"));
+
+    // Edited in the attribute table, stored with the invoice, read by the
+    // print scripts through the invoice print model.
+    AttributeTableModel attributes(fixture.registry.get());
+    attributes.fromInvoice(model->invoice());
+    QVERIFY(attributes.setData(attributes.index(0, 0), QStringLiteral("Tilaus nro")));
+    QVERIFY(attributes.setData(attributes.index(0, 1), QStringLiteral("T-42 / 7")));
+    attributes.toInvoice(model->invoice());
+    QVERIFY2(model->saveInvoice(), qPrintable(model->lastError()));
+
+    InvoicePrintModel printModel(fixture.registry.get());
+    printModel.criteria()->id = model->invoice()->id;
+    QVERIFY2(printModel.run(), qPrintable(printModel.lastError()));
+    QCOMPARE(printModel.value(QStringLiteral("invoices/0/attributes/TilausNro")).toString(),
+             QStringLiteral("T-42 / 7"));
 }
 
 QTEST_GUILESS_MAIN(TestMainModelInvoice)
