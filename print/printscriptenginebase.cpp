@@ -279,27 +279,24 @@ int PrintScriptEngineBase::envFormatDate()
 
 int PrintScriptEngineBase::envCurrentDate()
 {
-    const int count = checkArgCount(0);
-    if (count < 0)
-        return ScriptError;
-    if (count == 0) {
-        pushVariant(currentDate());
-        return 1;
-    }
-    const QString format = stringArg(0);
-    if (format.isNull())
-        return 0;
-    pushString(currentDateTime(format));
-    return 1;
+    return pushCurrentDateTime(true);
 }
 
 int PrintScriptEngineBase::envCurrentDateTime()
+{
+    return pushCurrentDateTime(false);
+}
+
+int PrintScriptEngineBase::pushCurrentDateTime(bool dateOnly)
 {
     const int count = checkArgCount(0);
     if (count < 0)
         return ScriptError;
     if (count == 0) {
-        pushVariant(QDateTime::currentDateTime());
+        if (dateOnly)
+            pushVariant(currentDate());
+        else
+            pushVariant(QDateTime::currentDateTime());
         return 1;
     }
     const QString format = stringArg(0);

@@ -62,6 +62,10 @@ private:
     Q_INVOKABLE int envCurrentDateTime();
     Q_INVOKABLE int envSetLocale();
 
+    // currentDate() and currentDateTime() of a script: without a format the
+    // date (dateOnly) or the date and time as a value, else formatted text.
+    int pushCurrentDateTime(bool dateOnly);
+
     PrintModel *m_model = nullptr;
     DecimalFormat m_currencyFormat;
     DecimalFormat m_numberFormat;
