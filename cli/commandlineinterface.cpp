@@ -205,6 +205,7 @@ void CommandLineInterface::start()
 void CommandLineInterface::parseArguments(QStringList &arguments)
 {
     m_exitCode = ExitCodeSuccess;
+    m_failureAnswered = false;
     m_commandName.clear();
     m_errorMessage.clear();
 
@@ -230,7 +231,7 @@ void CommandLineInterface::parseArguments(QStringList &arguments)
             break;
     }
 
-    if (m_exitCode != ExitCodeSuccess)
+    if (m_exitCode != ExitCodeSuccess && !m_failureAnswered)
         writeErrorResponse();
 }
 
@@ -261,6 +262,12 @@ void CommandLineInterface::fail(ExitCode exitCode, const QString &message)
 {
     m_exitCode = exitCode;
     m_errorMessage = message;
+}
+
+void CommandLineInterface::failAnswered(ExitCode exitCode, const QString &message)
+{
+    fail(exitCode, message);
+    m_failureAnswered = true;
 }
 
 QString CommandLineInterface::parseConfigCommand(QStringList &arguments)

@@ -80,6 +80,10 @@ public:
     bool isVerbose() const { return m_verbose; }
     // Ends the running command: the command loop answers with the message.
     void fail(ExitCode exitCode, const QString &message);
+    // Ends the running command with a failure that its own response has
+    // already reported in detail: the line stops with the exit code, and no
+    // ERROR response follows.
+    void failAnswered(ExitCode exitCode, const QString &message);
 
     ParameterList parseParameters(QStringList &arguments);
     bool parseIntValue(const QString &key, const QString &value, int &result);
@@ -163,6 +167,7 @@ private:
     QTextStream m_outputStream;
     CommandResponse m_response;
     int m_exitCode = ExitCodeSuccess;
+    bool m_failureAnswered = false;
     bool m_verbose = false;
     bool m_fetchedBankAccounts = false;
     bool m_fetchedCustomers = false;

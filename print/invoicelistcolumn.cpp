@@ -1,5 +1,7 @@
 #include "invoicelistcolumn.h"
 
+#include "listreport.h"
+
 namespace {
 
 const char *const columnKeys[InvoiceListColumnCount] = {
@@ -20,16 +22,10 @@ const char *const columnKeys[InvoiceListColumnCount] = {
 
 QString invoiceListColumnKey(int column)
 {
-    if (column < 0 || column >= InvoiceListColumnCount)
-        return QString();
-    return QString::fromLatin1(columnKeys[column]);
+    return ListReport::columnKey(columnKeys, InvoiceListColumnCount, column);
 }
 
 int invoiceListColumnFromKey(const QString &key)
 {
-    for (int column = 0; column < InvoiceListColumnCount; ++column) {
-        if (key == QLatin1String(columnKeys[column]))
-            return column;
-    }
-    return -1;
+    return ListReport::columnFromKey(columnKeys, InvoiceListColumnCount, key);
 }

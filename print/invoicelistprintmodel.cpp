@@ -22,18 +22,13 @@
 #include <QFile>
 #include <QHash>
 #include <QLocale>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QTextStream>
 
 #include <algorithm>
 
 namespace {
 
-QVariant totalValue(long long cents)
-{
-    return Decimal(cents, Constants::totalAmountFractionDigits).toVariant();
-}
+using ListReport::totalValue;
 
 QVariant percentageValue(long long percentage)
 {
@@ -48,8 +43,7 @@ long long totalAmountVatExcluded(const InvoiceListItem *item)
 } // namespace
 
 InvoiceListPrintModel::InvoiceListPrintModel(Registry *registry, QObject *parent)
-    : PrintModel(parent)
-    , m_registry(registry)
+    : ListReportPrintModel(registry, invoiceListColumnFromKey, parent)
     , m_criteria(new InvoiceCriteria)
 {
     m_vatSummary.setRoundingMode(VatRoundingModeRow);
@@ -65,29 +59,9 @@ InvoiceCriteria *InvoiceListPrintModel::criteria() const
     return m_criteria.get();
 }
 
-int InvoiceListPrintModel::columnFlags() const
-{
-    return m_columnFlags;
-}
-
-void InvoiceListPrintModel::setColumnFlags(int columnFlags)
-{
-    m_columnFlags = columnFlags;
-}
-
-int InvoiceListPrintModel::sortColumn() const
-{
-    return m_sortColumn;
-}
-
 QString InvoiceListPrintModel::title() const
 {
     return tr("Laskuluettelo");
-}
-
-QString InvoiceListPrintModel::lastError() const
-{
-    return m_lastError;
 }
 
 void InvoiceListPrintModel::deleteInvoices()
@@ -249,20 +223,7 @@ void InvoiceListPrintModel::sort(int column)
 void InvoiceListPrintModel::sortByCustomer(bool byName)
 {
     ListReport::stableSort(m_invoices, numberLessThanDesc);
-    Registry *registry = m_registry;
-    if (byName) {
-        ListReport::regroup<QString>(m_invoices, [registry](const InvoiceListItem *item) {
-            bool found = false;
-            const Customer *customer = registry->customerById(item->invoice->customerId, found);
-            return found && customer ? customer->name : QString();
-        });
-    } else {
-        ListReport::regroup<int>(m_invoices, [registry](const InvoiceListItem *item) {
-            bool found = false;
-            const Customer *customer = registry->customerById(item->invoice->customerId, found);
-            return found && customer ? customer->number : -1;
-        });
-    }
+    ListReport::regroupByCustomer(m_invoices, m_registry, byName);
 }
 
 bool InvoiceListPrintModel::numberLessThan(const InvoiceListItem *a, const InvoiceListItem *b)
@@ -277,29 +238,17 @@ bool InvoiceListPrintModel::numberLessThanDesc(const InvoiceListItem *a, const I
 
 bool InvoiceListPrintModel::dateLessThan(const InvoiceListItem *a, const InvoiceListItem *b)
 {
-    const long long dayA = ListReport::dayNumber(a->invoice->date);
-    const long long dayB = ListReport::dayNumber(b->invoice->date);
-    if (dayA != dayB)
-        return dayA < dayB;
-    return numberLessThan(a, b);
+    return ListReport::invoiceDateLessThan(a, b, &Invoice::date, numberLessThan);
 }
 
 bool InvoiceListPrintModel::dueDateLessThan(const InvoiceListItem *a, const InvoiceListItem *b)
 {
-    const long long dayA = ListReport::dayNumber(a->invoice->dueDate);
-    const long long dayB = ListReport::dayNumber(b->invoice->dueDate);
-    if (dayA != dayB)
-        return dayA < dayB;
-    return numberLessThan(a, b);
+    return ListReport::invoiceDateLessThan(a, b, &Invoice::dueDate, numberLessThan);
 }
 
 bool InvoiceListPrintModel::deliveryDateLessThan(const InvoiceListItem *a, const InvoiceListItem *b)
 {
-    const long long dayA = ListReport::dayNumber(a->invoice->deliveryDate);
-    const long long dayB = ListReport::dayNumber(b->invoice->deliveryDate);
-    if (dayA != dayB)
-        return dayA < dayB;
-    return numberLessThan(a, b);
+    return ListReport::invoiceDateLessThan(a, b, &Invoice::deliveryDate, numberLessThan);
 }
 
 bool InvoiceListPrintModel::totalAmountVatExcludedLessThan(const InvoiceListItem *a, const InvoiceListItem *b)
@@ -338,10 +287,6 @@ QVariant InvoiceListPrintModel::value(QStringList &path)
         return QVariant();
     const QString key = path.takeFirst();
 
-    if (key == QLatin1String("name")) {
-        const Settings *settings = m_registry->settings();
-        return settings ? QVariant(settings->sellerName) : QVariant();
-    }
     if (key == QLatin1String("totalAmount"))
         return totalValue(m_vatSummary.totalAmount());
     if (key == QLatin1String("totalAmountVatExcluded"))
@@ -350,42 +295,11 @@ QVariant InvoiceListPrintModel::value(QStringList &path)
         return totalValue(m_vatSummary.totalVatAmount());
     if (key == QLatin1String("totalBalance"))
         return totalValue(m_totalBalance);
-    if (key == QLatin1String("criteria"))
-        return criteriaValue(path);
-    if (key == QLatin1String("columns"))
-        return columnValue(path);
     if (key == QLatin1String("invoices"))
         return invoiceValue(path);
     if (key == QLatin1String("vat"))
         return vatValue(path);
-    return QVariant();
-}
-
-QVariant InvoiceListPrintModel::criteriaValue(QStringList &path) const
-{
-    if (path.isEmpty())
-        return QVariant();
-    const QString element = path.takeFirst();
-    if (element == QLatin1String("length"))
-        return m_criteriaStrings.size();
-    bool ok = false;
-    const int index = element.toInt(&ok, 10);
-    if (!ok)
-        return QVariant();
-    // Scripts draw the lines by index without asking for the length first.
-    if (index < 0 || index >= m_criteriaStrings.size())
-        return QString(QLatin1String(""));
-    return m_criteriaStrings.at(index);
-}
-
-QVariant InvoiceListPrintModel::columnValue(QStringList &path) const
-{
-    if (path.isEmpty())
-        return QVariant();
-    const int column = invoiceListColumnFromKey(path.takeFirst());
-    if (column < 0)
-        return QVariant();
-    return bool(m_columnFlags & (1 << column));
+    return sharedValue(key, path);
 }
 
 QVariant InvoiceListPrintModel::invoiceValue(QStringList &path) const
@@ -402,26 +316,10 @@ QVariant InvoiceListPrintModel::invoiceValue(QStringList &path) const
     const Invoice *invoice = item->invoice.get();
 
     const QString key = path.takeFirst();
-    if (key == QLatin1String("type"))
-        return invoice->type;
-    if (key == QLatin1String("number"))
-        return invoice->number;
-    if (key == QLatin1String("date"))
-        return invoice->date;
-    if (key == QLatin1String("dueDate"))
-        return invoice->dueDate;
-    if (key == QLatin1String("deliveryDate"))
-        return invoice->deliveryDate;
-    if (key == QLatin1String("hasDeliveryDate"))
-        return invoice->deliveryDate.isValid();
-    if (key == QLatin1String("totalAmount"))
-        return totalValue(invoice->totalAmount);
     if (key == QLatin1String("totalAmountVatExcluded"))
         return totalValue(totalAmountVatExcluded(item));
     if (key == QLatin1String("totalVatAmount"))
         return totalValue(item->vat);
-    if (key == QLatin1String("balance"))
-        return totalValue(invoice->balance);
     if (key == QLatin1String("referenceNumber"))
         return Invoice::formatReferenceNumber(invoice->referenceNumber);
     if (key == QLatin1String("referenceNumberRaw"))
@@ -429,33 +327,8 @@ QVariant InvoiceListPrintModel::invoiceValue(QStringList &path) const
     if (key == QLatin1String("referenceNumberSpy"))
         return Invoice::formatSpyReferenceNumber(invoice->referenceNumber);
     if (key == QLatin1String("customer"))
-        return customerValue(path, invoice->customerId);
-    return QVariant();
-}
-
-QVariant InvoiceListPrintModel::customerValue(QStringList &path, int customerId) const
-{
-    if (path.isEmpty())
-        return QVariant();
-    bool found = false;
-    const Customer *customer = m_registry->customerById(customerId, found);
-    if (!found || !customer)
-        return QVariant();
-
-    const QString key = path.takeFirst();
-    if (key == QLatin1String("number"))
-        return customer->number;
-    if (key == QLatin1String("name"))
-        return customer->name;
-    if (key == QLatin1String("streetName"))
-        return customer->streetName;
-    if (key == QLatin1String("postCode"))
-        return customer->postCode;
-    if (key == QLatin1String("townName"))
-        return customer->townName;
-    if (key == QLatin1String("country"))
-        return customer->country;
-    return QVariant();
+        return ListReport::customerValue(path, m_registry, invoice->customerId);
+    return ListReport::invoiceValue(key, invoice);
 }
 
 QVariant InvoiceListPrintModel::vatValue(QStringList &path) const
@@ -491,22 +364,13 @@ bool InvoiceListPrintModel::exportToCSV(const QString &fileName, const QString &
     }
 
     const QLocale locale = QLocale::system();
-    DecimalFormat amountFormat(Constants::totalAmountFractionDigits, Constants::totalAmountMinFractionDigits);
-    amountFormat.setLocale(locale);
-    amountFormat.setGrouping(false);
-    DecimalFormat percentageFormat(Constants::percentageFractionDigits, Constants::percentageMinFractionDigits);
-    percentageFormat.setLocale(locale);
-    percentageFormat.setGrouping(false);
+    const DecimalFormat amountFormat = ListReport::csvNumberFormat(
+        Constants::totalAmountFractionDigits, Constants::totalAmountMinFractionDigits, locale);
+    const DecimalFormat percentageFormat = ListReport::csvNumberFormat(
+        Constants::percentageFractionDigits, Constants::percentageMinFractionDigits, locale);
     const QList<int> vatRates = m_vatSummary.vatRates();
 
-    QSettings *appSettings = m_registry->appSettings();
-    QString extraFieldSetting;
-    if (appSettings) {
-        appSettings->beginGroup(QStringLiteral("invoiceListPrint"));
-        extraFieldSetting = appSettings->value(QStringLiteral("extraFields")).toString();
-        appSettings->endGroup();
-    }
-    const QStringList extraFields = extraFieldSetting.split(QRegularExpression(QStringLiteral("\\s*,\\s*")));
+    const QStringList extraFields = ListReport::csvExtraFields(m_registry, QStringLiteral("invoiceListPrint"));
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     const QString vatBreakdown = QStringLiteral("alv-erittely");
 
@@ -542,10 +406,7 @@ bool InvoiceListPrintModel::exportToCSV(const QString &fileName, const QString &
     for (const auto &entry : m_invoices) {
         const InvoiceListItem *item = entry.get();
         const Invoice *invoice = item->invoice.get();
-        bool found = false;
-        const Customer *customer = m_registry->customerById(invoice->customerId, found);
-        if (!found)
-            customer = nullptr;
+        const Customer *customer = ListReport::customer(m_registry, invoice->customerId);
 
         csv.writeField(QString::number(invoice->number));
         csv.writeField(invoice->date.toString(dateFormat));
@@ -561,21 +422,7 @@ bool InvoiceListPrintModel::exportToCSV(const QString &fileName, const QString &
 
         for (const QString &field : extraFields) {
             const QString word = field.toLower();
-            if (customer && word == QStringLiteral("lähiosoite")) {
-                csv.writeField(customer->streetName);
-            } else if (customer && word == QLatin1String("postinumero")) {
-                csv.writeField(customer->postCode);
-            } else if (customer && word == QLatin1String("postitoimipaikka")) {
-                csv.writeField(customer->townName);
-            } else if (customer && word == QLatin1String("maa")) {
-                csv.writeField(customer->country);
-            } else if (customer && word == QStringLiteral("yhteyshenkilö")) {
-                csv.writeField(customer->contact);
-            } else if (customer && word == QLatin1String("puhelinnumero")) {
-                csv.writeField(customer->phoneNumber);
-            } else if (customer && word == QStringLiteral("sähköpostiosoite")) {
-                csv.writeField(customer->emailAddress);
-            } else if (word == vatBreakdown) {
+            if (word == vatBreakdown) {
                 for (int rate : vatRates) {
                     const auto amounts = item->vatAmounts.constFind(rate);
                     if (amounts == item->vatAmounts.constEnd() || amounts->first == 0) {
@@ -588,7 +435,7 @@ bool InvoiceListPrintModel::exportToCSV(const QString &fileName, const QString &
                     csv.writeField(amountFormat.format(amounts->second - amounts->first));
                     csv.writeField(amountFormat.format(amounts->second));
                 }
-            } else {
+            } else if (!ListReport::writeCustomerField(csv, word, customer)) {
                 csv.writeField(QString());
             }
         }

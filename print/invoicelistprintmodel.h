@@ -1,7 +1,7 @@
 #ifndef NORVELA_INVOICELISTPRINTMODEL_H
 #define NORVELA_INVOICELISTPRINTMODEL_H
 
-#include "printmodel.h"
+#include "listreportprintmodel.h"
 
 #include "core/vat.h"
 
@@ -23,7 +23,7 @@ class Registry;
 // the search. The caller fills criteria(), chooses the shown columns and
 // the order, and calls run(); scripts read the report by key path and
 // exportToCSV() writes it as a file.
-class InvoiceListPrintModel : public PrintModel
+class InvoiceListPrintModel : public ListReportPrintModel
 {
     Q_OBJECT
 public:
@@ -32,18 +32,14 @@ public:
 
     InvoiceCriteria *criteria() const;
 
-    // Bit n shows InvoiceListColumn n; only scripts read it.
-    int columnFlags() const;
-    void setColumnFlags(int columnFlags);
+    // Bit n of columnFlags() shows InvoiceListColumn n.
 
     // A stable ascending sort by the InvoiceListColumn; ties go by invoice
     // number. The column is remembered and applied again by run().
     void sort(int column);
-    int sortColumn() const;
 
     bool run() override;
     QString title() const override;
-    QString lastError() const override;
 
     using PrintModel::value;
     QVariant value(QStringList &path) override;
@@ -68,24 +64,16 @@ private:
     // order within one customer.
     void sortByCustomer(bool byName);
 
-    QVariant criteriaValue(QStringList &path) const;
-    QVariant columnValue(QStringList &path) const;
     QVariant invoiceValue(QStringList &path) const;
-    QVariant customerValue(QStringList &path, int customerId) const;
     QVariant vatValue(QStringList &path) const;
 
-    Registry *m_registry;
     std::unique_ptr<InvoiceCriteria> m_criteria;
-    QString m_lastError;
     std::vector<std::unique_ptr<InvoiceListItem>> m_invoices;
     QList<int> m_vatRates;
-    QStringList m_criteriaStrings;
     // 64 bits: the balances of a long list can add up past the range of
     // an int of cents.
     long long m_totalBalance = 0;
-    int m_columnFlags = 0;
     Vat m_vatSummary;
-    int m_sortColumn = 0;
 };
 
 #endif

@@ -1,5 +1,7 @@
 #include "paymentlistcolumn.h"
 
+#include "listreport.h"
+
 namespace {
 
 const char *const columnKeys[PaymentListColumnCount] = {
@@ -19,16 +21,10 @@ const char *const columnKeys[PaymentListColumnCount] = {
 
 QString paymentListColumnKey(int column)
 {
-    if (column < 0 || column >= PaymentListColumnCount)
-        return QString();
-    return QString::fromLatin1(columnKeys[column]);
+    return ListReport::columnKey(columnKeys, PaymentListColumnCount, column);
 }
 
 int paymentListColumnFromKey(const QString &key)
 {
-    for (int column = 0; column < PaymentListColumnCount; ++column) {
-        if (key == QLatin1String(columnKeys[column]))
-            return column;
-    }
-    return -1;
+    return ListReport::columnFromKey(columnKeys, PaymentListColumnCount, key);
 }

@@ -23,16 +23,11 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QTextStream>
 
 namespace {
 
-QVariant totalValue(long long cents)
-{
-    return Decimal(cents, Constants::totalAmountFractionDigits).toVariant();
-}
+using ListReport::totalValue;
 
 // Ties of the invoice-number order go by payment date.
 int compareNumberAndPaymentDate(const PaymentListItem *a, const PaymentListItem *b)
@@ -49,8 +44,7 @@ int compareNumberAndPaymentDate(const PaymentListItem *a, const PaymentListItem 
 } // namespace
 
 PaymentPrintModel::PaymentPrintModel(Registry *registry, QObject *parent)
-    : PrintModel(parent)
-    , m_registry(registry)
+    : ListReportPrintModel(registry, paymentListColumnFromKey, parent)
     , m_invoiceCriteria(new InvoiceCriteria)
     , m_paymentCriteria(new PaymentCriteria)
 {
@@ -71,29 +65,9 @@ PaymentCriteria *PaymentPrintModel::paymentCriteria() const
     return m_paymentCriteria.get();
 }
 
-int PaymentPrintModel::columnFlags() const
-{
-    return m_columnFlags;
-}
-
-void PaymentPrintModel::setColumnFlags(int columnFlags)
-{
-    m_columnFlags = columnFlags;
-}
-
-int PaymentPrintModel::sortColumn() const
-{
-    return m_sortColumn;
-}
-
 QString PaymentPrintModel::title() const
 {
     return tr("Suorituspäiväkirja");
-}
-
-QString PaymentPrintModel::lastError() const
-{
-    return m_lastError;
 }
 
 void PaymentPrintModel::deleteItems()
@@ -209,20 +183,10 @@ void PaymentPrintModel::sort(int column)
 void PaymentPrintModel::sortByKey(int column)
 {
     ListReport::stableSort(m_items, numberLessThanDesc);
-    Registry *registry = m_registry;
-    if (column == PaymentListColumnCustomerNumber) {
-        ListReport::regroup<int>(m_items, [registry](const PaymentListItem *item) {
-            bool found = false;
-            const Customer *customer = registry->customerById(item->invoice->customerId, found);
-            return found && customer ? customer->number : -1;
-        });
-    } else if (column == PaymentListColumnCustomerName) {
-        ListReport::regroup<QString>(m_items, [registry](const PaymentListItem *item) {
-            bool found = false;
-            const Customer *customer = registry->customerById(item->invoice->customerId, found);
-            return found && customer ? customer->name : QString();
-        });
+    if (column == PaymentListColumnCustomerNumber || column == PaymentListColumnCustomerName) {
+        ListReport::regroupByCustomer(m_items, m_registry, column == PaymentListColumnCustomerName);
     } else {
+        Registry *registry = m_registry;
         ListReport::regroup<QString>(m_items, [registry](const PaymentListItem *item) {
             bool found = false;
             const BankAccount *account = registry->bankAccountById(item->payment->bankAccountId, found);
@@ -243,29 +207,17 @@ bool PaymentPrintModel::numberLessThanDesc(const PaymentListItem *a, const Payme
 
 bool PaymentPrintModel::dateLessThan(const PaymentListItem *a, const PaymentListItem *b)
 {
-    const long long dayA = ListReport::dayNumber(a->invoice->date);
-    const long long dayB = ListReport::dayNumber(b->invoice->date);
-    if (dayA != dayB)
-        return dayA < dayB;
-    return numberLessThan(a, b);
+    return ListReport::invoiceDateLessThan(a, b, &Invoice::date, numberLessThan);
 }
 
 bool PaymentPrintModel::dueDateLessThan(const PaymentListItem *a, const PaymentListItem *b)
 {
-    const long long dayA = ListReport::dayNumber(a->invoice->dueDate);
-    const long long dayB = ListReport::dayNumber(b->invoice->dueDate);
-    if (dayA != dayB)
-        return dayA < dayB;
-    return numberLessThan(a, b);
+    return ListReport::invoiceDateLessThan(a, b, &Invoice::dueDate, numberLessThan);
 }
 
 bool PaymentPrintModel::deliveryDateLessThan(const PaymentListItem *a, const PaymentListItem *b)
 {
-    const long long dayA = ListReport::dayNumber(a->invoice->deliveryDate);
-    const long long dayB = ListReport::dayNumber(b->invoice->deliveryDate);
-    if (dayA != dayB)
-        return dayA < dayB;
-    return numberLessThan(a, b);
+    return ListReport::invoiceDateLessThan(a, b, &Invoice::deliveryDate, numberLessThan);
 }
 
 bool PaymentPrintModel::totalAmountLessThan(const PaymentListItem *a, const PaymentListItem *b)
@@ -297,48 +249,13 @@ QVariant PaymentPrintModel::value(QStringList &path)
         return QVariant();
     const QString key = path.takeFirst();
 
-    if (key == QLatin1String("name")) {
-        const Settings *settings = m_registry->settings();
-        return settings ? QVariant(settings->sellerName) : QVariant();
-    }
     if (key == QLatin1String("totalAmount"))
         return totalValue(m_totalAmount);
     if (key == QLatin1String("totalPaymentAmount"))
         return totalValue(m_totalPaymentAmount);
-    if (key == QLatin1String("criteria"))
-        return criteriaValue(path);
-    if (key == QLatin1String("columns"))
-        return columnValue(path);
     if (key == QLatin1String("payments"))
         return paymentValue(path);
-    return QVariant();
-}
-
-QVariant PaymentPrintModel::criteriaValue(QStringList &path) const
-{
-    if (path.isEmpty())
-        return QVariant();
-    const QString element = path.takeFirst();
-    if (element == QLatin1String("length"))
-        return m_criteriaStrings.size();
-    bool ok = false;
-    const int index = element.toInt(&ok, 10);
-    if (!ok)
-        return QVariant();
-    // Scripts draw the lines by index without asking for the length first.
-    if (index < 0 || index >= m_criteriaStrings.size())
-        return QString(QLatin1String(""));
-    return m_criteriaStrings.at(index);
-}
-
-QVariant PaymentPrintModel::columnValue(QStringList &path) const
-{
-    if (path.isEmpty())
-        return QVariant();
-    const int column = paymentListColumnFromKey(path.takeFirst());
-    if (column < 0)
-        return QVariant();
-    return bool(m_columnFlags & (1 << column));
+    return sharedValue(key, path);
 }
 
 QVariant PaymentPrintModel::paymentValue(QStringList &path) const
@@ -361,7 +278,7 @@ QVariant PaymentPrintModel::paymentValue(QStringList &path) const
     if (key == QLatin1String("invoice"))
         return invoiceValue(path, index);
     if (key == QLatin1String("customer"))
-        return customerValue(path, item->invoice->customerId);
+        return ListReport::customerValue(path, m_registry, item->invoice->customerId);
     if (key == QLatin1String("bankAccount"))
         return bankAccountValue(path, item->payment->bankAccountId);
     return QVariant();
@@ -373,49 +290,7 @@ QVariant PaymentPrintModel::invoiceValue(QStringList &path, int index) const
         return QVariant();
     const Invoice *invoice = m_items[size_t(index)]->invoice.get();
 
-    const QString key = path.takeFirst();
-    if (key == QLatin1String("type"))
-        return invoice->type;
-    if (key == QLatin1String("number"))
-        return invoice->number;
-    if (key == QLatin1String("date"))
-        return invoice->date;
-    if (key == QLatin1String("dueDate"))
-        return invoice->dueDate;
-    if (key == QLatin1String("deliveryDate"))
-        return invoice->deliveryDate;
-    if (key == QLatin1String("hasDeliveryDate"))
-        return invoice->deliveryDate.isValid();
-    if (key == QLatin1String("totalAmount"))
-        return totalValue(invoice->totalAmount);
-    if (key == QLatin1String("balance"))
-        return totalValue(invoice->balance);
-    return QVariant();
-}
-
-QVariant PaymentPrintModel::customerValue(QStringList &path, int customerId) const
-{
-    if (path.isEmpty())
-        return QVariant();
-    bool found = false;
-    const Customer *customer = m_registry->customerById(customerId, found);
-    if (!found || !customer)
-        return QVariant();
-
-    const QString key = path.takeFirst();
-    if (key == QLatin1String("number"))
-        return customer->number;
-    if (key == QLatin1String("name"))
-        return customer->name;
-    if (key == QLatin1String("streetName"))
-        return customer->streetName;
-    if (key == QLatin1String("postCode"))
-        return customer->postCode;
-    if (key == QLatin1String("townName"))
-        return customer->townName;
-    if (key == QLatin1String("country"))
-        return customer->country;
-    return QVariant();
+    return ListReport::invoiceValue(path.takeFirst(), invoice);
 }
 
 QVariant PaymentPrintModel::bankAccountValue(QStringList &path, int bankAccountId) const
@@ -450,18 +325,9 @@ bool PaymentPrintModel::exportToCSV(const QString &fileName, const QString &deli
     }
 
     const QLocale locale = QLocale::system();
-    DecimalFormat amountFormat(Constants::totalAmountFractionDigits, Constants::totalAmountMinFractionDigits);
-    amountFormat.setLocale(locale);
-    amountFormat.setGrouping(false);
-
-    QSettings *appSettings = m_registry->appSettings();
-    QString extraFieldSetting;
-    if (appSettings) {
-        appSettings->beginGroup(QStringLiteral("paymentPrint"));
-        extraFieldSetting = appSettings->value(QStringLiteral("extraFields")).toString();
-        appSettings->endGroup();
-    }
-    const QStringList extraFields = extraFieldSetting.split(QRegularExpression(QStringLiteral("\\s*,\\s*")));
+    const DecimalFormat amountFormat = ListReport::csvNumberFormat(
+        Constants::totalAmountFractionDigits, Constants::totalAmountMinFractionDigits, locale);
+    const QStringList extraFields = ListReport::csvExtraFields(m_registry, QStringLiteral("paymentPrint"));
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
 
     QTextStream stream(&file);
@@ -484,11 +350,8 @@ bool PaymentPrintModel::exportToCSV(const QString &fileName, const QString &deli
     for (const auto &entry : m_items) {
         const Invoice *invoice = entry->invoice.get();
         const Payment *payment = entry->payment.get();
+        const Customer *customer = ListReport::customer(m_registry, invoice->customerId);
         bool found = false;
-        const Customer *customer = m_registry->customerById(invoice->customerId, found);
-        if (!found)
-            customer = nullptr;
-        found = false;
         const BankAccount *account = m_registry->bankAccountById(payment->bankAccountId, found);
         if (!found)
             account = nullptr;
@@ -505,21 +368,9 @@ bool PaymentPrintModel::exportToCSV(const QString &fileName, const QString &deli
 
         for (const QString &field : extraFields) {
             const QString word = field.toLower();
-            if (customer && word == QStringLiteral("lähiosoite"))
-                csv.writeField(customer->streetName);
-            else if (customer && word == QLatin1String("postinumero"))
-                csv.writeField(customer->postCode);
-            else if (customer && word == QLatin1String("postitoimipaikka"))
-                csv.writeField(customer->townName);
-            else if (customer && word == QLatin1String("maa"))
-                csv.writeField(customer->country);
-            else if (customer && word == QStringLiteral("yhteyshenkilö"))
-                csv.writeField(customer->contact);
-            else if (customer && word == QLatin1String("puhelinnumero"))
-                csv.writeField(customer->phoneNumber);
-            else if (customer && word == QStringLiteral("sähköpostiosoite"))
-                csv.writeField(customer->emailAddress);
-            else if (account && word == QLatin1String("pankki"))
+            if (ListReport::writeCustomerField(csv, word, customer))
+                continue;
+            if (account && word == QLatin1String("pankki"))
                 csv.writeField(account->name);
             else if (account && word == QLatin1String("bic"))
                 csv.writeField(account->bic);

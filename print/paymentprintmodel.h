@@ -1,7 +1,7 @@
 #ifndef NORVELA_PAYMENTPRINTMODEL_H
 #define NORVELA_PAYMENTPRINTMODEL_H
 
-#include "printmodel.h"
+#include "listreportprintmodel.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,7 +21,7 @@ class Registry;
 // search. The caller fills both criteria, chooses the shown columns and the
 // order, and calls run(); scripts read the journal by key path and
 // exportToCSV() writes it as a file.
-class PaymentPrintModel : public PrintModel
+class PaymentPrintModel : public ListReportPrintModel
 {
     Q_OBJECT
 public:
@@ -31,18 +31,14 @@ public:
     InvoiceCriteria *invoiceCriteria() const;
     PaymentCriteria *paymentCriteria() const;
 
-    // Bit n shows PaymentListColumn n; only scripts read it.
-    int columnFlags() const;
-    void setColumnFlags(int columnFlags);
+    // Bit n of columnFlags() shows PaymentListColumn n.
 
     // A stable ascending sort by the PaymentListColumn. The column is
     // remembered and applied again by run().
     void sort(int column);
-    int sortColumn() const;
 
     bool run() override;
     QString title() const override;
-    QString lastError() const override;
 
     using PrintModel::value;
     QVariant value(QStringList &path) override;
@@ -65,25 +61,17 @@ private:
     // number and payment date order within one key.
     void sortByKey(int column);
 
-    QVariant criteriaValue(QStringList &path) const;
-    QVariant columnValue(QStringList &path) const;
     QVariant paymentValue(QStringList &path) const;
     QVariant invoiceValue(QStringList &path, int index) const;
-    QVariant customerValue(QStringList &path, int customerId) const;
     QVariant bankAccountValue(QStringList &path, int bankAccountId) const;
 
-    Registry *m_registry;
     std::unique_ptr<InvoiceCriteria> m_invoiceCriteria;
     std::unique_ptr<PaymentCriteria> m_paymentCriteria;
-    QString m_lastError;
     std::vector<std::unique_ptr<PaymentListItem>> m_items;
-    QStringList m_criteriaStrings;
     // 64 bits: a year of payments can add up past the range of an int of
     // cents.
     long long m_totalAmount = 0;
     long long m_totalPaymentAmount = 0;
-    int m_columnFlags = 0;
-    int m_sortColumn = 0;
 };
 
 #endif

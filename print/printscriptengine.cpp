@@ -487,6 +487,35 @@ bool PrintScriptEngine::numberArguments(int count, double *numbers) const
     return true;
 }
 
+int PrintScriptEngine::callWithFourNumbers(void (PrintScriptEngine::*function)(double, double, double, double))
+{
+    if (checkArgCount(4) < 0)
+        return ScriptError;
+    double n[4];
+    if (numberArguments(4, n))
+        (this->*function)(n[0], n[1], n[2], n[3]);
+    return 0;
+}
+
+int PrintScriptEngine::callWithNumber(void (PrintScriptEngine::*function)(double))
+{
+    if (checkArgCount(1) < 0)
+        return ScriptError;
+    bool ok = false;
+    const double number = doubleArg(0, ok);
+    if (ok)
+        (this->*function)(number);
+    return 0;
+}
+
+int PrintScriptEngine::callWithBool(void (PrintScriptEngine::*function)(bool))
+{
+    if (checkArgCount(1) < 0)
+        return ScriptError;
+    (this->*function)(boolArg(0));
+    return 0;
+}
+
 int PrintScriptEngine::envOrientation()
 {
     if (!isPrinting())
@@ -519,32 +548,17 @@ int PrintScriptEngine::envNewPage()
 
 int PrintScriptEngine::envDrawLine()
 {
-    if (checkArgCount(4) < 0)
-        return ScriptError;
-    double n[4];
-    if (numberArguments(4, n))
-        drawLine(n[0], n[1], n[2], n[3]);
-    return 0;
+    return callWithFourNumbers(&PrintScriptEngine::drawLine);
 }
 
 int PrintScriptEngine::envDrawRect()
 {
-    if (checkArgCount(4) < 0)
-        return ScriptError;
-    double n[4];
-    if (numberArguments(4, n))
-        drawRect(n[0], n[1], n[2], n[3]);
-    return 0;
+    return callWithFourNumbers(&PrintScriptEngine::drawRect);
 }
 
 int PrintScriptEngine::envFillRect()
 {
-    if (checkArgCount(4) < 0)
-        return ScriptError;
-    double n[4];
-    if (numberArguments(4, n))
-        fillRect(n[0], n[1], n[2], n[3]);
-    return 0;
+    return callWithFourNumbers(&PrintScriptEngine::fillRect);
 }
 
 int PrintScriptEngine::drawTextFromArguments(Qt::Alignment alignment)
@@ -647,13 +661,7 @@ int PrintScriptEngine::envDrawBarcode128C()
 
 int PrintScriptEngine::envRotate()
 {
-    if (checkArgCount(1) < 0)
-        return ScriptError;
-    bool ok = false;
-    const double degrees = doubleArg(0, ok);
-    if (ok)
-        rotate(degrees);
-    return 0;
+    return callWithNumber(&PrintScriptEngine::rotate);
 }
 
 int PrintScriptEngine::envIsTextClippingEnabled()
@@ -664,10 +672,7 @@ int PrintScriptEngine::envIsTextClippingEnabled()
 
 int PrintScriptEngine::envSetTextClippingEnabled()
 {
-    if (checkArgCount(1) < 0)
-        return ScriptError;
-    setTextClippingEnabled(boolArg(0));
-    return 0;
+    return callWithBool(&PrintScriptEngine::setTextClippingEnabled);
 }
 
 int PrintScriptEngine::envLineHeight()
@@ -678,13 +683,7 @@ int PrintScriptEngine::envLineHeight()
 
 int PrintScriptEngine::envSetLineHeight()
 {
-    if (checkArgCount(1) < 0)
-        return ScriptError;
-    bool ok = false;
-    const double millimeters = doubleArg(0, ok);
-    if (ok)
-        setLineHeight(millimeters);
-    return 0;
+    return callWithNumber(&PrintScriptEngine::setLineHeight);
 }
 
 int PrintScriptEngine::envIsOutputEnabled()
@@ -695,10 +694,7 @@ int PrintScriptEngine::envIsOutputEnabled()
 
 int PrintScriptEngine::envSetOutputEnabled()
 {
-    if (checkArgCount(1) < 0)
-        return ScriptError;
-    setOutputEnabled(boolArg(0));
-    return 0;
+    return callWithBool(&PrintScriptEngine::setOutputEnabled);
 }
 
 int PrintScriptEngine::envBrush()

@@ -120,6 +120,12 @@ private:
     int boundingRectFromArguments(Qt::Alignment alignment);
     // Reads count numbers from the first arguments; false when one is not a number.
     bool numberArguments(int count, double *numbers) const;
+    // The script functions that take four numbers, one number or one flag
+    // and hand them on: undefined for a wrong argument count, nothing done
+    // for an argument that is no number.
+    int callWithFourNumbers(void (PrintScriptEngine::*function)(double, double, double, double));
+    int callWithNumber(void (PrintScriptEngine::*function)(double));
+    int callWithBool(void (PrintScriptEngine::*function)(bool));
     QRectF singleLineBox(double x, double y, double width, Qt::Alignment alignment) const;
 
     QPagedPaintDevice *m_device = nullptr;

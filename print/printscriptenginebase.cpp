@@ -57,6 +57,24 @@ void PrintScriptEngineBase::setDefaultGrouping(bool grouping)
     m_defaultGrouping = grouping;
 }
 
+void PrintScriptEngineBase::setDecimalPoint(const QString &decimalPoint)
+{
+    m_currencyFormat.setDecimalPoint(decimalPoint);
+    m_numberFormat.setDecimalPoint(decimalPoint);
+}
+
+void PrintScriptEngineBase::setAsciiMinusSign(bool ascii)
+{
+    m_asciiMinusSign = ascii;
+}
+
+QString PrintScriptEngineBase::withMinusSign(QString text) const
+{
+    if (m_asciiMinusSign)
+        text.replace(QChar(0x2212), QLatin1Char('-'));
+    return text;
+}
+
 void PrintScriptEngineBase::initialize()
 {
     ECMAScriptEngine::initialize();
@@ -121,7 +139,7 @@ QString PrintScriptEngineBase::getNumber(const QString &key, int minFractionDigi
     m_numberFormat.setFractionDigits(boundedFractionDigits(scale));
     m_numberFormat.setMinFractionDigits(boundedFractionDigits(minFractionDigits));
     m_numberFormat.setGrouping(grouping);
-    return m_numberFormat.format(number);
+    return withMinusSign(m_numberFormat.format(number));
 }
 
 QString PrintScriptEngineBase::getCurrency(const QString &key, bool grouping)
@@ -131,7 +149,7 @@ QString PrintScriptEngineBase::getCurrency(const QString &key, bool grouping)
 
 QString PrintScriptEngineBase::formatCurrency(long long amount)
 {
-    return m_currencyFormat.format(amount);
+    return withMinusSign(m_currencyFormat.format(amount));
 }
 
 QString PrintScriptEngineBase::formatNumber(long long value, int fractionDigits, int minFractionDigits, bool grouping)
@@ -139,7 +157,7 @@ QString PrintScriptEngineBase::formatNumber(long long value, int fractionDigits,
     m_numberFormat.setFractionDigits(boundedFractionDigits(fractionDigits));
     m_numberFormat.setMinFractionDigits(boundedFractionDigits(minFractionDigits));
     m_numberFormat.setGrouping(grouping);
-    return m_numberFormat.format(value);
+    return withMinusSign(m_numberFormat.format(value));
 }
 
 QString PrintScriptEngineBase::formatDate(const QDate &date, const QString &format) const
@@ -261,27 +279,24 @@ int PrintScriptEngineBase::envFormatDate()
 
 int PrintScriptEngineBase::envCurrentDate()
 {
-    const int count = checkArgCount(0);
-    if (count < 0)
-        return ScriptError;
-    if (count == 0) {
-        pushVariant(currentDate());
-        return 1;
-    }
-    const QString format = stringArg(0);
-    if (format.isNull())
-        return 0;
-    pushString(currentDateTime(format));
-    return 1;
+    return pushCurrentDateTime(true);
 }
 
 int PrintScriptEngineBase::envCurrentDateTime()
+{
+    return pushCurrentDateTime(false);
+}
+
+int PrintScriptEngineBase::pushCurrentDateTime(bool dateOnly)
 {
     const int count = checkArgCount(0);
     if (count < 0)
         return ScriptError;
     if (count == 0) {
-        pushVariant(QDateTime::currentDateTime());
+        if (dateOnly)
+            pushVariant(currentDate());
+        else
+            pushVariant(QDateTime::currentDateTime());
         return 1;
     }
     const QString format = stringArg(0);

@@ -41,8 +41,16 @@ protected:
     // Grouping when a script leaves the argument out.
     bool defaultGrouping() const;
     void setDefaultGrouping(bool grouping);
+    // The decimal point of both number formats, until a script picks a
+    // locale with setLocale().
+    void setDecimalPoint(const QString &decimalPoint);
+    // Negative numbers begin with the ASCII hyphen-minus instead of U+2212,
+    // for documents whose encoding has no minus sign.
+    void setAsciiMinusSign(bool ascii);
 
 private:
+    QString withMinusSign(QString text) const;
+
     Q_INVOKABLE int envGet();
     Q_INVOKABLE int envGetDateTime();
     Q_INVOKABLE int envGetNumber();
@@ -54,10 +62,15 @@ private:
     Q_INVOKABLE int envCurrentDateTime();
     Q_INVOKABLE int envSetLocale();
 
+    // currentDate() and currentDateTime() of a script: without a format the
+    // date (dateOnly) or the date and time as a value, else formatted text.
+    int pushCurrentDateTime(bool dateOnly);
+
     PrintModel *m_model = nullptr;
     DecimalFormat m_currencyFormat;
     DecimalFormat m_numberFormat;
     bool m_defaultGrouping = true;
+    bool m_asciiMinusSign = false;
 };
 
 #endif

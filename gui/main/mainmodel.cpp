@@ -11,7 +11,9 @@
 #include "db/registry.h"
 #include "db/sqlitedatabase.h"
 #include "db/templatestringhelper.h"
+#include "core/payment.h"
 #include "gui/main/interestonarrearstablemodel.h"
+#include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/paymenttablemodel.h"
 
@@ -19,6 +21,7 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -57,6 +60,16 @@ void writeDatePair(QSettings *settings, const char *fromKey, const char *toKey, 
         return;
     settings->setValue(QLatin1String(fromKey), from.toString(Qt::ISODate));
     settings->setValue(QLatin1String(toKey), to.isValid() ? to.toString(Qt::ISODate) : QString());
+}
+
+// The database refuses null texts; a field never filled stores empty.
+void setNullTextsEmpty(Invoice *invoice)
+{
+    for (QString *text : {&invoice->paymentTerms, &invoice->delivery, &invoice->buyerRef, &invoice->sellerRef,
+                          &invoice->referenceNumber}) {
+        if (text->isNull())
+            *text = QStringLiteral("");
+    }
 }
 
 struct SearchEntry
@@ -100,6 +113,7 @@ MainModel::MainModel(Registry *registry, QObject *parent)
       m_registry(registry),
       m_invoiceTableModel(new InvoiceTableModel(registry, this)),
       m_invoiceProxyModel(new QSortFilterProxyModel(this)),
+      m_invoiceItemTableModel(new InvoiceItemTableModel(registry, this)),
       m_paymentTableModel(new PaymentTableModel(registry, this)),
       m_interestTableModel(new InterestOnArrearsTableModel(this)),
       m_invoice(std::make_unique<Invoice>()),
@@ -126,6 +140,11 @@ InvoiceTableModel *MainModel::invoiceTableModel() const
 QSortFilterProxyModel *MainModel::invoiceProxyModel() const
 {
     return m_invoiceProxyModel;
+}
+
+InvoiceItemTableModel *MainModel::invoiceItemTableModel() const
+{
+    return m_invoiceItemTableModel;
 }
 
 PaymentTableModel *MainModel::paymentTableModel() const
@@ -166,6 +185,7 @@ bool MainModel::isEditable() const
 void MainModel::setEditable(bool editable)
 {
     m_editable = editable;
+    m_invoiceItemTableModel->setEditable(editable);
     m_paymentTableModel->setEditable(editable);
 }
 
@@ -222,6 +242,7 @@ void MainModel::closeDatabase()
         return;
     setEditable(false);
     m_invoiceTableModel->clear();
+    m_invoiceItemTableModel->clearInvoiceItems();
     m_paymentTableModel->clearPayments();
     m_invoiceIndex = -1;
     m_lastInvoiceId = -1;
@@ -292,7 +313,7 @@ bool MainModel::goToInvoice(int row)
         query->invoiceDetails(m_invoice.get());
         // Only the invoice whose edit mode was switched on last opens editable.
         setEditable(m_lastInvoiceId == id);
-        ok = m_paymentTableModel->loadPayments(query, id);
+        ok = m_invoiceItemTableModel->loadInvoiceItems(query, id) && m_paymentTableModel->loadPayments(query, id);
         if (!ok)
             m_lastError = query->lastError();
     }
@@ -319,10 +340,100 @@ int MainModel::createInvoice()
     m_invoice->interestOnArrears = settings->property(QStringLiteral("settings/interestOnArrears"), 0).toInt();
     calculateDueDate();
     updateReferenceNumber();
+    m_invoiceItemTableModel->clearInvoiceItems();
     m_paymentTableModel->clearPayments();
     setEditable(true);
     delete query;
     return maxNumber;
+}
+
+bool MainModel::saveInvoice()
+{
+    updateTotalAmount();
+    updateBalance();
+    // A new invoice whose insert is rolled back must be inserted again by
+    // the next save, not updated under an id the database no longer has.
+    const int idBeforeSave = m_invoice->id;
+    setNullTextsEmpty(m_invoice.get());
+
+    Database *database = m_registry->database();
+    const std::unique_ptr<Query> query(database->query());
+    if (!database->transaction()) {
+        m_lastError = database->lastError();
+        return false;
+    }
+    const bool saved = query->saveInvoice(m_invoice.get())
+                       && m_invoiceItemTableModel->saveInvoiceItems(query.get(), m_invoice->id)
+                       && m_paymentTableModel->savePayments(query.get(), m_invoice->id);
+    if (!saved || !database->commit()) {
+        fail(saved ? database->lastError() : query->lastError());
+        m_invoice->id = idBeforeSave;
+        return false;
+    }
+    m_invoiceItemTableModel->committed();
+    m_paymentTableModel->committed();
+    if (idBeforeSave >= 0)
+        return true;
+
+    // A new invoice joins the list, and stays editable when the user comes
+    // back to it, also when the list's criteria leave it out.
+    m_lastInvoiceId = m_invoice->id;
+    if (!query->fetchInvoiceSummaries(m_lastCriteria)) {
+        m_lastError = query->lastError();
+        return false;
+    }
+    m_invoiceTableModel->loadInvoices(query.get(), m_lastCriteria->descending);
+    m_invoiceIndex = m_invoiceTableModel->indexByInvoiceId(m_invoice->id);
+    return true;
+}
+
+bool MainModel::removeInvoice()
+{
+    const int id = m_invoice->id;
+    if (id < 0 || id == noInvoiceId) {
+        m_invoice->id = noInvoiceId;
+        return true;
+    }
+    Database *database = m_registry->database();
+    const std::unique_ptr<Query> query(database->query());
+    if (!database->transaction()) {
+        m_lastError = database->lastError();
+        return false;
+    }
+    if (!query->deleteInvoiceItems(id) || !query->deletePayments(id) || !query->deleteInvoice(id))
+        return fail(query->lastError());
+    if (!database->commit())
+        return fail(database->lastError());
+    m_invoiceTableModel->removeByInvoiceId(id);
+    m_invoice->id = noInvoiceId;
+    return true;
+}
+
+int MainModel::isValidNumber(int number)
+{
+    InvoiceCriteria criteria;
+    criteria.clear();
+    criteria.number = number;
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    if (!query->fetchInvoiceSummaries(&criteria)) {
+        m_lastError = query->lastError();
+        return -1;
+    }
+    return query->next() ? 0 : 1;
+}
+
+void MainModel::updateTotalAmount()
+{
+    m_invoice->totalAmount = m_invoiceItemTableModel->totalAmountVatIncluded();
+    if (m_invoiceIndex >= 0)
+        m_invoiceTableModel->setInvoiceTotalAmount(m_invoiceIndex, m_invoice->totalAmount);
+}
+
+void MainModel::updateBalance()
+{
+    m_invoice->balance = m_invoice->totalAmount - m_paymentTableModel->totalAmount();
+    if (m_invoiceIndex >= 0)
+        m_invoiceTableModel->setInvoiceBalance(m_invoiceIndex, m_invoice->balance);
 }
 
 QDate MainModel::calculateDueDate()
@@ -372,6 +483,91 @@ void MainModel::updateReferenceNumber()
         QStringLiteral("t2"),
         helper.substituteVariables(settings->property(QStringLiteral("invoiceForm/noticeText2")).toString(),
                                    m_invoice.get(), customer));
+}
+
+bool MainModel::saveReferenceNumber()
+{
+    bool found = false;
+    Customer *customer = m_registry->customerById(m_invoice->customerId, found);
+    if (!found || !customer) {
+        m_lastError = tr("Laskun asiakasta ei löytynyt.");
+        return false;
+    }
+    if (customer->referenceNumber == m_invoice->referenceNumber)
+        return true;
+
+    // The cached customer is changed in place, so that the number shows
+    // everywhere at once; a failed save puts the old number back.
+    const QString oldReferenceNumber = customer->referenceNumber;
+    customer->referenceNumber = m_invoice->referenceNumber;
+    Database *database = m_registry->database();
+    const std::unique_ptr<Query> query(database->query());
+    bool ok = database->transaction();
+    if (!ok)
+        m_lastError = database->lastError();
+    else if (!query->saveCustomer(customer))
+        ok = fail(query->lastError());
+    else if (!database->commit())
+        ok = fail(database->lastError());
+    if (!ok)
+        customer->referenceNumber = oldReferenceNumber;
+    return ok;
+}
+
+void MainModel::calculateInterestOnArrears()
+{
+    const double rate = m_invoice->interestOnArrears / 10000.0;
+    long long remaining = m_invoice->totalAmount;
+    QDate previous = m_invoice->dueDate;
+    double interest = 0.0;
+    int dayCount = 0;
+    const auto addPeriod = [&](const QDate &until) {
+        const qint64 days = previous.daysTo(until);
+        if (days > 0) {
+            interest += rate * double(remaining) * double(days) / 365.0;
+            dayCount += int(days);
+        }
+    };
+
+    for (int row = 0; row < m_paymentTableModel->rowCount(); ++row) {
+        const Payment *payment = m_paymentTableModel->payment(row);
+        addPeriod(payment->date);
+        remaining -= payment->amount;
+        // Interest runs from the due date only: a payment made before it, or
+        // listed after a later one, must not move the start of the next
+        // period back and have days counted twice or before the due date.
+        if (payment->date.isValid() && (!previous.isValid() || payment->date > previous))
+            previous = payment->date;
+    }
+    const QDate today = QDate::currentDate();
+    if (remaining > 0 && today > previous)
+        addPeriod(today);
+
+    const int amount = int(std::floor(interest + 0.5));
+    m_interestTableModel->addRow(m_invoice->number, m_invoice->date, dayCount, amount);
+    m_interestTableModel->setCustomerId(m_invoice->customerId);
+}
+
+bool MainModel::saveSettings()
+{
+    Database *database = m_registry->database();
+    const std::unique_ptr<Query> query(database->query());
+    if (!database->transaction()) {
+        m_lastError = database->lastError();
+        return false;
+    }
+    if (!query->saveSettings(m_registry->settings()))
+        return fail(query->lastError());
+    if (!database->commit())
+        return fail(database->lastError());
+    return true;
+}
+
+bool MainModel::fail(const QString &error)
+{
+    m_lastError = error;
+    m_registry->database()->rollback();
+    return false;
 }
 
 InvoiceCriteria *MainModel::criteria() const

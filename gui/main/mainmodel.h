@@ -9,6 +9,7 @@
 class InterestOnArrearsTableModel;
 class Invoice;
 class InvoiceCriteria;
+class InvoiceItemTableModel;
 class InvoiceTableModel;
 class PaymentTableModel;
 class QSettings;
@@ -32,6 +33,7 @@ public:
 
     InvoiceTableModel *invoiceTableModel() const;
     QSortFilterProxyModel *invoiceProxyModel() const;
+    InvoiceItemTableModel *invoiceItemTableModel() const;
     PaymentTableModel *paymentTableModel() const;
     InterestOnArrearsTableModel *interestTableModel() const;
 
@@ -59,10 +61,29 @@ public:
     // A new invoice in the editor; the highest stored number, or a negative
     // value on failure.
     int createInvoice();
+    // Stores the invoice, its rows and payments in one transaction. After a
+    // failure the editor keeps everything, and the next save stores what
+    // the rolled-back one had inserted as new records again.
+    bool saveInvoice();
+    // Deletes the edited invoice with its rows and payments; a new one is
+    // only dropped. Leaves no invoice in the editor.
+    bool removeInvoice();
+    // 1 when no stored invoice has the number, 0 when one has, -1 when the
+    // check failed.
+    int isValidNumber(int number);
+    void updateTotalAmount();
+    void updateBalance();
     QDate calculateDueDate();
+    // From the settings template, with the check digit.
     QString buildReferenceNumber0();
+    // The customer's own reference number, empty when none.
     QString buildReferenceNumber1();
     void updateReferenceNumber();
+    // Stores the invoice's reference number as its customer's own.
+    bool saveReferenceNumber();
+    // Adds one interest row for the edited invoice to the interest table.
+    void calculateInterestOnArrears();
+    bool saveSettings();
 
     InvoiceCriteria *criteria() const;
     InvoiceCriteria *lastCriteria() const;
@@ -76,9 +97,13 @@ public:
     static void loadCriteriaTo(InvoiceCriteria *criteria, QSettings *settings);
 
 private:
+    // Rolls the open transaction back and keeps the failing object's text.
+    bool fail(const QString &error);
+
     Registry *m_registry;
     InvoiceTableModel *m_invoiceTableModel;
     QSortFilterProxyModel *m_invoiceProxyModel;
+    InvoiceItemTableModel *m_invoiceItemTableModel;
     PaymentTableModel *m_paymentTableModel;
     InterestOnArrearsTableModel *m_interestTableModel;
     std::unique_ptr<Invoice> m_invoice;

@@ -5,11 +5,14 @@
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/loggingcategories.h"
+#include "core/payment.h"
+#include "core/product.h"
 #include "core/settings.h"
 #include "db/registry.h"
 #include "gui/main/comboboxdelegate.h"
 #include "gui/main/dialogitemdelegate.h"
 #include "gui/main/interestonarrearstablemodel.h"
+#include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
@@ -34,6 +37,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalBlocker>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
@@ -108,9 +112,17 @@ void MainWindow::setupUi()
     addHeaderActions(ui->invoiceTableView,
                      {ui->actionToggleInvoiceDateColumn, ui->actionToggleInvoiceDueDateColumn});
 
+    connect(m_mainModel->paymentTableModel(), &QAbstractItemModel::dataChanged, this,
+            &MainWindow::paymentDataChanged);
     ui->paymentTableView->setModel(m_mainModel->paymentTableModel());
     ui->paymentTableView->setItemDelegateForColumn(1, new ComboBoxDelegate(this, this));
 
+    InvoiceItemTableModel *items = m_mainModel->invoiceItemTableModel();
+    connect(items, &QAbstractItemModel::dataChanged, this, &MainWindow::invoiceItemDataChanged);
+    // Queued: the message box must come after the refused edit has ended.
+    connect(items, &InvoiceItemTableModel::tooLargeAmountEntered, this, &MainWindow::tooLargeAmountEntered,
+            Qt::QueuedConnection);
+    ui->invoiceItemTableView->setModel(items);
     ui->invoiceItemTableView->setEditTriggers(QAbstractItemView::AnyKeyPressed
                                               | QAbstractItemView::EditKeyPressed);
     ui->invoiceItemTableView->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -138,9 +150,20 @@ void MainWindow::setupUi()
     ui->dateEdit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     ui->dueDateEdit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
 
+    connect(ui->actionVatIncluded, &QAction::triggered, this, &MainWindow::setVatIncluded);
+    connect(ui->actionVatExcluded, &QAction::triggered, this, &MainWindow::setVatExcluded);
     updateVatIncluded(true);
     ui->interestInvoiceDockWidget->hide();
 
+    for (QAction *action : {ui->actionNewInvoice, ui->actionNewInvoiceButton})
+        connect(action, &QAction::triggered, this, &MainWindow::createInvoice);
+    for (QAction *action : {ui->actionEdit, ui->actionEditButton})
+        connect(action, &QAction::toggled, this, &MainWindow::editButtonToggled);
+    connect(ui->actionAddRow, &QAction::triggered, this, &MainWindow::addInvoiceItem);
+    connect(ui->addRowPushButton, &QPushButton::clicked, this, &MainWindow::addInvoiceItem);
+    connect(ui->dateEdit, &QDateEdit::dateChanged, this, &MainWindow::invoiceDateChanged);
+    connect(ui->dueDateEdit, &QDateEdit::dateChanged, this, &MainWindow::dueDateChanged);
+    connect(ui->deliveryDateLineEdit, &QLineEdit::editingFinished, this, &MainWindow::deliveryDateChanged);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(ui->actionInterestInvoice, &QAction::triggered, this, &MainWindow::showInterestInvoiceDockWidget);
     connect(ui->actionShowInvoices, &QAction::triggered, this, &MainWindow::showInvoiceListDockWidget);
@@ -161,12 +184,11 @@ void MainWindow::setupUi()
             &MainWindow::paymentDockWidgetVisibilityChanged);
 
     markUnavailable({
-        // Invoice commands: creating, removing, copying, moving and editing.
-        ui->actionNewInvoice, ui->actionNewInvoiceButton, ui->actionRemove, ui->actionCopyInvoice,
-        ui->actionPrevious, ui->actionPreviousButton, ui->actionNext, ui->actionNextButton, ui->actionFirst,
-        ui->actionLast, ui->actionRefresh, ui->actionEdit, ui->actionEditButton, ui->actionVatIncluded,
-        ui->actionVatExcluded, ui->actionAddRow, ui->actionRemoveRow, ui->actionMoveRowUp,
-        ui->actionMoveRowDown, ui->actionCopy, ui->actionPaste, ui->customerPushButton, ui->addRowPushButton,
+        // Invoice commands: removing, copying, moving, the customer picker
+        // and the row commands.
+        ui->actionRemove, ui->actionCopyInvoice, ui->actionPrevious, ui->actionPreviousButton, ui->actionNext,
+        ui->actionNextButton, ui->actionFirst, ui->actionLast, ui->actionRefresh, ui->actionRemoveRow,
+        ui->actionMoveRowUp, ui->actionMoveRowDown, ui->actionCopy, ui->actionPaste, ui->customerPushButton,
         ui->removeRowPushButton, ui->addPaymentPushButton, ui->removePaymentPushButton,
         ui->calculatePushButton, ui->actionCalculateInterest, ui->actionRemoveInterestRow,
         ui->actionClearInterestRows, ui->actionCreateInterestInvoice, ui->actionAddInterestRows,
@@ -192,7 +214,8 @@ void MainWindow::createWindowActions()
         addAction(action);
         return action;
     };
-    QAction *createInvoice = add(tr("Uusi lasku"), QKeySequence(Qt::CTRL + Qt::Key_N));
+    connect(add(tr("Uusi lasku"), QKeySequence(Qt::CTRL + Qt::Key_N)), &QAction::triggered, this,
+            &MainWindow::createInvoice);
     QAction *printInvoice = add(tr("Tulosta lasku"), QKeySequence(Qt::CTRL + Qt::Key_P));
     connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Left)), &QAction::triggered, this,
             &MainWindow::navigateLeft);
@@ -202,9 +225,7 @@ void MainWindow::createWindowActions()
             &MainWindow::navigateUp);
     connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Down)), &QAction::triggered, this,
             &MainWindow::navigateDown);
-    markUnavailable({createInvoice, printInvoice});
-    createInvoice->setEnabled(false);
-    printInvoice->setEnabled(false);
+    markUnavailable({printInvoice});
 }
 
 void MainWindow::markUnavailable(const QList<QObject *> &commands)
@@ -354,7 +375,7 @@ bool MainWindow::openDatabase(int number)
             if (ok)
                 loadInvoice();
         } else {
-            ok = showInvoice(m_mainModel->invoiceCount() - 1);
+            ok = goToInvoice(m_mainModel->invoiceCount() - 1);
         }
         updateInvoiceSelection();
         if (ok) {
@@ -402,25 +423,287 @@ bool MainWindow::showInvoice(int index)
     return true;
 }
 
+bool MainWindow::goToInvoice(int index)
+{
+    if (!saveInvoice())
+        return false;
+    return showInvoice(index);
+}
+
+void MainWindow::createInvoice()
+{
+    // Also reached by its hidden shortcut, which no connection state
+    // disables.
+    if (!m_registry->isConnected())
+        return;
+    if (!saveInvoice() || !doCreateInvoice())
+        return;
+    loadInvoice();
+    m_ui->nameLineEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::showInformation(const QString &message)
+{
+    QMessageBox::information(this, windowTitle(), message);
+}
+
+bool MainWindow::showErrorMessage(const QString &message)
+{
+    if (!m_closing) {
+        QMessageBox::critical(this, windowTitle(), message);
+        return false;
+    }
+    const QMessageBox::StandardButton answer =
+        QMessageBox::critical(this, windowTitle(), tr("%1. Haluatko sulkea ohjelman kuitenkin?").arg(message),
+                              QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
+bool MainWindow::isInvoiceEmpty() const
+{
+    const Invoice *invoice = m_mainModel->invoice();
+    if (invoice->id == MainModel::noInvoiceId)
+        return true;
+    if (invoice->id >= 0)
+        return false;
+    return invoice->customerId < 0 && !m_mainModel->invoiceItemTableModel()->isChanged()
+           && !m_mainModel->paymentTableModel()->isChanged();
+}
+
+bool MainWindow::saveInvoice()
+{
+    if (isInvoiceEmpty() || !m_registry->isConnected())
+        return true;
+    Ui_MainWindow *ui = m_ui.get();
+    Invoice *invoice = m_mainModel->invoice();
+    InvoiceItemTableModel *items = m_mainModel->invoiceItemTableModel();
+    PaymentTableModel *payments = m_mainModel->paymentTableModel();
+    const int index = m_mainModel->invoiceIndex();
+    const bool editable = m_mainModel->isEditable();
+
+    if (editable) {
+        const int number = ui->numberSpinBox->value();
+        if (number != invoice->number) {
+            const int valid = m_mainModel->isValidNumber(number);
+            if (valid < 0)
+                return showErrorMessage(tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+            if (valid == 0) {
+                showInformation(tr("Laskun numero %1 on jo käytössä.").arg(number));
+                return false;
+            }
+            invoice->number = number;
+            m_mainModel->updateReferenceNumber();
+            m_mainModel->invoiceTableModel()->setNumber(index, number);
+        }
+    } else if (!payments->isChanged()) {
+        return true;
+    }
+
+    if (invoice->customerId < 0) {
+        showInformation(tr("Valitse laskun saaja ennen tallentamista."));
+        return false;
+    }
+    // The total that the save will store, not the one last shown: a row
+    // removed without a label update must not slip a sum past the limit.
+    if (items->totalAmountVatIncluded() > 99999999) {
+        showInformation(tr("Laskun loppusumma ei saa ylittää 999 999,99."));
+        return false;
+    }
+    const QString deliveryDateText = ui->deliveryDateLineEdit->text();
+    const QDate deliveryDate = m_dateFormat.parse(deliveryDateText);
+    if (!deliveryDateText.isEmpty() && !deliveryDate.isValid()) {
+        showInformation(tr("Toimituspäivämäärä on virheellinen."));
+        return false;
+    }
+    items->removeEmptyRows();
+    const int emptyProduct = items->emptyProduct();
+    if (emptyProduct >= 0) {
+        showInformation(tr("Valitse tuote riville %1 ennen laskun tallentamista.").arg(emptyProduct + 1));
+        ui->invoiceItemTableView->edit(items->index(emptyProduct, 0));
+        return false;
+    }
+    const int emptyDate = payments->emptyDate();
+    if (emptyDate >= 0) {
+        showInformation(tr("Syötä maksusuorituksen päivämäärä ennen laskun tallentamista."));
+        ui->paymentTableView->edit(payments->index(emptyDate, 0));
+        return false;
+    }
+
+    qCDebug(logUi).noquote() << tr("Tallennetaan lasku id=%1").arg(invoice->id);
+    if (editable) {
+        invoice->date = ui->dateEdit->date();
+        invoice->type = ui->typeComboBox->currentIndex();
+        invoice->paymentTerms = ui->paymentTermsLineEdit->text().trimmed();
+        invoice->delivery = ui->deliveryLineEdit->text().trimmed();
+        invoice->deliveryDate = deliveryDate;
+        invoice->buyerRef = ui->buyerRefLineEdit->text().trimmed();
+        invoice->sellerRef = ui->sellerRefLineEdit->text().trimmed();
+        invoice->interestOnArrears = qRound(ui->interestPercentSpinBox->value() * 100.0);
+        invoice->dueDate = ui->dueDateEdit->date();
+    }
+    if (!m_mainModel->saveInvoice())
+        return showErrorMessage(tr("Laskun tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+    m_mainModel->invoiceTableModel()->setInvoiceType(index, invoice->type);
+    // A new invoice now has its place in the list; the figures are those stored.
+    updateAmountLabels();
+    updatePosition();
+    return true;
+}
+
+bool MainWindow::toggleEditMode(bool on)
+{
+    if (on == m_mainModel->isEditable())
+        return true;
+    const int id = m_mainModel->invoice()->id;
+    if (on) {
+        if (id >= 0 && id != MainModel::noInvoiceId)
+            m_mainModel->setLastInvoiceId(id);
+    } else {
+        if (!saveInvoice()) {
+            // Re-enters editButtonToggled, which returns at once: the state
+            // already matches.
+            m_ui->actionEdit->setChecked(true);
+            m_ui->actionEditButton->setChecked(true);
+            return false;
+        }
+        m_mainModel->setLastInvoiceId(-1);
+    }
+    m_mainModel->setEditable(on);
+    setFieldsEditable(on);
+    return true;
+}
+
+void MainWindow::editButtonToggled(bool checked)
+{
+    toggleEditMode(checked);
+}
+
+void MainWindow::setCustomer(int customerId)
+{
+    Invoice *invoice = m_mainModel->invoice();
+    invoice->customerId = customerId;
+    bool found = false;
+    const Customer *customer = m_registry->customerById(customerId, found);
+    if (found && customer) {
+        loadCustomer(customer);
+        if (!customer->paymentTerms.isEmpty()) {
+            invoice->paymentTerms = customer->paymentTerms;
+            m_mainModel->calculateDueDate();
+            m_ui->paymentTermsLineEdit->setText(invoice->paymentTerms);
+            m_ui->dueDateEdit->setDate(invoice->dueDate);
+        }
+        if (m_mainModel->invoiceItemTableModel()->rowCount() == 0)
+            addInvoiceItem();
+    } else {
+        loadCustomer(nullptr);
+    }
+    m_mainModel->updateReferenceNumber();
+    const int index = m_mainModel->invoiceIndex();
+    if (index >= 0)
+        m_mainModel->invoiceTableModel()->setCustomerId(index, customerId);
+}
+
+void MainWindow::addInvoiceItem()
+{
+    InvoiceItemTableModel *items = m_mainModel->invoiceItemTableModel();
+    const int row = items->rowCount();
+    items->insertRow(row);
+    bool found = false;
+    const int productId = m_registry->settings()->property(QStringLiteral("settings/defaultProduct"), -1).toInt();
+    const Product *product = m_registry->productById(productId, found);
+    if (found && product)
+        items->setProduct(row, product);
+
+    QTableView *view = m_ui->invoiceItemTableView;
+    view->scrollToBottom();
+    view->selectionModel()->setCurrentIndex(items->index(row, 0), QItemSelectionModel::ClearAndSelect);
+    view->setFocus(Qt::OtherFocusReason);
+}
+
+void MainWindow::updateInvoiceDate()
+{
+    const int index = m_mainModel->invoiceIndex();
+    if (!m_mainModel->isEditable() || index < 0)
+        return;
+    m_mainModel->invoiceTableModel()->setInvoiceDate(index, m_ui->dateEdit->date(), m_ui->dueDateEdit->date());
+}
+
+void MainWindow::invoiceDateChanged()
+{
+    if (!m_mainModel->isEditable())
+        return;
+    Invoice *invoice = m_mainModel->invoice();
+    invoice->date = m_ui->dateEdit->date();
+    m_mainModel->calculateDueDate();
+    m_ui->dueDateEdit->setDate(invoice->dueDate);
+    updateInvoiceDate();
+}
+
+void MainWindow::dueDateChanged()
+{
+    if (!m_mainModel->isEditable())
+        return;
+    updateInvoiceDate();
+}
+
+void MainWindow::deliveryDateChanged()
+{
+    if (!m_mainModel->isEditable())
+        return;
+    // A date that does not read stays as typed: saving reports it.
+    const QDate date = m_dateFormat.parse(m_ui->deliveryDateLineEdit->text());
+    if (date.isValid())
+        m_ui->deliveryDateLineEdit->setText(m_dateFormat.format(date));
+}
+
+void MainWindow::tooLargeAmountEntered(int)
+{
+    showInformation(tr("Laskurivin määrä, à-hinta tai summa ei saa ylittää 999 999,99."));
+}
+
+void MainWindow::invoiceItemDataChanged()
+{
+    if (!m_mainModel->isEditable())
+        return;
+    m_mainModel->updateTotalAmount();
+    m_mainModel->updateBalance();
+    updateAmountLabels();
+}
+
+void MainWindow::paymentDataChanged()
+{
+    if (!m_mainModel->isEditable())
+        return;
+    m_mainModel->updateBalance();
+    updateAmountLabels();
+}
+
 void MainWindow::loadInvoice()
 {
     Ui_MainWindow *ui = m_ui.get();
     const Invoice *invoice = m_mainModel->invoice();
     setFieldsEditable(m_mainModel->isEditable());
-    ui->numberSpinBox->setValue(invoice->number);
-    ui->dateEdit->setDate(invoice->date);
-    bool found = false;
-    const Customer *customer = m_registry->customerById(invoice->customerId, found);
-    loadCustomer(found ? customer : nullptr);
-    const int type = invoice->type >= 0 && invoice->type < ui->typeComboBox->count() ? invoice->type : 0;
-    ui->typeComboBox->setCurrentIndex(type);
-    ui->paymentTermsLineEdit->setText(invoice->paymentTerms);
-    ui->deliveryLineEdit->setText(invoice->delivery);
-    ui->deliveryDateLineEdit->setText(m_dateFormat.format(invoice->deliveryDate));
-    ui->buyerRefLineEdit->setText(invoice->buyerRef);
-    ui->sellerRefLineEdit->setText(invoice->sellerRef);
-    ui->interestPercentSpinBox->setValue(invoice->interestOnArrears / 100.0);
-    ui->dueDateEdit->setDate(invoice->dueDate);
+    {
+        // Filling the form is no edit: a due date that differs from what the
+        // payment terms give must not be recomputed on the way in.
+        const QSignalBlocker dateBlocker(ui->dateEdit);
+        const QSignalBlocker dueDateBlocker(ui->dueDateEdit);
+        ui->numberSpinBox->setValue(invoice->number);
+        ui->dateEdit->setDate(invoice->date);
+        bool found = false;
+        const Customer *customer = m_registry->customerById(invoice->customerId, found);
+        loadCustomer(found ? customer : nullptr);
+        const int type = invoice->type >= 0 && invoice->type < ui->typeComboBox->count() ? invoice->type : 0;
+        ui->typeComboBox->setCurrentIndex(type);
+        ui->paymentTermsLineEdit->setText(invoice->paymentTerms);
+        ui->deliveryLineEdit->setText(invoice->delivery);
+        ui->deliveryDateLineEdit->setText(m_dateFormat.format(invoice->deliveryDate));
+        ui->buyerRefLineEdit->setText(invoice->buyerRef);
+        ui->sellerRefLineEdit->setText(invoice->sellerRef);
+        ui->interestPercentSpinBox->setValue(invoice->interestOnArrears / 100.0);
+        ui->dueDateEdit->setDate(invoice->dueDate);
+    }
+    m_mainModel->invoiceItemTableModel()->setVatFree(invoice->property(QStringLiteral("v"), 0).toInt() == 1);
     setCommandEnabled(ui->calculatePushButton, invoice->customerId >= 0);
     updateAmountLabels();
     updatePosition();
@@ -470,6 +753,7 @@ void MainWindow::updateAmountLabels()
     const Invoice *invoice = m_mainModel->invoice();
     m_ui->totalAmountLabel->setText(m_decimalFormat.format(invoice->totalAmount));
     m_ui->balanceLabel->setText(m_decimalFormat.format(invoice->balance));
+    m_ui->vatTotalLabel->setText(m_decimalFormat.format(m_mainModel->invoiceItemTableModel()->totalVatAmount()));
 }
 
 void MainWindow::updatePosition()
@@ -496,6 +780,27 @@ void MainWindow::updateVatIncluded(bool included)
 {
     m_ui->actionVatIncluded->setChecked(included);
     m_ui->actionVatExcluded->setChecked(!included);
+    InvoiceItemTableModel *items = m_mainModel->invoiceItemTableModel();
+    if (included == items->isVatIncluded())
+        return;
+    items->setVatIncluded(included);
+    if (!m_registry->isConnected())
+        return;
+    m_registry->settings()->setProperty(QStringLiteral("settings/vatIncluded"), included);
+    if (!m_mainModel->saveSettings()) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Asetusten tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+    }
+}
+
+void MainWindow::setVatIncluded()
+{
+    updateVatIncluded(true);
+}
+
+void MainWindow::setVatExcluded()
+{
+    updateVatIncluded(false);
 }
 
 void MainWindow::updateQuickSearchMenuItems(int index)

@@ -42,8 +42,39 @@ public:
 
     QStringList comboBoxItems(const ComboBoxDelegate *delegate, const QModelIndex &index) const override;
 
+    // The gate of every command that leaves, stores, prints or hands on the
+    // current invoice: checks the form and stores the invoice. True when it
+    // was stored or there was nothing to store; false when a check refused
+    // it or the database failed (the user has been told).
+    bool saveInvoice();
+    // A failed database operation: false, unless the window is closing and
+    // the user chose to close without saving.
+    bool showErrorMessage(const QString &message);
+    // No invoice, or a new one that nobody has touched.
+    bool isInvoiceEmpty() const;
+    // Switching edit mode off saves first; false when that was refused.
+    bool toggleEditMode(bool on);
+    // Fills the whole form from the current invoice.
+    void loadInvoice();
+    // Loads the invoice of a row of the (unsorted) invoice list, after
+    // storing the current one.
+    bool goToInvoice(int index);
+
 public slots:
     void openDatabaseSlot();
+    void createInvoice();
+    void editButtonToggled(bool checked);
+    // The buyer chosen in the customer picker; -1 clears it.
+    void setCustomer(int customerId);
+    void addInvoiceItem();
+    void invoiceDateChanged();
+    void dueDateChanged();
+    void deliveryDateChanged();
+    void tooLargeAmountEntered(int row);
+    void invoiceItemDataChanged();
+    void paymentDataChanged();
+    void setVatIncluded();
+    void setVatExcluded();
     void showInvoiceListDockWidget();
     void showPaymentDockWidget();
     void showInterestInvoiceDockWidget();
@@ -72,16 +103,17 @@ private:
     void setCommandEnabled(QAction *action, bool enabled);
     void setCommandEnabled(QWidget *widget, bool enabled);
 
-    // The parts of the invoice form that opening a database needs.
     bool doCreateInvoice();
+    // goToInvoice without storing the current invoice first.
     bool showInvoice(int index);
-    void loadInvoice();
     void loadCustomer(const Customer *customer);
     void setFieldsEditable(bool editable);
     void updateAmountLabels();
     void updatePosition();
+    void updateInvoiceDate();
     void updateInvoiceSelection();
     void updateVatIncluded(bool included);
+    void showInformation(const QString &message);
     void updateQuickSearchMenuItems(int index);
 
     std::unique_ptr<Ui_MainWindow> m_ui;
@@ -92,6 +124,8 @@ private:
     DateFormat m_dateFormat;
     // The number handed to openDatabaseLater until the queued opening runs.
     int m_databaseNumber = 0;
+    // Set while the window saves the invoice before it closes.
+    bool m_closing = false;
     // Commands whose windows or slots this program does not have yet: they
     // stay disabled whatever the connection, so that nothing pretends to work.
     QSet<QObject *> m_unavailableCommands;
