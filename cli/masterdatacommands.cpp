@@ -35,6 +35,38 @@ bool MasterDataCommands::saveFailed()
     return false;
 }
 
+// Customers and bank accounts are never removed from the database: removing
+// one marks it deleted. The caller has already dropped the cache, whose
+// records are changed here in place, so it is read again before its next use.
+template <typename Record>
+void MasterDataCommands::answerFoundOrMarkDeleted(CommandLineInterface::FindCommandMode mode,
+        const QList<Record *> &matches,
+        void (CommandResponse::*print)(const Record *),
+        bool (Query::*save)(Record *))
+{
+    CommandResponse &response = m_cli->response();
+    if (mode == CommandLineInterface::FindCommandModeFind) {
+        response.startResponse(QStringLiteral("OK"));
+        for (const Record *record : matches)
+            (response.*print)(record);
+        response.endResponse();
+        return;
+    }
+
+    int removed = 0;
+    for (Record *record : matches) {
+        record->deleted = true;
+        if (!(m_cli->query()->*save)(record)) {
+            saveFailed();
+            return;
+        }
+        ++removed;
+    }
+    response.startResponse(QStringLiteral("OK"));
+    response.printNumRemoved(removed);
+    response.endResponse();
+}
+
 void MasterDataCommands::parseSaveBankAccountCommand(QStringList &arguments,
         CommandLineInterface::SaveCommandMode mode)
 {
@@ -136,30 +168,9 @@ void MasterDataCommands::parseFindBankAccountsCommand(QStringList &arguments,
         matches.append(bankAccount);
     }
 
-    CommandResponse &response = m_cli->response();
-    if (mode == CommandLineInterface::FindCommandModeFind) {
-        response.startResponse(QStringLiteral("OK"));
-        for (const BankAccount *bankAccount : qAsConst(matches))
-            response.printBankAccount(bankAccount);
-        response.endResponse();
-        return;
-    }
-
-    // The cached records are changed in place; whatever happens the cache
-    // is read again before its next use.
-    m_cli->clearFetchedBankAccounts();
-    int removed = 0;
-    for (BankAccount *bankAccount : qAsConst(matches)) {
-        bankAccount->deleted = true;
-        if (!m_cli->query()->saveBankAccount(bankAccount)) {
-            saveFailed();
-            return;
-        }
-        ++removed;
-    }
-    response.startResponse(QStringLiteral("OK"));
-    response.printNumRemoved(removed);
-    response.endResponse();
+    if (mode != CommandLineInterface::FindCommandModeFind)
+        m_cli->clearFetchedBankAccounts();
+    answerFoundOrMarkDeleted(mode, matches, &CommandResponse::printBankAccount, &Query::saveBankAccount);
 }
 
 void MasterDataCommands::parseSaveCustomerCommand(QStringList &arguments,
@@ -301,28 +312,9 @@ void MasterDataCommands::parseFindCustomersCommand(QStringList &arguments,
         matches.append(customer);
     }
 
-    CommandResponse &response = m_cli->response();
-    if (mode == CommandLineInterface::FindCommandModeFind) {
-        response.startResponse(QStringLiteral("OK"));
-        for (const Customer *customer : qAsConst(matches))
-            response.printCustomer(customer);
-        response.endResponse();
-        return;
-    }
-
-    m_cli->clearFetchedCustomers();
-    int removed = 0;
-    for (Customer *customer : qAsConst(matches)) {
-        customer->deleted = true;
-        if (!m_cli->query()->saveCustomer(customer)) {
-            saveFailed();
-            return;
-        }
-        ++removed;
-    }
-    response.startResponse(QStringLiteral("OK"));
-    response.printNumRemoved(removed);
-    response.endResponse();
+    if (mode != CommandLineInterface::FindCommandModeFind)
+        m_cli->clearFetchedCustomers();
+    answerFoundOrMarkDeleted(mode, matches, &CommandResponse::printCustomer, &Query::saveCustomer);
 }
 
 void MasterDataCommands::parseSaveProductCommand(QStringList &arguments,

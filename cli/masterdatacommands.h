@@ -28,6 +28,11 @@ private:
     // Both set the failure and return false, so that a handler can stop with them.
     bool invalidParameter(const QString &key);
     bool saveFailed();
+    template <typename Record>
+    void answerFoundOrMarkDeleted(CommandLineInterface::FindCommandMode mode,
+            const QList<Record *> &matches,
+            void (CommandResponse::*print)(const Record *),
+            bool (Query::*save)(Record *));
 
     CommandLineInterface *m_cli;
 };
