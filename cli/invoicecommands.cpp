@@ -73,6 +73,25 @@ InvoiceCommands::InvoiceCommands(CommandLineInterface *cli)
 {
 }
 
+bool InvoiceCommands::isInvoiceKey(const QString &key)
+{
+    return key == QLatin1String("findInvoiceById") || key == QLatin1String("findInvoiceByNumber");
+}
+
+bool InvoiceCommands::findInvoiceId(const QString &key, const QString &value, int &invoiceId)
+{
+    Invoice invoice;
+    int wanted = 0;
+    bool ok;
+    if (key == QLatin1String("findInvoiceById"))
+        ok = m_cli->parseIdValue(key, value, m_cli->lastInvoiceId(), wanted) && m_cli->findInvoiceById(wanted, &invoice);
+    else
+        ok = m_cli->parseIntValue(key, value, wanted) && m_cli->findInvoiceByNumber(wanted, &invoice);
+    if (ok)
+        invoiceId = invoice.id;
+    return ok;
+}
+
 bool InvoiceCommands::invalidParameter(const QString &key)
 {
     m_cli->fail(CommandLineInterface::ExitCodeInvalidCommandLine,
@@ -444,18 +463,8 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
         const QString &key = parameter.first;
         const QString &value = parameter.second;
         bool ok = true;
-        if (key == QLatin1String("findInvoiceById")) {
-            int id = 0;
-            Invoice invoice;
-            ok = m_cli->parseIdValue(key, value, m_cli->lastInvoiceId(), id) && m_cli->findInvoiceById(id, &invoice);
-            if (ok)
-                item.invoiceId = invoice.id;
-        } else if (key == QLatin1String("findInvoiceByNumber")) {
-            int number = 0;
-            Invoice invoice;
-            ok = m_cli->parseIntValue(key, value, number) && m_cli->findInvoiceByNumber(number, &invoice);
-            if (ok)
-                item.invoiceId = invoice.id;
+        if (isInvoiceKey(key)) {
+            ok = findInvoiceId(key, value, item.invoiceId);
         } else if (key == QLatin1String("findProductById")) {
             int id = 0;
             Product product;
@@ -613,18 +622,8 @@ void InvoiceCommands::parseSavePaymentCommand(QStringList &arguments,
         const QString &key = parameter.first;
         const QString &value = parameter.second;
         bool ok = true;
-        if (key == QLatin1String("findInvoiceById")) {
-            int id = 0;
-            Invoice invoice;
-            ok = m_cli->parseIdValue(key, value, m_cli->lastInvoiceId(), id) && m_cli->findInvoiceById(id, &invoice);
-            if (ok)
-                payment.invoiceId = invoice.id;
-        } else if (key == QLatin1String("findInvoiceByNumber")) {
-            int number = 0;
-            Invoice invoice;
-            ok = m_cli->parseIntValue(key, value, number) && m_cli->findInvoiceByNumber(number, &invoice);
-            if (ok)
-                payment.invoiceId = invoice.id;
+        if (isInvoiceKey(key)) {
+            ok = findInvoiceId(key, value, payment.invoiceId);
         } else if (key == QLatin1String("date")) {
             ok = m_cli->parseDateValue(key, value, payment.date);
         } else if (key == QLatin1String("findBankAccountById")) {

@@ -36,6 +36,9 @@ public:
 private:
     // Also the invoice a row or payment was moved away from, when there is one.
     bool updateInvoices(int invoiceId, int previousInvoiceId);
+    // The invoice a row or payment belongs to, from "findInvoiceById" or "findInvoiceByNumber".
+    static bool isInvoiceKey(const QString &key);
+    bool findInvoiceId(const QString &key, const QString &value, int &invoiceId);
     // Each sets the failure and returns false, so that a handler can stop with them.
     bool invalidParameter(const QString &key);
     bool missingParameter(const QString &message);
