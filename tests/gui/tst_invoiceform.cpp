@@ -12,6 +12,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
 #include "gui/main/paymenttablemodel.h"
+#include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -73,11 +74,10 @@ private:
     static void typeIntoField(QLineEdit *field, const QString &text);
     static int storedInvoiceCount(Registry *registry);
     static int storedRowCount(Registry *registry);
-    QString messages() const { return m_messages.join(QLatin1Char('\n')); }
+    QString messages() const { return m_answerer->texts().join(QLatin1Char('\n')); }
 
     // Any box the window shows is answered "No" (or OK) and its text kept.
-    QTimer m_boxCloser;
-    QStringList m_messages;
+    std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
 void TestInvoiceForm::initTestCase()
@@ -87,20 +87,12 @@ void TestInvoiceForm::initTestCase()
 
 void TestInvoiceForm::init()
 {
-    m_messages.clear();
-    m_boxCloser.setInterval(20);
-    connect(&m_boxCloser, &QTimer::timeout, this, [this]() {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            m_messages << box->text();
-            box->done(QMessageBox::No);
-        }
-    }, Qt::UniqueConnection);
-    m_boxCloser.start();
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
 }
 
 void TestInvoiceForm::cleanup()
 {
-    m_boxCloser.stop();
+    m_answerer.reset();
 }
 
 bool TestInvoiceForm::openCompany(Fixture &fixture, const QString &backend)
@@ -134,7 +126,7 @@ bool TestInvoiceForm::openCompany(Fixture &fixture, const QString &backend)
     }
     fixture.window = std::make_unique<MainWindow>(fixture.registry.get());
     if (!fixture.window->openDatabase(1)) {
-        qWarning().noquote() << m_messages;
+        qWarning().noquote() << m_answerer->texts();
         return false;
     }
     return true;
@@ -246,7 +238,7 @@ void TestInvoiceForm::editCycleByKeysAndMouse()
 
     // F6 leaves edit mode, which stores the invoice.
     QTest::keyClick(window, Qt::Key_F6);
-    QVERIFY2(m_messages.isEmpty(), qPrintable(messages()));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(messages()));
     QVERIFY(!model->isEditable());
     QVERIFY(!child<QAction>(window, "actionEditButton")->isChecked());
     const int id = model->invoice()->id;
@@ -296,7 +288,7 @@ void TestInvoiceForm::editCycleByKeysAndMouse()
     QCOMPARE(rows->model()->index(0, 4).data().toString(), QStringLiteral("124,00"));
     QCOMPARE(rows->model()->index(1, 0).data().toString(), QStringLiteral("20 Tarvike"));
     QCOMPARE(rows->model()->index(1, 8).data().toString(), QStringLiteral("31,00"));
-    QVERIFY2(m_messages.isEmpty(), qPrintable(messages()));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(messages()));
 }
 
 void TestInvoiceForm::refusedSaveLeavesDatabaseUnchanged_data()
@@ -415,12 +407,12 @@ void TestInvoiceForm::editModeAndEmptyInvoice()
     QVERIFY(child<QLineEdit>(window, "paymentTermsLineEdit")->isReadOnly());
 
     // A new invoice that nobody touched is not stored.
-    m_messages.clear();
+    m_answerer->clear();
     window->createInvoice();
     QVERIFY(window->isInvoiceEmpty());
     QVERIFY(window->saveInvoice());
     QCOMPARE(storedInvoiceCount(fixture.registry.get()), 1);
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_answerer->texts().isEmpty());
 }
 
 void TestInvoiceForm::everyNewInvoiceCommand()
@@ -452,7 +444,7 @@ void TestInvoiceForm::everyNewInvoiceCommand()
         QCOMPARE(model->invoice()->number, 8);
         QCOMPARE(QApplication::focusWidget(), child<QWidget>(window, "nameLineEdit"));
     }
-    QVERIFY2(m_messages.isEmpty(), qPrintable(messages()));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(messages()));
 }
 
 void TestInvoiceForm::priceEntryMode()
@@ -483,7 +475,7 @@ void TestInvoiceForm::priceEntryMode()
     QVERIFY(items->isVatIncluded());
     QVERIFY(window->openDatabase(1));
     QVERIFY(items->isVatIncluded());
-    QVERIFY2(m_messages.isEmpty(), qPrintable(messages()));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(messages()));
 }
 
 void TestInvoiceForm::tooLargeAmountIsReported()
@@ -496,7 +488,7 @@ void TestInvoiceForm::tooLargeAmountIsReported()
     window->setCustomer(fixture.customerId);
     QVERIFY(!items->setData(items->index(0, 4), QStringLiteral("1000000")));
     // The box comes once the refused edit has ended.
-    QVERIFY(m_messages.isEmpty());
+    QVERIFY(m_answerer->texts().isEmpty());
     QTRY_COMPARE(messages(), QStringLiteral("Laskurivin määrä, à-hinta tai summa ei saa ylittää 999 999,99."));
 }
 

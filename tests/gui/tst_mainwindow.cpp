@@ -4,6 +4,7 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
+#include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 
 #include <QAction>
@@ -16,6 +17,8 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
+
+#include <memory>
 
 class TestMainWindow : public QObject
 {
@@ -34,8 +37,7 @@ private slots:
 private:
     // Any box the window shows is answered "No" and its text kept, so that
     // a failure reads as a message instead of a test waiting forever.
-    QTimer m_boxCloser;
-    QStringList m_messages;
+    std::unique_ptr<ModalAnswerer> m_answerer;
 
     QAction *action(QWidget *window, const char *name) const;
 };
@@ -47,20 +49,12 @@ void TestMainWindow::initTestCase()
 
 void TestMainWindow::init()
 {
-    m_messages.clear();
-    m_boxCloser.setInterval(20);
-    connect(&m_boxCloser, &QTimer::timeout, this, [this]() {
-        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
-            m_messages << box->text();
-            box->done(QMessageBox::No);
-        }
-    }, Qt::UniqueConnection);
-    m_boxCloser.start();
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
 }
 
 void TestMainWindow::cleanup()
 {
-    m_boxCloser.stop();
+    m_answerer.reset();
 }
 
 QAction *TestMainWindow::action(QWidget *window, const char *name) const
@@ -77,7 +71,7 @@ void TestMainWindow::firstAndSecondStart()
         Registry registry;
         registry.loadSettings(settingsFile);
         MainWindow window(&registry);
-        QVERIFY2(window.openDatabase(-1), qPrintable(m_messages.join(QLatin1Char('\n'))));
+        QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
         QVERIFY(QFile::exists(databaseFile));
         QCOMPARE(window.mainModel()->invoice()->number, 1);
         QCOMPARE(window.mainModel()->invoice()->id, -1);
@@ -99,7 +93,7 @@ void TestMainWindow::firstAndSecondStart()
         Registry registry;
         registry.loadSettings(settingsFile);
         MainWindow window(&registry);
-        QVERIFY2(window.openDatabase(-1), qPrintable(m_messages.join(QLatin1Char('\n'))));
+        QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
         QCOMPARE(window.mainModel()->invoiceCount(), 1);
         QCOMPARE(window.mainModel()->invoice()->number, 7);
         QCOMPARE(window.mainModel()->invoiceIndex(), 0);
@@ -141,7 +135,7 @@ void TestMainWindow::titleFollowsCompanyName()
     company.writeEntry(registry.appSettings(), 4, QStringLiteral("Testi Oy"));
     registry.appSettings()->setValue(QStringLiteral("email/app"), QStringLiteral("Evolution"));
     MainWindow window(&registry);
-    QVERIFY2(window.openDatabase(4), qPrintable(m_messages.join(QLatin1Char('\n'))));
+    QVERIFY2(window.openDatabase(4), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
     QCOMPARE(window.windowTitle(), QStringLiteral("Testi Oy - Norvela"));
     QCOMPARE(registry.appSettings()->value(QStringLiteral("databases/lastUsed")).toInt(), 4);
     QVERIFY(window.findChild<QMenu *>(QStringLiteral("menuTools"))->isEnabled());
@@ -174,9 +168,9 @@ void TestMainWindow::failedOpeningLeavesNoDatabase()
     QVERIFY(!window.openDatabase(2));
     QVERIFY(!registry.isConnected());
     QVERIFY(!registry.database());
-    QVERIFY(!m_messages.isEmpty());
-    QVERIFY2(m_messages.last().startsWith(QStringLiteral("Tietokantayhteyden avaaminen epäonnistui. ")),
-             qPrintable(m_messages.join(QLatin1Char('\n'))));
+    QVERIFY(!m_answerer->texts().isEmpty());
+    QVERIFY2(m_answerer->texts().last().startsWith(QStringLiteral("Tietokantayhteyden avaaminen epäonnistui. ")),
+             qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
     QVERIFY(!settings->contains(QStringLiteral("databases/lastUsed")));
     QCOMPARE(window.windowTitle(), QStringLiteral("Norvela"));
 }

@@ -1,0 +1,55 @@
+#ifndef NORVELA_MODALANSWERER_H
+#define NORVELA_MODALANSWERER_H
+
+#include <QList>
+#include <QMessageBox>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+// Answers the modal windows a test makes the program open. Message boxes are
+// recorded (title, text, icon) and answered with the next queued button, or
+// the default answer when the queue is empty; any other modal window is
+// handed to the queued handler, or rejected when there is none. Polls every
+// 20 ms while it lives, so a modal loop opened anywhere is met.
+class ModalAnswerer : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Message {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+    };
+    using Handler = std::function<void(QWidget *modal)>;
+
+    explicit ModalAnswerer(QMessageBox::StandardButton defaultAnswer = QMessageBox::No, QObject *parent = nullptr);
+
+    // The answer of the next message box; later boxes take the next ones.
+    void queueAnswer(QMessageBox::StandardButton button);
+    // What to do with the next modal window that is not a message box
+    // (a dialog of the program): the handler must close it.
+    void queueHandler(const Handler &handler);
+    void setDefaultAnswer(QMessageBox::StandardButton button);
+
+    const QList<Message> &messages() const;
+    QStringList texts() const;
+    void clear();
+
+private:
+    void poll();
+
+    QTimer m_timer;
+    QMessageBox::StandardButton m_defaultAnswer;
+    QList<QMessageBox::StandardButton> m_answers;
+    QList<Handler> m_handlers;
+    QList<Message> m_messages;
+    bool m_busy = false;
+};
+
+#endif
