@@ -26,31 +26,19 @@ const int invoiceAndPaymentTotalColumn = 6;
 const QString where = QStringLiteral(" WHERE ");
 const QString andKeyword = QStringLiteral(" AND ");
 
-// "*" and "?" are the user's wildcards; the characters LIKE itself treats as
-// wildcards or escape are matched literally.
+// "*" and "?" stand for LIKE's own wildcards "%" and "_", which stay
+// wildcards too; a backslash escapes the character after it ("a\%" is the
+// text "a%"). A backslash at the very end, which would leave the pattern
+// unfinished (PostgreSQL refuses it), is matched as a backslash.
 QString likePattern(const QString &text)
 {
-    QString pattern;
-    pattern.reserve(text.size() + 4);
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '\\':
-        case '%':
-        case '_':
-            pattern += QLatin1Char('\\');
-            pattern += c;
-            break;
-        case '*':
-            pattern += QLatin1Char('%');
-            break;
-        case '?':
-            pattern += QLatin1Char('_');
-            break;
-        default:
-            pattern += c;
-            break;
-        }
-    }
+    QString pattern = text;
+    pattern.replace(QLatin1Char('*'), QLatin1Char('%')).replace(QLatin1Char('?'), QLatin1Char('_'));
+    int trailing = 0;
+    while (trailing < pattern.size() && pattern.at(pattern.size() - 1 - trailing) == QLatin1Char('\\'))
+        ++trailing;
+    if (trailing % 2 == 1)
+        pattern += QLatin1Char('\\');
     return pattern;
 }
 

@@ -283,10 +283,18 @@ void tst_InvoiceSearch::invoiceConditions_data()
 
     c = InvoiceCriteria();
     c.text = QStringLiteral("10%_a\\b*c?");
-    QTest::newRow("LIKE characters are literal")
+    QTest::newRow("LIKE wildcards stay, * and ? become them")
         << false << c << QString()
         << " WHERE id IN (SELECT invoice_id FROM invoice_item WHERE text LIKE ? ESCAPE '\\')"
-        << QVariantList{"10\\%\\_a\\\\b%c_"};
+        << QVariantList{"10%_a\\b%c_"};
+    c.text = QStringLiteral("a\\*");
+    QTest::newRow("escaped star") << false << c << QString()
+                                  << " WHERE id IN (SELECT invoice_id FROM invoice_item WHERE text LIKE ? ESCAPE '\\')"
+                                  << QVariantList{"a\\%"};
+    c.text = QStringLiteral("a\\");
+    QTest::newRow("backslash at the end") << false << c << QString()
+                                          << " WHERE id IN (SELECT invoice_id FROM invoice_item WHERE text LIKE ? ESCAPE '\\')"
+                                          << QVariantList{"a\\\\"};
 }
 
 void tst_InvoiceSearch::invoiceConditions()
@@ -560,8 +568,18 @@ void tst_InvoiceSearch::rowText_data()
     QTest::addColumn<QList<int>>("numbers");
 
     const QList<QPair<const char *, QList<int>>> cases = {
-        {"*ruuvi*", {1, 2, 3}}, {"ruuvi", {2, 3}}, {"10%", {5}},   {"10*", {4, 5}},  {"a\\%", {7}},
-        {"a%", {6}},            {"a_c", {8}},      {"a?c", {8, 9}}, {"*", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"*ruuvi*", {1, 2, 3}},
+        {"ruuvi", {2, 3}},
+        {"10%", {4, 5}},
+        {"10*", {4, 5}},
+        {"a\\%", {6}},
+        {"a\\\\%", {7}},
+        {"a%", {6, 7, 8, 9}},
+        {"a_c", {8, 9}},
+        {"a\\_c", {8}},
+        {"a?c", {8, 9}},
+        {"x\\", {10}},
+        {"*", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     };
     for (const char *backend : {"sqlite", "postgresql"}) {
         for (const auto &c : cases)
@@ -575,7 +593,7 @@ void tst_InvoiceSearch::rowText()
     OPEN_DATABASE();
     QFETCH(QString, text);
     QFETCH(QList<int>, numbers);
-    const QStringList texts = {"Ruuvi M8", "ruuvi", "RUUVI", "10 kpl", "10%", "a%", "a\\%", "a_c", "abc"};
+    const QStringList texts = {"Ruuvi M8", "ruuvi", "RUUVI", "10 kpl", "10%", "a%", "a\\%", "a_c", "abc", "x\\"};
     for (int i = 0; i < texts.size(); ++i)
         fixture.item(fixture.invoice(i + 1, QDate(2022, 1, 1), 100, 100), texts.at(i));
     QVERIFY2(fixture.ok(), qPrintable(fixture.error()));
