@@ -4,12 +4,14 @@ DateFormat::DateFormat()
 {
     // Tried in this order; the first match decides, so the dotted full form
     // comes before the shorter ones and the eight-digit form before "ddMM".
+    // "\z" ends each at the very end of the text: "$" would also match
+    // before a final line feed.
     m_forms = {
-        {QRegularExpression(QStringLiteral("^(\\d{1,2})[\\.,](\\d{1,2})[\\.,](\\d{4})$")), FieldsDayMonthYear},
-        {QRegularExpression(QStringLiteral("^(\\d{1,2})[\\.,](\\d{1,2})[\\.,]?$")), FieldsDayMonth},
-        {QRegularExpression(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})$")), FieldsDayMonthYear},
-        {QRegularExpression(QStringLiteral("^(\\d{2})(\\d{1,2})$")), FieldsDayMonth},
-        {QRegularExpression(QStringLiteral("^(\\d{1,2})[\\.,]?$")), FieldsDay},
+        {QRegularExpression(QStringLiteral("^(\\d{1,2})[\\.,](\\d{1,2})[\\.,](\\d{4})\\z")), FieldsDayMonthYear},
+        {QRegularExpression(QStringLiteral("^(\\d{1,2})[\\.,](\\d{1,2})[\\.,]?\\z")), FieldsDayMonth},
+        {QRegularExpression(QStringLiteral("^(\\d{2})(\\d{2})(\\d{4})\\z")), FieldsDayMonthYear},
+        {QRegularExpression(QStringLiteral("^(\\d{2})(\\d{1,2})\\z")), FieldsDayMonth},
+        {QRegularExpression(QStringLiteral("^(\\d{1,2})[\\.,]?\\z")), FieldsDay},
     };
 }
 

@@ -39,6 +39,13 @@ private slots:
         QTest::newRow("two-digit year") << "5.3.24" << QDate();
         QTest::newRow("leading blank") << " 5.3.2024" << QDate();
         QTest::newRow("trailing blank") << "5.3.2024 " << QDate();
+        // Each form ends at the very end of the text, not before a line feed.
+        QTest::newRow("d.M.yyyy, line feed") << "5.3.2024\n" << QDate();
+        QTest::newRow("d.M., line feed") << "5.3.\n" << QDate();
+        QTest::newRow("ddMMyyyy, line feed") << "05032024\n" << QDate();
+        QTest::newRow("ddMM, line feed") << "0503\n" << QDate();
+        QTest::newRow("d, line feed") << "5\n" << QDate();
+        QTest::newRow("line feed before") << "\n5.3.2024" << QDate();
         QTest::newRow("day 0") << "0.3.2024" << QDate();
         QTest::newRow("day 32") << "32" << QDate();
         QTest::newRow("ISO form") << "2024-03-05" << QDate();
