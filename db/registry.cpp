@@ -12,8 +12,10 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTextCodec>
 
 namespace {
 
@@ -39,6 +41,22 @@ const char *const languages[] = {
     QT_TRANSLATE_NOOP("Registry", "sv - ruotsi"),
     QT_TRANSLATE_NOOP("Registry", "fi - suomi"),
 };
+
+// Whether the settings file may be read as UTF-8. What this program wrote
+// without a codec is ASCII, with other characters as "\x" escapes, and reads
+// the same either way; a missing file is written from now on in UTF-8. Only
+// a file typed by hand in Latin-1 (not valid UTF-8) keeps being read as
+// Latin-1, as before.
+bool readsAsUtf8(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray content = file.readAll();
+    QTextCodec::ConverterState state;
+    QTextCodec::codecForName("UTF-8")->toUnicode(content.constData(), content.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
 
 template<typename Record>
 Record *findById(const QHash<int, Record *> &records, int id, bool &found)
@@ -80,6 +98,9 @@ void Registry::loadSettings(const QString &fileName)
                                       QStringLiteral(NORVELA_APPLICATION_NAME),
                                       QStringLiteral(NORVELA_APPLICATION_NAME), this);
     }
+
+    if (readsAsUtf8(m_appSettings->fileName()))
+        m_appSettings->setIniCodec("UTF-8");
 
     const QDir folder = QFileInfo(m_appSettings->fileName()).absoluteDir();
     if (!folder.exists())

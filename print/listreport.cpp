@@ -140,7 +140,10 @@ QStringList csvExtraFields(const Registry *registry, const QString &group)
     QString extraFieldSetting;
     if (appSettings) {
         appSettings->beginGroup(group);
-        extraFieldSetting = appSettings->value(QStringLiteral("extraFields")).toString();
+        // Written without quotes, "Pankki, IBAN" reads as a list of two.
+        const QVariant value = appSettings->value(QStringLiteral("extraFields"));
+        extraFieldSetting = value.type() == QVariant::StringList ? value.toStringList().join(QLatin1Char(','))
+                                                                 : value.toString();
         appSettings->endGroup();
     }
     return extraFieldSetting.split(QRegularExpression(QStringLiteral("\\s*,\\s*")));

@@ -117,6 +117,8 @@ private slots:
     void standardErrorLog();
     void loggingSettings_data();
     void loggingSettings();
+    void settingsFileEncoding_data();
+    void settingsFileEncoding();
     void plainPasswordMovesToProtectedFile();
     void protectedPasswordOpensPostgreSQL();
     void customerCache();
@@ -229,6 +231,75 @@ void tst_Registry::loggingSettings()
 
     logger->setOutputFileName(QStringLiteral("-"));
     logger->setEnabled(false);
+}
+
+void tst_Registry::settingsFileEncoding_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    const QString name = QStringLiteral("Ähtäri € Oy");
+    const QString fields = QStringLiteral("Lähiosoite, Sähköpostiosoite");
+    const QByteArray handWritten = "[test]\nname=%1\nfields=%2\n";
+    QTest::newRow("typed by hand in UTF-8")
+        << QByteArray(handWritten).replace("%1", name.toUtf8()).replace("%2", fields.toUtf8());
+    // Not UTF-8: read as before, one byte a character (no euro sign there).
+    QTest::newRow("typed by hand in Latin-1")
+        << QByteArray(handWritten)
+               .replace("%1", QStringLiteral("Ähtäri \u0080 Oy").toLatin1())
+               .replace("%2", fields.toLatin1());
+
+    // What the program wrote before the codec was set.
+    QTemporaryDir dir;
+    const QString earlier = dir.filePath(QStringLiteral("earlier.ini"));
+    {
+        QSettings settings(earlier, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("test/name"), name);
+        settings.setValue(QStringLiteral("test/fields"), fields.split(QStringLiteral(", ")));
+    }
+    QTest::newRow("written by the program earlier") << contents(earlier);
+}
+
+// Hand-written settings are read as UTF-8, and the files the program wrote
+// itself read the same as before; what the program writes now reads back.
+void tst_Registry::settingsFileEncoding()
+{
+    QFETCH(QByteArray, content);
+    const bool latin1 = QTest::currentDataTag() == QByteArray("typed by hand in Latin-1");
+    const QString name = latin1 ? QStringLiteral("Ähtäri \u0080 Oy") : QStringLiteral("Ähtäri € Oy");
+    const QStringList fields{QStringLiteral("Lähiosoite"), QStringLiteral("Sähköpostiosoite")};
+    if (QTest::currentDataTag() == QByteArray("written by the program earlier")) {
+        for (const char c : content)
+            QVERIFY2(uchar(c) < 0x80, content.constData());
+    }
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settingsFile = dir.filePath(QStringLiteral("norvela.ini"));
+    {
+        QFile file(settingsFile);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), qint64(content.size()));
+    }
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        QSettings *settings = registry.appSettings();
+        QCOMPARE(settings->value(QStringLiteral("test/name")).toString(), name);
+        QCOMPARE(settings->value(QStringLiteral("test/fields")).toStringList(), fields);
+        settings->setValue(QStringLiteral("test/written"), QStringLiteral("Öljy € ja \u00a0tila"));
+        settings->sync();
+        QCOMPARE(settings->status(), QSettings::NoError);
+    }
+
+    // Read again from a copy of the bytes, not from what Qt keeps of the file.
+    const QString copy = dir.filePath(QStringLiteral("copy.ini"));
+    QVERIFY(QFile::copy(settingsFile, copy));
+    Registry registry;
+    registry.loadSettings(copy);
+    QSettings *settings = registry.appSettings();
+    QCOMPARE(settings->value(QStringLiteral("test/name")).toString(), name);
+    QCOMPARE(settings->value(QStringLiteral("test/fields")).toStringList(), fields);
+    QCOMPARE(settings->value(QStringLiteral("test/written")).toString(), QStringLiteral("Öljy € ja \u00a0tila"));
 }
 
 void tst_Registry::plainPasswordMovesToProtectedFile()

@@ -52,4 +52,16 @@ inline QStringList csvLines(const QString &fileName)
     return lines;
 }
 
+// Gives the registry a settings file written by hand with these bytes, as a
+// user types it in a text editor; the registry reads it as the programs do.
+inline bool loadHandWrittenSettings(Registry *registry, const QString &fileName, const QByteArray &content)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        return false;
+    file.close();
+    registry->loadSettings(fileName);
+    return true;
+}
+
 #endif

@@ -522,6 +522,21 @@ void tst_InvoiceListPrintModel::csvExport()
                                     .arg(money(1000), money(100), money(1100), money(1000), money(240),
                                          money(1240))}));
 
+    // The same setting as a user types it into the settings file: without
+    // quotes, in UTF-8.
+    QVERIFY(loadHandWrittenSettings(fixture->registry(), folder.filePath(QStringLiteral("norvela.ini")),
+                                    QStringLiteral("[invoiceListPrint]\nextraFields=Lähiosoite, ALV-erittely\n")
+                                        .toUtf8()));
+    QVERIFY2(model.exportToCSV(fileName, QStringLiteral(";")), qPrintable(model.lastError()));
+    QCOMPARE(csvLines(fileName),
+             QStringList({fixedHeader + QStringLiteral(";Lähiosoite;") + rateHeaders,
+                          fixedRow2 + QStringLiteral(";;;;;%1;%2;%3").arg(money(806), money(194), money(1000)),
+                          fixedRow1
+                              + QStringLiteral(";\"Katu 1\";%1;%2;%3;%4;%5;%6")
+                                    .arg(money(1000), money(100), money(1100), money(1000), money(240),
+                                         money(1240))}));
+    settings = fixture->registry()->appSettings();
+
     // A comma delimiter with the same data.
     settings->remove(QStringLiteral("invoiceListPrint/extraFields"));
     QVERIFY(model.exportToCSV(fileName, QStringLiteral(",")));

@@ -102,6 +102,8 @@ private slots:
     void keyPaths();
     void csvExport_data();
     void csvExport();
+    void handWrittenExtraFields_data();
+    void handWrittenExtraFields();
     void failedRunKeepsRows_data();
     void failedRunKeepsRows();
 };
@@ -407,6 +409,78 @@ void tst_PaymentPrintModel::csvExport()
 
     QVERIFY(!model.exportToCSV(folder.filePath(QStringLiteral("puuttuva/suoritukset.csv")), QStringLiteral(";")));
     QVERIFY(!model.lastError().isEmpty());
+}
+
+void tst_PaymentPrintModel::handWrittenExtraFields_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("headers");
+    // The extra fields of the payment without a bank account and of the one
+    // to Nordea; customer b lives at Männikkötie.
+    QTest::addColumn<QString>("fields0");
+    QTest::addColumn<QString>("fields1");
+
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        const QString name = QString::fromLatin1(backend);
+        QTest::addRow("%s: unquoted list", backend)
+            << name << QByteArray("extraFields=Pankki, IBAN") << "Pankki;IBAN" << ";"
+            << "Nordea;\"FI21 1234 5600 0007 85\"";
+        QTest::addRow("%s: quoted", backend)
+            << name << QByteArray("extraFields=\"Pankki, IBAN\"") << "Pankki;IBAN" << ";"
+            << "Nordea;\"FI21 1234 5600 0007 85\"";
+        QTest::addRow("%s: one field", backend) << name << QByteArray("extraFields=bic") << "bic" << ""
+                                                << "NDEAFIHH";
+        QTest::addRow("%s: UTF-8 words", backend)
+            << name << QStringLiteral("extraFields=Lähiosoite,Sähköpostiosoite , BIC").toUtf8()
+            << "Lähiosoite;Sähköpostiosoite;BIC" << "Männikkötie;b@example.fi;"
+            << "Männikkötie;b@example.fi;NDEAFIHH";
+        QTest::addRow("%s: Latin-1 word", backend)
+            << name << QStringLiteral("extraFields=lähiosoite").toLatin1() << "lähiosoite" << "Männikkötie"
+            << "Männikkötie";
+    }
+}
+
+// The setting as a user types it into the settings file: without quotes,
+// in UTF-8.
+void tst_PaymentPrintModel::handWrittenExtraFields()
+{
+    QFETCH(QString, backend);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, headers);
+    QFETCH(QString, fields0);
+    QFETCH(QString, fields1);
+    OPEN_REPORT_FIXTURE(fixture, backend);
+    Journal journal;
+    QVERIFY(journal.build(fixture.get()));
+    Customer customer;
+    const Customer *cached = nullptr;
+    for (int i = 0; i < fixture->registry()->customerCount(); ++i) {
+        if (fixture->registry()->customer(i)->number == 1)
+            cached = fixture->registry()->customer(i);
+    }
+    QVERIFY(cached);
+    cached->copy(&customer);
+    customer.streetName = QStringLiteral("Männikkötie");
+    customer.emailAddress = QStringLiteral("b@example.fi");
+    QVERIFY(fixture->saveCustomer(&customer));
+    QString error;
+    QVERIFY2(fixture->refresh(&error), qPrintable(error));
+
+    QTemporaryDir folder;
+    QVERIFY(loadHandWrittenSettings(fixture->registry(), folder.filePath(QStringLiteral("norvela.ini")),
+                                    "[general]\nkieli=fi\n\n[paymentPrint]\n" + line + "\n"));
+    PaymentPrintModel model(fixture->registry());
+    model.sort(PaymentListColumnNumber);
+    model.invoiceCriteria()->numberTo = 10;
+    QVERIFY2(model.run(), qPrintable(model.lastError()));
+    const QString fileName = folder.filePath(QStringLiteral("suoritukset.csv"));
+    QVERIFY2(model.exportToCSV(fileName, QStringLiteral(";")), qPrintable(model.lastError()));
+    const QStringList lines = csvLines(fileName);
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines.at(0).section(QLatin1Char(';'), 9), headers);
+    QCOMPARE(lines.at(1).section(QLatin1Char(';'), 9), fields0);
+    QCOMPARE(lines.at(2).section(QLatin1Char(';'), 9), fields1);
 }
 
 void tst_PaymentPrintModel::failedRunKeepsRows_data()
