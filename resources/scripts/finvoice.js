@@ -25,11 +25,21 @@ function attributeIfNotEmpty(name, value) {
 }
 
 function write() {
+    // Puuttuva arvo (undefined tai null) tyhjänä tekstinä.
+    function textOf(value) {
+        return value === undefined || value === null ? "" : value;
+    }
+
+    // Aina kirjoitettava elementti: puuttuva arvo jättää sen tyhjäksi.
+    function alwaysTextElement(name, text) {
+        textElement(name, textOf(text));
+    }
+
     // Elementti, jolla on yksi attribuutti ja tekstisisältö.
     function textElementWithAttribute(name, attributeName, attributeValue, text) {
         startElement(name);
         attribute(attributeName, attributeValue);
-        characters(text);
+        characters(textOf(text));
         endElement(name);
     }
 
@@ -73,9 +83,9 @@ function write() {
         startElement("FromIdentifier");
         if (major >= 3)
             attribute("SchemeID", "0037");
-        characters(get("settings/senderId"));
+        characters(textOf(get("settings/senderId")));
         endElement("FromIdentifier");
-        textElement("FromIntermediator", get("settings/intermediatorId"));
+        alwaysTextElement("FromIntermediator", get("settings/intermediatorId"));
         endElement("MessageSenderDetails");
 
         // Finvoice-sanoman vastaanottaja
@@ -83,14 +93,14 @@ function write() {
         startElement("ToIdentifier");
         if (major >= 3)
             attribute("SchemeID", "0037");
-        characters(receiverId);
+        characters(textOf(receiverId));
         endElement("ToIdentifier");
-        textElement("ToIntermediator", get("invoice/customer/intermediatorId"));
+        alwaysTextElement("ToIntermediator", get("invoice/customer/intermediatorId"));
         endElement("MessageReceiverDetails");
 
         // Finvoice-sanoman tietoja
         startElement("MessageDetails");
-        textElement("MessageIdentifier", "lasku" + integerText("invoice/number"));
+        alwaysTextElement("MessageIdentifier", "lasku" + textOf(integerText("invoice/number")));
         textElement("MessageTimeStamp", currentDateTime("yyyy-MM-dd'T'HH:mm:ss"));
         if (major >= 3)
             textElement("SpecificationIdentifier", "EN16931");
@@ -102,7 +112,7 @@ function write() {
     // Myyjä
     startElement("SellerPartyDetails");
     textElementIfNotEmpty("SellerPartyIdentifier", get("seller/businessId"));
-    textElement("SellerOrganisationName", get("seller/name"));
+    alwaysTextElement("SellerOrganisationName", get("seller/name"));
     textElementIfNotEmpty("SellerOrganisationTaxCode", get("seller/vatNumber"));
     startElement("SellerPostalAddressDetails");
     textElementIfNotEmpty("SellerStreetName", get("seller/streetName"));
@@ -129,7 +139,7 @@ function write() {
     // Ostaja
     startElement("BuyerPartyDetails");
     textElementIfNotEmpty("BuyerPartyIdentifier", get("invoice/customer/businessId"));
-    textElement("BuyerOrganisationName", get("invoice/customer/name"));
+    alwaysTextElement("BuyerOrganisationName", get("invoice/customer/name"));
     textElementIfNotEmpty("BuyerOrganisationTaxCode", get("invoice/customer/vatNumber"));
     startElement("BuyerPostalAddressDetails");
     textElementIfNotEmpty("BuyerStreetName", get("invoice/customer/streetName"));
@@ -188,7 +198,7 @@ function write() {
         textElement("InvoiceTypeText", "LASKU");
     }
     textElement("OriginCode", "Original");
-    textElement("InvoiceNumber", integerText("invoice/number"));
+    alwaysTextElement("InvoiceNumber", integerText("invoice/number"));
     dateElement("InvoiceDate", "invoice/date");
     textElementIfNotEmpty("OriginalInvoiceNumber", invoiceAttribute("OriginalInvoiceNumber"));
     textElementIfNotEmpty("SellerReferenceIdentifier", get("invoice/sellerRef"));
@@ -213,7 +223,7 @@ function write() {
         var vat = "invoice/vat/" + v + "/";
         startElement("VatSpecificationDetails");
         amountElement("VatBaseAmount", vat + "amountVatExcluded");
-        textElement("VatRatePercent", getNumber(vat + "percent"));
+        alwaysTextElement("VatRatePercent", getNumber(vat + "percent"));
         amountElement("VatRateAmount", vat + "vatAmount");
         endElement("VatSpecificationDetails");
     }
@@ -223,10 +233,10 @@ function write() {
 
     // Maksuehdot, eräpäivä ja viivästyskorko
     startElement("PaymentTermsDetails");
-    textElement("PaymentTermsFreeText", get("invoice/paymentTerms"));
+    alwaysTextElement("PaymentTermsFreeText", get("invoice/paymentTerms"));
     dateElement("InvoiceDueDate", "invoice/dueDate");
     startElement("PaymentOverDueFineDetails");
-    textElement("PaymentOverDueFinePercent", getNumber("invoice/interestOnArrears"));
+    alwaysTextElement("PaymentOverDueFinePercent", getNumber("invoice/interestOnArrears"));
     endElement("PaymentOverDueFineDetails");
     endElement("PaymentTermsDetails");
     endElement("InvoiceDetails");
@@ -243,7 +253,7 @@ function write() {
     endElement("PaymentStatusDetails");
 
     // Virtuaaliviivakoodi
-    textElement("VirtualBankBarcode", get("invoice/barcode"));
+    alwaysTextElement("VirtualBankBarcode", get("invoice/barcode"));
 
     // Laskurivit
     var rowOptions = get("settings/invoiceItemOptions");
@@ -262,26 +272,26 @@ function write() {
             var quantity = getNumber(row + "quantity");
             startElement("DeliveredQuantity");
             attributeIfNotEmpty("QuantityUnitCode", unitCode);
-            characters(quantity);
+            characters(textOf(quantity));
             endElement("DeliveredQuantity");
             startElement("InvoicedQuantity");
             attributeIfNotEmpty("QuantityUnitCode", unitCode);
-            characters(quantity);
+            characters(textOf(quantity));
             endElement("InvoicedQuantity");
             amountElement("UnitPriceAmount", row + "amountVatExcluded");
             if (rowOptions === 3)
-                textElement("RowFreeText", get(row + "text"));
+                alwaysTextElement("RowFreeText", get(row + "text"));
             // Alennus
             if (get(row + "discountPercent") !== 0) {
-                textElement("RowDiscountPercent", getNumber(row + "discountPercent"));
+                alwaysTextElement("RowDiscountPercent", getNumber(row + "discountPercent"));
                 amountElement("RowDiscountAmount", row + "discountAmount");
             }
-            textElement("RowVatRatePercent", getNumber(row + "vatRate"));
+            alwaysTextElement("RowVatRatePercent", getNumber(row + "vatRate"));
             amountElement("RowVatExcludedAmount", row + "totalAmountVatExcluded");
             amountElement("RowAmount", row + "totalAmount");
         } else {
             // Vain selite
-            textElement("RowFreeText", get(row + "text"));
+            alwaysTextElement("RowFreeText", get(row + "text"));
         }
         endElement("InvoiceRow");
     }
@@ -299,7 +309,7 @@ function write() {
     startElement("EpiDetails");
     startElement("EpiIdentificationDetails");
     dateElement("EpiDate", "invoice/date");
-    textElement("EpiReference", get("invoice/referenceNumberRaw"));
+    alwaysTextElement("EpiReference", get("invoice/referenceNumberRaw"));
     endElement("EpiIdentificationDetails");
 
     startElement("EpiPartyDetails");
@@ -307,7 +317,7 @@ function write() {
     textElementWithAttribute("EpiBfiIdentifier", "IdentificationSchemeName", "BIC", get("seller/bankAccounts/0/bic"));
     endElement("EpiBfiPartyDetails");
     startElement("EpiBeneficiaryPartyDetails");
-    textElement("EpiNameAddressDetails", get("seller/name"));
+    alwaysTextElement("EpiNameAddressDetails", get("seller/name"));
     textElementWithAttribute("EpiAccountID", "IdentificationSchemeName", "IBAN", get("seller/bankAccounts/0/ibanRaw"));
     endElement("EpiBeneficiaryPartyDetails");
     endElement("EpiPartyDetails");

@@ -89,6 +89,8 @@ private slots:
     void versionDifferences_data();
     void versionDifferences();
     void wholeInvoice();
+    void alwaysElementsWithoutValue_data();
+    void alwaysElementsWithoutValue();
     void receiverFallsBackToDefault();
     void invoiceTypes_data();
     void invoiceTypes();
@@ -325,6 +327,50 @@ void tst_FinvoiceScript::versionDifferences()
         expected.prepend(QStringLiteral("RowsTotalVatExcludedAmount/@AmountCurrencyIdentifier=EUR"));
     }
     QCOMPARE(amounts, expected);
+}
+
+void tst_FinvoiceScript::alwaysElementsWithoutValue_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("element");
+
+    const QString transmission = root + QStringLiteral("MessageTransmissionDetails/");
+    QTest::newRow("sender") << "settings/senderId"
+                            << transmission + QStringLiteral("MessageSenderDetails/FromIdentifier");
+    QTest::newRow("sender's intermediator")
+        << "settings/intermediatorId" << transmission + QStringLiteral("MessageSenderDetails/FromIntermediator");
+    QTest::newRow("receiver's intermediator")
+        << "invoice/customer/intermediatorId"
+        << transmission + QStringLiteral("MessageReceiverDetails/ToIntermediator");
+    QTest::newRow("seller") << "seller/name" << root + QStringLiteral("SellerPartyDetails/SellerOrganisationName");
+    QTest::newRow("buyer") << "invoice/customer/name"
+                           << root + QStringLiteral("BuyerPartyDetails/BuyerOrganisationName");
+    QTest::newRow("payment terms") << "invoice/paymentTerms"
+                                   << root + QStringLiteral("InvoiceDetails/PaymentTermsDetails/PaymentTermsFreeText");
+    QTest::newRow("interest") << "invoice/interestOnArrears"
+                              << root + QStringLiteral("InvoiceDetails/PaymentTermsDetails/PaymentOverDueFineDetails/"
+                                                       "PaymentOverDueFinePercent");
+    QTest::newRow("barcode") << "invoice/barcode" << root + QStringLiteral("VirtualBankBarcode");
+    QTest::newRow("text row") << "invoice/items/1/text" << root + QStringLiteral("InvoiceRow/RowFreeText");
+    QTest::newRow("reference") << "invoice/referenceNumberRaw"
+                               << root + QStringLiteral("EpiDetails/EpiIdentificationDetails/EpiReference");
+    QTest::newRow("beneficiary") << "seller/name"
+                                 << root + QStringLiteral("EpiDetails/EpiPartyDetails/EpiBeneficiaryPartyDetails/"
+                                                          "EpiNameAddressDetails");
+    QTest::newRow("account") << "seller/bankAccounts/0/ibanRaw"
+                             << root + QStringLiteral("EpiDetails/EpiPartyDetails/EpiBeneficiaryPartyDetails/"
+                                                      "EpiAccountID");
+}
+
+// An element written always is there, empty, when the model has no value
+// for it at all (undefined in the script), as when the setting was never made.
+void tst_FinvoiceScript::alwaysElementsWithoutValue()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, element);
+    setVersion(QStringLiteral("2.01"));
+    QVERIFY(m_model.values.remove(key) == 1);
+    QVERIFY2(document().contains(element + QLatin1Char('=')), qPrintable(element));
 }
 
 // Every part in order, for one partly paid invoice.

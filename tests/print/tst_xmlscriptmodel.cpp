@@ -71,6 +71,8 @@ private slots:
 
     void exportFile_data();
     void exportFile();
+    void withoutFinvoiceSettings_data();
+    void withoutFinvoiceSettings();
 
 private:
     std::unique_ptr<InvoiceFixture> m_fixture;
@@ -333,6 +335,88 @@ void tst_XmlScriptModel::exportFile()
     QVERIFY(second.contains("<RowAmount AmountCurrencyIdentifier=\"EUR\">-12,50</RowAmount>"));
     QVERIFY(second.contains("<EpiInstructedAmount AmountCurrencyIdentifier=\"EUR\">-12,50</EpiInstructedAmount>"));
     QVERIFY(second.contains("<PaymentStatusCode>NOTPAID</PaymentStatusCode>"));
+}
+
+void tst_XmlScriptModel::withoutFinvoiceSettings_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("version");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        for (const char *version : {"2.01", "3.0"})
+            QTest::addRow("%s %s", backend, version) << QString::fromLatin1(backend) << QString::fromLatin1(version);
+    }
+}
+
+// A company that has not set its sender, intermediator or default receiver
+// and a customer without an e-invoice address: the document still holds
+// every element the schema requires, so the schema finds fault only with
+// the length of the empty identifiers.
+void tst_XmlScriptModel::withoutFinvoiceSettings()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, version);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+
+    InvoiceFixture fixture(backend);
+    QString error;
+    QVERIFY2(fixture.open(&error), qPrintable(error));
+    Invoice invoice = fixture.exampleInvoice(1);
+    QVERIFY2(fixture.addInvoice(&invoice, InvoiceFixture::exampleItems(), &error), qPrintable(error));
+    InvoicePrintModel search(fixture.registry());
+    QVERIFY2(search.run(), qPrintable(search.lastError()));
+    QCOMPARE(search.invoiceCount(), 1);
+
+    XmlScriptModel model(fixture.registry());
+    model.setXmlSchemaVersion(version);
+    model.copyInvoice(&search, 0);
+    XmlScriptEngine engine;
+    engine.setSoapEnvEnabled(false);
+    QFile script(QStringLiteral(":/scripts/finvoice.js"));
+    QVERIFY(script.open(QIODevice::ReadOnly));
+    QVERIFY2(engine.evaluate(script.readAll()), qPrintable(engine.lastError()));
+    engine.setModel(&model);
+    const QString fileName = m_folder.filePath(QStringLiteral("ilman-asetuksia.xml"));
+    QVERIFY2(engine.write(fileName, false), qPrintable(engine.lastError()));
+
+    const QByteArray content = readFile(fileName);
+    for (const char *element : {"FromIdentifier", "FromIntermediator", "ToIdentifier", "ToIntermediator"}) {
+        const QRegularExpression empty(QStringLiteral("<%1( SchemeID=\"0037\")?(/>|></%1>)").arg(QLatin1String(element)));
+        QVERIFY2(empty.match(QString::fromLatin1(content)).hasMatch(), element);
+    }
+
+    const QString schemaName = QStringLiteral("Finvoice") + version;
+    QProcess xmllint;
+    xmllint.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                   QStringLiteral(NORVELA_SOURCE_DIR "/resources/xsd/") + schemaName + QStringLiteral(".xsd"),
+                   fileName});
+    QVERIFY(xmllint.waitForFinished(60000));
+    const QString findings = QString::fromUtf8(xmllint.readAllStandardError());
+    QVERIFY2(xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() != 0, qPrintable(findings));
+
+    // Each finding names an element and is either its length facet or the
+    // type check that the facet failed; no element is missing or misplaced.
+    static const QRegularExpression finding(QStringLiteral("Element '(\\w+)'(?:, attribute '\\w+')?: (.*)$"));
+    QSet<QString> tooShort;
+    QStringList typeFailures;
+    for (const QString &line : findings.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        if (line.endsWith(QLatin1String("fails to validate")))
+            continue;
+        const QRegularExpressionMatch match = finding.match(line);
+        QVERIFY2(match.hasMatch(), qPrintable(line));
+        const QString message = match.captured(2);
+        if (message.startsWith(QLatin1String("[facet 'minLength']")) || message.startsWith(QLatin1String("[facet 'length']")))
+            tooShort.insert(match.captured(1));
+        else if (message.contains(QLatin1String("is not a valid value of the")))
+            typeFailures.append(match.captured(1));
+        else
+            QFAIL(qPrintable(line));
+    }
+    for (const QString &element : qAsConst(typeFailures))
+        QVERIFY2(tooShort.contains(element), qPrintable(findings));
+    QCOMPARE(tooShort, (QSet<QString>{QStringLiteral("FromIdentifier"), QStringLiteral("FromIntermediator"),
+                                      QStringLiteral("ToIdentifier"), QStringLiteral("ToIntermediator")}));
 }
 
 QTEST_GUILESS_MAIN(tst_XmlScriptModel)
