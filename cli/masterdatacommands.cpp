@@ -85,7 +85,12 @@ void MasterDataCommands::parseSaveBankAccountCommand(QStringList &arguments,
         } else if (key == QLatin1String("shortName")) {
             bankAccount.shortName = value;
         } else if (key == QLatin1String("iban")) {
-            bankAccount.iban = value;
+            bankAccount.iban = BankAccount::cleanIban(value);
+            if (BankAccount::hasWrongIbanCheckDigits(bankAccount.iban)) {
+                m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                            QStringLiteral("Virheellinen IBAN-tilinumero: %1=%2").arg(key, value));
+                ok = false;
+            }
         } else if (key == QLatin1String("bic")) {
             bankAccount.bic = value;
         } else if (key == QLatin1String("rowNumber")) {

@@ -22,6 +22,14 @@ public:
     // "123456-785": a 14-character national number without its filler
     // zeros; any other text unchanged.
     static QString formatBban(const QString &bban);
+    // The machine form of a typed IBAN: white space removed, letters in
+    // upper case.
+    static QString cleanIban(const QString &text);
+    // Whether a machine-form text is shaped as an IBAN (two letters and two
+    // check digits first) but is none: its check digits are wrong (ISO 13616,
+    // MOD 97-10) or it holds other characters than letters A-Z and digits.
+    // A text of another shape is not judged.
+    static bool hasWrongIbanCheckDigits(const QString &iban);
 
     int id;
     QString name;

@@ -22,6 +22,10 @@ private slots:
     void ibanDisplayForm();
     void nationalAccountNumber_data();
     void nationalAccountNumber();
+    void ibanMachineForm_data();
+    void ibanMachineForm();
+    void ibanCheckDigits_data();
+    void ibanCheckDigits();
 };
 
 void tst_BankBarcode::barcode_data()
@@ -176,6 +180,55 @@ void tst_BankBarcode::nationalAccountNumber()
 
     QCOMPARE(BankAccount::ibanToBban(iban), bban);
     QCOMPARE(BankAccount::formatBban(bban), display);
+}
+
+void tst_BankBarcode::ibanMachineForm_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("machineForm");
+
+    QTest::newRow("groups") << QStringLiteral("FI49 5000 9420 0287 30") << QStringLiteral("FI4950009420028730");
+    QTest::newRow("lower case") << QStringLiteral("fi49 5000 9420 0287 30") << QStringLiteral("FI4950009420028730");
+    QTest::newRow("tab and no-break space") << QStringLiteral("\tFI49\u00a05000 9420 0287 30 ")
+                                            << QStringLiteral("FI4950009420028730");
+    QTest::newRow("hyphens stay") << QStringLiteral("123456-785") << QStringLiteral("123456-785");
+    QTest::newRow("empty") << QStringLiteral("") << QStringLiteral("");
+}
+
+void tst_BankBarcode::ibanMachineForm()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, machineForm);
+    QCOMPARE(BankAccount::cleanIban(typed), machineForm);
+}
+
+void tst_BankBarcode::ibanCheckDigits_data()
+{
+    QTest::addColumn<QString>("iban");
+    QTest::addColumn<bool>("wrong");
+
+    QTest::newRow("Finnish") << QStringLiteral("FI4950009420028730") << false;
+    QTest::newRow("Finnish, bank 1") << QStringLiteral("FI2112345600000785") << false;
+    QTest::newRow("German") << QStringLiteral("DE89370400440532013000") << false;
+    QTest::newRow("British, letters inside") << QStringLiteral("GB82WEST12345698765432") << false;
+    QTest::newRow("check digits one off") << QStringLiteral("FI4850009420028730") << true;
+    QTest::newRow("digits swapped") << QStringLiteral("FI4950009420028370") << true;
+    QTest::newRow("letters inside wrong") << QStringLiteral("GB82WEST12345698765433") << true;
+    QTest::newRow("hyphens") << QStringLiteral("FI49-5000-9420-0287-30") << true;
+    QTest::newRow("lower-case letter inside") << QStringLiteral("GB82west12345698765432") << true;
+    QTest::newRow("only the prefix") << QStringLiteral("FI49") << true;
+    // Not shaped as an IBAN: not judged.
+    QTest::newRow("national form") << QStringLiteral("123456-785") << false;
+    QTest::newRow("no check digits") << QStringLiteral("FIXX50009420028730") << false;
+    QTest::newRow("one letter") << QStringLiteral("F4950009420028730") << false;
+    QTest::newRow("empty") << QStringLiteral("") << false;
+}
+
+void tst_BankBarcode::ibanCheckDigits()
+{
+    QFETCH(QString, iban);
+    QFETCH(bool, wrong);
+    QCOMPARE(BankAccount::hasWrongIbanCheckDigits(iban), wrong);
 }
 
 QTEST_GUILESS_MAIN(tst_BankBarcode)
