@@ -1,6 +1,8 @@
 #include "invoicecommands.h"
 
+#include "core/amountlimits.h"
 #include "core/bankaccount.h"
+#include "core/constants.h"
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
@@ -172,6 +174,11 @@ bool InvoiceCommands::updateInvoice(int invoiceId)
     const auto fitsInt = [](long long value) {
         return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
     };
+    if (AmountLimits::isInvoiceTotalTooLarge(total)) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Laskun %1 loppusumma ei saa ylittää 999 999,99.").arg(invoice.number));
+        return false;
+    }
     if (rowTooLarge || !fitsInt(total) || !fitsInt(balance)) {
         m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
                     QStringLiteral("Laskun %1 loppusumma on liian suuri").arg(invoice.number));
@@ -492,6 +499,12 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
                 item.setAmountVatExcluded(amount);
         } else if (key == QLatin1String("discount")) {
             ok = m_cli->parseDecimalNumberValue(key, value, 2, item.discount);
+            // The window keeps a discount between 0 % and 100 %.
+            if (ok && (item.discount < 0 || item.discount > Constants::percentageScale * Constants::percentageScale)) {
+                m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                            QStringLiteral("Alennuksen on oltava 0–100 %: %1=%2").arg(key, value));
+                ok = false;
+            }
         } else if (key == QLatin1String("text")) {
             item.text = value;
         } else if (editMode
@@ -521,9 +534,23 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
         missingParameter(QStringLiteral("Toinen parametreista findProductById tai findProductByNumber on pakollinen"));
         return;
     }
+    // The window's limits: a row it would refuse is refused here too.
+    if (AmountLimits::isInvoiceItemTooLarge(item)) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Laskurivin määrä, à-hinta tai summa ei saa ylittää 999 999,99."));
+        return;
+    }
     makeNotNull(item.productNumber);
     makeNotNull(item.unitCode);
     makeNotNull(item.text);
+    // A new row, or one moved to another invoice, comes after the invoice's
+    // last: rows of equal number would come in no fixed order.
+    if (item.id < 0 || item.invoiceId != storedInvoiceId) {
+        if (!m_cli->query()->nextInvoiceItemRowNumber(item.invoiceId, item.rowNumber)) {
+            queryFailed();
+            return;
+        }
+    }
 
     m_cli->printDebugMessage(
         QStringLiteral("Tallennetaan laskurivin %1 %2 tiedot").arg(item.productNumber, item.productName));

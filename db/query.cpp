@@ -668,6 +668,17 @@ int Query::maxInvoiceNumber()
 
 // Invoice rows
 
+bool Query::nextInvoiceItemRowNumber(int invoiceId, int &rowNumber)
+{
+    if (!execWithId(QStringLiteral("SELECT max(row_number) FROM invoice_item WHERE invoice_id = ?"), invoiceId))
+        return false;
+    // The maximum over no rows is NULL.
+    const QVariant highest = sqlQuery.next() ? sqlQuery.value(0) : QVariant();
+    rowNumber = highest.isNull() ? 0 : highest.toInt() + 1;
+    sqlQuery.finish();
+    return true;
+}
+
 bool Query::fetchInvoiceItems(int invoiceId)
 {
     return execWithId(invoiceItemColumns + QStringLiteral(" WHERE invoice_id = ? ORDER BY row_number"), invoiceId);

@@ -82,6 +82,9 @@ public:
 
     // The highest invoice number, 0 for none, -1 on failure.
     virtual int maxInvoiceNumber();
+    // The row number after the invoice's highest, 0 for an invoice without
+    // rows; false when the query fails.
+    bool nextInvoiceItemRowNumber(int invoiceId, int &rowNumber);
 
     virtual bool next();
     // The next row of a criteria search that is paid or open as the

@@ -1,5 +1,6 @@
 #include "invoiceitemtablemodel.h"
 
+#include "core/amountlimits.h"
 #include "core/constants.h"
 #include "core/invoiceitem.h"
 #include "core/product.h"
@@ -9,8 +10,6 @@
 #include "db/registry.h"
 
 #include <QStringList>
-
-using WideArithmetic::Wide;
 
 namespace {
 
@@ -36,25 +35,6 @@ DecimalFormat makeFormat(int fractionDigits, int minFractionDigits, bool groupin
     DecimalFormat format(fractionDigits, minFractionDigits);
     format.setGrouping(grouping);
     return format;
-}
-
-// price x quantity in the price scale, truncated toward zero; formed in 128
-// bits, as both factors may be near the largest accepted amount.
-Wide rowValue(long long amount, long long quantity)
-{
-    return Wide(amount) * quantity / Constants::quantityScale;
-}
-
-bool exceedsLargestAmount(Wide value)
-{
-    return value > Constants::maxTotalAmount || value < -Constants::maxTotalAmount;
-}
-
-// The size check of quantity and price edits: the value typed, or the row
-// value it leads to, beyond 999 999,9999.
-bool isTooLarge(long long enteredValue, Wide rowValue)
-{
-    return exceedsLargestAmount(enteredValue) || exceedsLargestAmount(rowValue);
 }
 
 // The database refuses null texts; a row never set one of them stores empty.
@@ -193,7 +173,7 @@ bool InvoiceItemTableModel::setData(const QModelIndex &index, const QVariant &va
         const long long quantity = m_quantityEditFormat.parse(text, ok);
         if (!ok)
             return false;
-        if (isTooLarge(quantity, rowValue(item->amountVatIncluded(), quantity))) {
+        if (AmountLimits::isQuantityTooLarge(quantity, item->amountVatIncluded())) {
             emit tooLargeAmountEntered(row);
             return false;
         }
@@ -214,10 +194,7 @@ bool InvoiceItemTableModel::setData(const QModelIndex &index, const QVariant &va
         // A confirmed but unchanged price keeps the form it was entered in.
         if (amount == (m_vatIncluded ? item->amountVatIncluded() : item->amountVatExcluded()))
             return true;
-        Wide value = rowValue(amount, item->quantity);
-        if (!m_vatIncluded && !exceedsLargestAmount(value))
-            value = Vat::addVat(WideArithmetic::toLongLong(value), item->vatRate);
-        if (isTooLarge(amount, value)) {
+        if (AmountLimits::isAmountTooLarge(amount, m_vatIncluded, item->quantity, item->vatRate)) {
             emit tooLargeAmountEntered(row);
             return false;
         }

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "core/amountlimits.h"
 #include "core/bankaccount.h"
 #include "core/constants.h"
 #include "core/customer.h"
@@ -505,7 +506,7 @@ bool MainWindow::saveInvoice()
     }
     // The total that the save will store, not the one last shown: a row
     // removed without a label update must not slip a sum past the limit.
-    if (items->totalAmountVatIncluded() > 99999999) {
+    if (AmountLimits::isInvoiceTotalTooLarge(items->totalAmountVatIncluded())) {
         showInformation(tr("Laskun loppusumma ei saa ylittää 999 999,99."));
         return false;
     }

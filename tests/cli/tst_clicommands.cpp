@@ -1,3 +1,6 @@
+#include "core/invoiceitem.h"
+#include "db/database.h"
+#include "db/query.h"
 #include "tests/cli/support/companydatabases.h"
 #include "tests/support/testenvironment.h"
 
@@ -39,6 +42,10 @@ private slots:
     void masterData();
     void failures_data();
     void failures();
+    void rowLimits_data();
+    void rowLimits();
+    void rowNumbersFollowAddition_data();
+    void rowNumbersFollowAddition();
     void helpKeysAreTaken_data();
     void helpKeysAreTaken();
 
@@ -608,6 +615,15 @@ void tst_CliCommands::masterData_data()
         << QStringList{"--add-bank-account name=Tili shortName=T iban=FI2112345600000785",
                        "--edit-bank-account findByName=Tili name=Uusi"}
         << QStringList{"name=Uusi shortName=T iban=FI2112345600000785"};
+    FOR_EACH_BACKEND("IBAN stored without blanks, in upper case")
+        << QStringList{"--add-bank-account name=Tili iban=\"fi49 5000 9420 0287 30\""}
+        << QStringList{"name=Tili iban=FI4950009420028730"};
+    FOR_EACH_BACKEND("IBAN changed by an edit")
+        << QStringList{"--add-bank-account name=Tili iban=FI2112345600000785",
+                       "--edit-bank-account findByName=Tili iban=\"FI49 5000 9420 0287 30 \""}
+        << QStringList{"name=Tili iban=FI4950009420028730"};
+    FOR_EACH_BACKEND("national account number stored without blanks")
+        << QStringList{"--add-bank-account name=Tili iban=\"123456 - 785\""} << QStringList{"name=Tili iban=123456-785"};
     FOR_EACH_BACKEND("bank account change before the find key is lost")
         << QStringList{"--add-bank-account name=Tili", "--edit-bank-account name=Uusi findByName=Tili"}
         << QStringList{"name=Tili shortName=Tili"};
@@ -741,14 +757,20 @@ void tst_CliCommands::failures_data()
     FOR_EACH_BACKEND("row total too large")
         << QStringList{customer, invoice, "--add-invoice-item findInvoiceById=@ findProductByNumber=999 "
                                           "amountVatIncluded=100000 quantity=1000000"}
-        << "add-invoice-item: Laskun 1 loppusumma on liian suuri" << 3 << 1;
+        << "add-invoice-item: Laskurivin määrä, à-hinta tai summa ei saa ylittää 999 999,99." << 3 << 1;
     FOR_EACH_BACKEND("invoice total too large")
         << QStringList{customer, invoice,
-                       "--add-invoice-item findInvoiceById=@ findProductByNumber=999 amountVatIncluded=20000000 "
+                       "--add-invoice-item findInvoiceById=@ findProductByNumber=999 amountVatIncluded=600000 "
                        "quantity=1",
-                       "--add-invoice-item findInvoiceById=@ findProductByNumber=999 amountVatIncluded=20000000 "
+                       "--add-invoice-item findInvoiceById=@ findProductByNumber=999 amountVatIncluded=600000 "
                        "quantity=1.0"}
-        << "add-invoice-item: Laskun 1 loppusumma on liian suuri" << 3 << 1;
+        << "add-invoice-item: Laskun 1 loppusumma ei saa ylittää 999 999,99." << 3 << 1;
+    FOR_EACH_BACKEND("IBAN with wrong check digits")
+        << QStringList{"--add-bank-account name=Tili iban=FI4850009420028730"}
+        << "add-bank-account: Virheellinen IBAN-tilinumero: iban=FI4850009420028730" << 3 << 0;
+    FOR_EACH_BACKEND("IBAN with wrong check digits in an edit")
+        << QStringList{"--add-bank-account name=Tili", "--edit-bank-account findByName=Tili iban=\"FI49 5000 9420 0287 31\""}
+        << "edit-bank-account: Virheellinen IBAN-tilinumero: iban=FI49 5000 9420 0287 31" << 3 << 0;
     FOR_EACH_BACKEND("row removal without key")
         << QStringList{"--remove-invoice-items"} << "remove-invoice-items: Parametri findByInvoiceItemId on pakollinen"
         << 3 << 0;
@@ -839,6 +861,156 @@ void tst_CliCommands::failures()
     QCOMPARE(result.responses.value(0).records.size(), invoices + rows);
     if (invoices == 1 && rows == 0)
         QCOMPARE(amounts.first(), QStringLiteral("0.00"));
+}
+
+void tst_CliCommands::rowLimits_data()
+{
+    addBackendColumn();
+    // Lines after a product T of 10.00 at 24 %, a customer and invoice 1.
+    QTest::addColumn<QStringList>("lines");
+    // The message of the last line, empty when every line succeeds.
+    QTest::addColumn<QString>("message");
+    // The invoice's total afterwards.
+    QTest::addColumn<QString>("amount");
+
+    const QString row = QStringLiteral("--add-invoice-item findInvoiceById=1 findProductByNumber=T ");
+    const QString rowTooLarge =
+        QStringLiteral("add-invoice-item: Laskurivin määrä, à-hinta tai summa ei saa ylittää 999 999,99.");
+    FOR_EACH_BACKEND("largest invoice total")
+        << QStringList{row + "amountVatIncluded=999999.99 quantity=1"} << QString() << "999999.99";
+    FOR_EACH_BACKEND("unit price 1 000 000")
+        << QStringList{row + "amountVatIncluded=1000000 quantity=1"} << rowTooLarge << "0.00";
+    FOR_EACH_BACKEND("quantity 1 000 000") << QStringList{row + "quantity=1000000"} << rowTooLarge << "0.00";
+    FOR_EACH_BACKEND("row of 2000 x 600,00")
+        << QStringList{row + "amountVatIncluded=600 quantity=2000"} << rowTooLarge << "0.00";
+    FOR_EACH_BACKEND("row of 1000 x 600,00")
+        << QStringList{row + "amountVatIncluded=600 quantity=1000"} << QString() << "600000.00";
+    FOR_EACH_BACKEND("price without VAT past the limit with VAT")
+        << QStringList{row + "amountVatExcluded=900000 quantity=1"} << rowTooLarge << "0.00";
+    FOR_EACH_BACKEND("product price past the limit")
+        << QStringList{"--add-product number=K name=Kallis amountVatIncluded=1000000",
+                       "--add-invoice-item findInvoiceById=1 findProductById=@ quantity=1"}
+        << rowTooLarge << "0.00";
+    FOR_EACH_BACKEND("quantity edited past the limit")
+        << QStringList{row + "quantity=1", "--edit-invoice-item findInvoiceItemById=1 quantity=100000"}
+        << QStringLiteral("edit-invoice-item: Laskurivin määrä, à-hinta tai summa ei saa ylittää 999 999,99.")
+        << "10.00";
+    FOR_EACH_BACKEND("invoice total past 999 999,99")
+        << QStringList{row + "amountVatIncluded=600000 quantity=1", row + "amountVatIncluded=400000 quantity=1"}
+        << "add-invoice-item: Laskun 1 loppusumma ei saa ylittää 999 999,99." << "600000.00";
+    FOR_EACH_BACKEND("discount 100 %") << QStringList{row + "quantity=1 discount=100"} << QString() << "0.00";
+    FOR_EACH_BACKEND("discount above 100 %")
+        << QStringList{row + "quantity=1 discount=100.01"}
+        << QStringLiteral("add-invoice-item: Alennuksen on oltava 0–100 %: discount=100.01") << "0.00";
+    FOR_EACH_BACKEND("negative discount")
+        << QStringList{row + "quantity=1 discount=-5"}
+        << QStringLiteral("add-invoice-item: Alennuksen on oltava 0–100 %: discount=-5") << "0.00";
+}
+
+// Rows and totals that the invoice window refuses are refused here too, and
+// nothing of the refused line is stored.
+void tst_CliCommands::rowLimits()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QFETCH(QString, amount);
+    CREATE_COMPANY(backend);
+
+    Result result = runLines(QStringList{QStringLiteral("--add-product number=T name=Työ amountVatIncluded=10 vatRate=24"),
+                                         QStringLiteral("--add-customer name=A --add-invoice findCustomerById=@")}
+                             + lines);
+    if (message.isEmpty()) {
+        CHECK_OK(result);
+    } else {
+        QCOMPARE(result.exitCode, 3);
+        QVERIFY(!result.responses.isEmpty());
+        QCOMPARE(result.responses.last().status, QStringLiteral("ERROR"));
+        QCOMPARE(result.responses.last().message, message);
+    }
+    result = runLines({QStringLiteral("--find-invoices")});
+    CHECK_OK(result);
+    QCOMPARE(result.responses.value(0).records.value(0).value("amount"), amount);
+}
+
+void tst_CliCommands::rowNumbersFollowAddition_data()
+{
+    addBackendColumn();
+    // Lines after a product, a customer and the invoices 1 and 2.
+    QTest::addColumn<QStringList>("lines");
+    // The texts of invoice 1's rows by row number, and the numbers.
+    QTest::addColumn<QStringList>("texts");
+    QTest::addColumn<QList<int>>("rowNumbers");
+
+    const QString row = QStringLiteral("--add-invoice-item findProductById=@ findInvoiceById=");
+    FOR_EACH_BACKEND("added one by one")
+        << QStringList{row + "1 text=eka", row + "1 text=toka", row + "1 text=kolmas"}
+        << QStringList{"eka", "toka", "kolmas"} << QList<int>{0, 1, 2};
+    FOR_EACH_BACKEND("added in one line")
+        << QStringList{row + "1 text=eka " + row + "1 text=toka " + row + "1 text=kolmas"}
+        << QStringList{"eka", "toka", "kolmas"} << QList<int>{0, 1, 2};
+    FOR_EACH_BACKEND("an edited row keeps its place")
+        << QStringList{row + "1 text=eka", row + "1 text=toka",
+                       "--edit-invoice-item findInvoiceItemById=1 text=ensimmäinen quantity=2", row + "1 text=kolmas"}
+        << QStringList{"ensimmäinen", "toka", "kolmas"} << QList<int>{0, 1, 2};
+    FOR_EACH_BACKEND("a row moved from another invoice comes last")
+        << QStringList{row + "2 text=muualta", row + "1 text=eka", row + "1 text=toka",
+                       "--edit-invoice-item findInvoiceItemById=1 findInvoiceById=1"}
+        << QStringList{"eka", "toka", "muualta"} << QList<int>{0, 1, 2};
+    FOR_EACH_BACKEND("after a removed row")
+        << QStringList{row + "1 text=eka", row + "1 text=toka", row + "1 text=kolmas",
+                       "--remove-invoice-items findByInvoiceItemId=3", row + "1 text=neljäs"}
+        << QStringList{"eka", "toka", "neljäs"} << QList<int>{0, 1, 2};
+}
+
+// Rows added by the command line are numbered in the order added, after the
+// invoice's highest, so that every backend and every output lists them in
+// that order.
+void tst_CliCommands::rowNumbersFollowAddition()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, texts);
+    QFETCH(QList<int>, rowNumbers);
+    CREATE_COMPANY(backend);
+
+    Result result = runLines(QStringList{QStringLiteral("--add-product number=T name=Työ amountVatIncluded=10"),
+                                         QStringLiteral("--add-customer name=A --add-invoice findCustomerById=@ "
+                                                        "--add-invoice findCustomerById=@")}
+                             + lines);
+    CHECK_OK(result);
+
+    // The listing gives each invoice's rows by falling row number.
+    result = runLines({QStringLiteral("--find-invoices findByNumber=1 invoiceItems")});
+    CHECK_OK(result);
+    QStringList listed;
+    for (const Record &record : result.responses.value(0).records) {
+        if (record.value("recordType") == QLatin1String("invoiceItem"))
+            listed.prepend(record.value("text"));
+    }
+    QCOMPARE(listed, texts);
+
+    const CompanyDatabases::Entry entry =
+        backend == QLatin1String("postgresql")
+            ? CompanyDatabases::postgreSQLEntry(1, m_postgreSQLDatabase)
+            : CompanyDatabases::sqliteEntry(1, m_dir->filePath(QStringLiteral("yritys.sqlite")));
+    QString error;
+    QTemporaryDir scratch;
+    std::unique_ptr<Database> database(CompanyDatabases::open(entry, scratch.path(), &error));
+    QVERIFY2(database, qPrintable(error));
+    std::unique_ptr<Query> query(database->query());
+    QVERIFY2(query->fetchInvoiceItems(1), qPrintable(query->lastError()));
+    QStringList stored;
+    QList<int> numbers;
+    InvoiceItem item;
+    while (query->next()) {
+        query->invoiceItem(&item);
+        stored << item.text;
+        numbers << item.rowNumber;
+    }
+    query.reset();
+    QCOMPARE(stored, texts);
+    QCOMPARE(numbers, rowNumbers);
 }
 
 // Every key that the help text shows for a command of these groups is one
