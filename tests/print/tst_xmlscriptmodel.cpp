@@ -52,6 +52,31 @@ QList<QByteArray> documents(const QByteArray &file)
     return result;
 }
 
+// One row per backend and Finvoice version.
+void addBackendAndVersionRows(std::initializer_list<const char *> versions)
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("version");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        for (const char *version : versions)
+            QTest::addRow("%s %s", backend, version) << QString::fromLatin1(backend) << QString::fromLatin1(version);
+    }
+}
+
+// xmllint's exit code for the document against the published schema of
+// the name, -1 when it did not run to its end; its findings in *findings.
+int xmllint(const QString &schemaName, const QString &fileName, QString *findings)
+{
+    QProcess process;
+    process.start(QStringLiteral("xmllint"),
+                  {QStringLiteral("--noout"), QStringLiteral("--schema"),
+                   QStringLiteral(NORVELA_SOURCE_DIR "/resources/xsd/") + schemaName + QStringLiteral(".xsd"),
+                   fileName});
+    const bool finished = process.waitForFinished(60000);
+    *findings = QString::fromUtf8(process.readAllStandardError());
+    return finished && process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
 } // namespace
 
 class tst_XmlScriptModel : public QObject
@@ -230,13 +255,7 @@ void tst_XmlScriptModel::withoutInvoice()
 
 void tst_XmlScriptModel::exportFile_data()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("version");
-    for (const char *backend : {"sqlite", "postgresql"}) {
-        for (const char *version : {"1.3", "2.01", "3.0"}) {
-            QTest::addRow("%s %s", backend, version) << QString::fromLatin1(backend) << QString::fromLatin1(version);
-        }
-    }
+    addBackendAndVersionRows({"1.3", "2.01", "3.0"});
 }
 
 // The export of an invoice and a credit note into one file, as the export
@@ -307,13 +326,8 @@ void tst_XmlScriptModel::exportFile()
     for (int i = 0; i < parts.size(); ++i) {
         const QString part = m_folder.filePath(QStringLiteral("part%1.xml").arg(i));
         QVERIFY(writeFile(part, parts.at(i)));
-        QProcess xmllint;
-        xmllint.start(QStringLiteral("xmllint"),
-                      {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                       QStringLiteral(NORVELA_SOURCE_DIR "/resources/xsd/") + schemaName + QStringLiteral(".xsd"), part});
-        QVERIFY(xmllint.waitForFinished(60000));
-        QVERIFY2(xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() == 0,
-                 xmllint.readAllStandardError().constData());
+        QString findings;
+        QVERIFY2(xmllint(schemaName, part, &findings) == 0, qPrintable(findings));
     }
 
     const QByteArray &first = parts.at(0);
@@ -339,12 +353,7 @@ void tst_XmlScriptModel::exportFile()
 
 void tst_XmlScriptModel::withoutFinvoiceSettings_data()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::addColumn<QString>("version");
-    for (const char *backend : {"sqlite", "postgresql"}) {
-        for (const char *version : {"2.01", "3.0"})
-            QTest::addRow("%s %s", backend, version) << QString::fromLatin1(backend) << QString::fromLatin1(version);
-    }
+    addBackendAndVersionRows({"2.01", "3.0"});
 }
 
 // A company that has not set its sender, intermediator or default receiver
@@ -386,14 +395,9 @@ void tst_XmlScriptModel::withoutFinvoiceSettings()
     }
 
     const QString schemaName = QStringLiteral("Finvoice") + version;
-    QProcess xmllint;
-    xmllint.start(QStringLiteral("xmllint"),
-                  {QStringLiteral("--noout"), QStringLiteral("--schema"),
-                   QStringLiteral(NORVELA_SOURCE_DIR "/resources/xsd/") + schemaName + QStringLiteral(".xsd"),
-                   fileName});
-    QVERIFY(xmllint.waitForFinished(60000));
-    const QString findings = QString::fromUtf8(xmllint.readAllStandardError());
-    QVERIFY2(xmllint.exitStatus() == QProcess::NormalExit && xmllint.exitCode() != 0, qPrintable(findings));
+    QString findings;
+    const int exitCode = xmllint(schemaName, fileName, &findings);
+    QVERIFY2(exitCode > 0, qPrintable(findings));
 
     // Each finding names an element and is either its length facet or the
     // type check that the facet failed; no element is missing or misplaced.
