@@ -56,6 +56,9 @@ export XDG_RUNTIME_DIR=$RUNTIME_DIR
 export NORVELA_TEST_REQUIRE_SERVICES=1
 
 status=0
+# Every parser of outside input once more under libFuzzer with the address and
+# undefined-behaviour sanitizers: its seed corpus and a fixed, repeatable run.
+"$NORVELA_ROOT/tools/fuzz.sh" || status=1
 (cd "$NORVELA_BUILD-ubsan" && ctest --output-on-failure --parallel "$(nproc)") || status=1
 (cd "$NORVELA_BUILD" && ctest --output-on-failure --parallel "$(nproc)" "$@") || status=1
 exit $status
