@@ -11,10 +11,16 @@ const int timeWidth = 4;
 
 // QStringRef::toInt() goes through the locale machinery, which costs more
 // than the rest of a record together. Fields of plain digits, by far the most
-// common, are converted here; anything else (blanks, signs, letters) is left
-// to toInt(), so that both ways accept exactly the same texts.
+// common, are converted here; anything else (blanks, letters) is left to
+// toInt(), so that both ways accept exactly the same texts. The numbers of
+// these files are unsigned (an amount has a sign field of its own): a sign
+// inside a field makes it no number.
 int toInt(const QStringRef &text, bool *ok)
 {
+    if (text.contains(QLatin1Char('-')) || text.contains(QLatin1Char('+'))) {
+        *ok = false;
+        return 0;
+    }
     const int size = text.size();
     if (size > 0 && size <= 9) {
         int value = 0;

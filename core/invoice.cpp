@@ -130,14 +130,17 @@ QString Invoice::appendCheckDigitToReferenceNumber(const QString &text)
         if (c.isDigit())
             base += QLatin1Char(static_cast<char>('0' + c.digitValue()));
     }
+    // The rightmost 19 digits stay; zeros the cut leaves in front go too,
+    // since banks report references without leading zeros and such a number
+    // would never match its payments.
+    if (base.size() > 19)
+        base = base.right(19);
     int firstNonZero = 0;
     while (firstNonZero < base.size() && base.at(firstNonZero) == QLatin1Char('0'))
         ++firstNonZero;
     base.remove(0, firstNonZero);
     if (base.isEmpty())
         base = QStringLiteral("100");
-    if (base.size() > 19)
-        base = base.right(19);
     while (base.size() < 3)
         base += QLatin1Char('0');
     return base + QString::number(calculateReferenceNumberCheckDigit(base));

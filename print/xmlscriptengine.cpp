@@ -125,7 +125,33 @@ bool isXmlName(const QString &name)
             return false;
     }
     const int colon = name.indexOf(QLatin1Char(':'));
-    return colon < 0 || (colon > 0 && colon < name.size() - 1 && name.indexOf(QLatin1Char(':'), colon + 1) < 0);
+    if (colon >= 0 && (colon == 0 || colon == name.size() - 1 || name.indexOf(QLatin1Char(':'), colon + 1) >= 0))
+        return false;
+    // The readers of the output (Qt's, libxml2) know fewer name characters
+    // than the newest XML edition: each part must also be a name to Qt's
+    // reader, so that what is written can always be read back. Names repeat
+    // from invoice to invoice, so the accepted ones are remembered.
+    static QSet<QString> accepted;
+    if (accepted.contains(name))
+        return true;
+    const QStringList parts = name.split(QLatin1Char(':'));
+    for (const QString &part : parts) {
+        QXmlStreamReader reader(QLatin1Char('<') + part + QStringLiteral("/>"));
+        reader.setNamespaceProcessing(false);
+        while (!reader.atEnd())
+            reader.readNext();
+        if (reader.hasError())
+            return false;
+    }
+    if (accepted.size() < 4096)
+        accepted.insert(name);
+    return true;
+}
+
+// The prefix "xmlns" only declares namespaces; no element can carry it.
+bool isReservedElementName(const QString &name)
+{
+    return name.startsWith(QLatin1String("xmlns:"));
 }
 
 bool isXmlWhitespace(const QString &text)
@@ -424,9 +450,9 @@ bool XmlScriptEngine::refuse(const QString &reason)
     return false;
 }
 
-bool XmlScriptEngine::checkName(const QString &name)
+bool XmlScriptEngine::checkName(const QString &name, NameKind kind)
 {
-    if (!isXmlName(name))
+    if (!isXmlName(name) || (kind == ElementName && isReservedElementName(name)))
         return refuse(tr("Virheellinen XML-nimi: %1").arg(name));
     return true;
 }
@@ -460,7 +486,7 @@ bool XmlScriptEngine::startElement(const QString &name)
 {
     if (!isWriting())
         return refuse(tr("XML-dokumenttia ei kirjoiteta"));
-    if (!checkName(name) || !checkRootElement())
+    if (!checkName(name, ElementName) || !checkRootElement())
         return false;
     m_writer->writeStartElement(name);
     m_elementStack.append(name);
@@ -489,7 +515,7 @@ bool XmlScriptEngine::textElement(const QString &name, const QString &text)
 {
     if (!isWriting())
         return refuse(tr("XML-dokumenttia ei kirjoiteta"));
-    if (!checkName(name) || !checkRootElement())
+    if (!checkName(name, ElementName) || !checkRootElement())
         return false;
     m_writer->writeTextElement(name, xmlText(text));
     m_inStartTag = false;
@@ -500,7 +526,7 @@ bool XmlScriptEngine::attribute(const QString &name, const QString &value)
 {
     if (!isWriting())
         return refuse(tr("XML-dokumenttia ei kirjoiteta"));
-    if (!checkName(name))
+    if (!checkName(name, AttributeName))
         return false;
     if (!m_inStartTag)
         return refuse(tr("Attribuutti %1 ei ole heti avatun elementin alussa").arg(name));

@@ -97,7 +97,8 @@ private:
 
     bool isWriting() const;
     bool refuse(const QString &reason);
-    bool checkName(const QString &name);
+    enum NameKind { ElementName, AttributeName };
+    bool checkName(const QString &name, NameKind kind);
     // Before an element at the top level: the document has one root.
     bool checkRootElement();
     QString modelText(const QString &key);

@@ -52,8 +52,13 @@ as_postgres psql -X -q -v ON_ERROR_STOP=1 -h "$PG_DIR" -p "$PG_PORT" -U postgres
 export NORVELA_TEST_PGHOST=127.0.0.1 NORVELA_TEST_PGPORT=$PG_PORT
 export NORVELA_TEST_PGUSER=norvela NORVELA_TEST_PGPASSWORD=test-only
 export XDG_RUNTIME_DIR=$RUNTIME_DIR
+# The server and the tools are there: a test that misses them fails, never skips.
+export NORVELA_TEST_REQUIRE_SERVICES=1
 
 status=0
+# Every parser of outside input once more under libFuzzer with the address and
+# undefined-behaviour sanitizers: its seed corpus and a fixed, repeatable run.
+"$NORVELA_ROOT/tools/fuzz.sh" || status=1
 (cd "$NORVELA_BUILD-ubsan" && ctest --output-on-failure --parallel "$(nproc)") || status=1
 (cd "$NORVELA_BUILD" && ctest --output-on-failure --parallel "$(nproc)" "$@") || status=1
 exit $status

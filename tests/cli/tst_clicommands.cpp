@@ -48,6 +48,8 @@ private slots:
     void rowNumbersFollowAddition();
     void helpKeysAreTaken_data();
     void helpKeysAreTaken();
+    void sessionGoesOnAfterFailure_data();
+    void sessionGoesOnAfterFailure();
 
 private:
     using Record = QMap<QString, QString>;
@@ -1067,6 +1069,45 @@ void tst_CliCommands::helpKeysAreTaken()
         QVERIFY2(!result.responses.at(i).message.contains(QLatin1String("Virheellinen parametri")),
                  qPrintable(lines.at(i) + QStringLiteral(": ") + result.responses.at(i).message));
     }
+}
+
+// A line of a standard-input session that fails half way leaves nothing of
+// itself behind, and the lines after it are stored as they are answered.
+void tst_CliCommands::sessionGoesOnAfterFailure_data()
+{
+    addBackendColumn();
+    QTest::addRow("sqlite") << QStringLiteral("sqlite");
+    QTest::addRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void tst_CliCommands::sessionGoesOnAfterFailure()
+{
+    QFETCH(QString, backend);
+    CREATE_COMPANY(backend);
+
+    Result result = runLines({QStringLiteral("--add-customer name=A"),
+                              QStringLiteral("--add-invoice findCustomerById=@"),
+                              QStringLiteral("--add-invoice-item findInvoiceById=@ findProductByNumber=999 "
+                                             "amountVatIncluded=100000 quantity=1000000"),
+                              QStringLiteral("--add-invoice findCustomerById=1"),
+                              QStringLiteral("--add-invoice-item findInvoiceById=@ findProductByNumber=999 "
+                                             "amountVatIncluded=12.40 quantity=1")});
+    QCOMPARE(result.exitCode, 0);
+    QStringList statuses;
+    for (const Response &response : result.responses)
+        statuses << response.status;
+    QCOMPARE(statuses, (QStringList{"OK", "OK", "ERROR", "OK", "OK"}));
+
+    // Another run sees the first invoice without a row and the second with
+    // its row: the failed line is gone, the later ones were committed.
+    result = runLines({QStringLiteral("--find-invoices invoiceItems")});
+    CHECK_OK(result);
+    QStringList found;
+    for (const Record &record : result.responses.value(0).records) {
+        const QString type = record.value("recordType");
+        found << (type == QLatin1String("invoice") ? type + QLatin1Char(' ') + record.value("amount") : type);
+    }
+    QCOMPARE(found, (QStringList{"invoice 0.00", "invoice 12.40", "invoiceItem"}));
 }
 
 QTEST_GUILESS_MAIN(tst_CliCommands)

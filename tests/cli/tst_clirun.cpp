@@ -28,6 +28,7 @@ private slots:
     void openingFails();
     void standardInput_data();
     void standardInput();
+    void badDatabaseNumberClosesTheCompany();
     void loneConfigOption();
     void utf8UnderCLocale();
     void headlessWithoutPlatform();
@@ -397,6 +398,32 @@ void tst_CliRun::standardInput()
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     QCOMPARE(result.output, output);
     QCOMPARE(result.exitCode, exitCode);
+}
+
+// "-d" with something other than a number closes the company opened before
+// it: the lines after it reach the one used last, never the one left open.
+void tst_CliRun::badDatabaseNumberClosesTheCompany()
+{
+    const QStringList paths{createSQLite(QStringLiteral("kolme.sqlite")),
+                            createSQLite(QStringLiteral("viisi.sqlite"))};
+    CompanyDatabases::writeSettings(m_settingsPath,
+                                    {CompanyDatabases::sqliteEntry(3, paths.at(0)),
+                                     CompanyDatabases::sqliteEntry(5, paths.at(1))},
+                                    QVariant(5));
+    Result result = runWithConfig({}, "-d 3\n--add-customer name=Ensimmainen\n-d x\n--add-customer name=Toinen\n");
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 0);
+    QCOMPARE(result.output.count("\"status\": \"OK\""), 2);
+    QVERIFY2(result.output.contains(errorResponse(QStringLiteral("database: Tietokanta-asetuksia ei löytynyt"))),
+             result.output.constData());
+
+    result = runWithConfig({QStringLiteral("-d"), QStringLiteral("3"), QStringLiteral("--find-customers")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.output.contains("\"Ensimmainen\""), result.output.constData());
+    QVERIFY2(!result.output.contains("\"Toinen\""), result.output.constData());
+    result = runWithConfig({QStringLiteral("-d"), QStringLiteral("5"), QStringLiteral("--find-customers")});
+    QCOMPARE(result.exitCode, 0);
+    QVERIFY2(result.output.contains("\"Toinen\""), result.output.constData());
 }
 
 void tst_CliRun::loneConfigOption()

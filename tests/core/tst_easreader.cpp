@@ -147,6 +147,26 @@ void tst_EASReader::transactionRecord_data()
     t.sign = QStringLiteral("-");
     QTest::newRow("negated minimum") << t.line() << "Invalid amount of transaction: -2147483648"
                                      << 0 << "" << entry << entry << payment;
+    // The amount is unsigned; its sign has a field of its own. A sign inside
+    // the number must not turn a debit into a credit or a credit negative.
+    t = EasTransaction();
+    t.amount = QStringLiteral("-00000000000012345");
+    t.sign = QStringLiteral("-");
+    QTest::newRow("minus inside a debit's amount")
+            << t.line() << "Invalid amount of transaction: -00000000000012345" << 0 << "" << entry
+            << entry << payment;
+    t.sign = QStringLiteral("+");
+    QTest::newRow("minus inside a credit's amount")
+            << t.line() << "Invalid amount of transaction: -00000000000012345" << 0 << "" << entry
+            << entry << payment;
+    t.amount = QStringLiteral("+00000000000012345");
+    QTest::newRow("plus inside the amount")
+            << t.line() << "Invalid amount of transaction: +00000000000012345" << 0 << "" << entry
+            << entry << payment;
+    t = EasTransaction();
+    t.entryDate = QStringLiteral("-10101");
+    QTest::newRow("entry date with a sign")
+            << t.line() << "Invalid entry date: -10101" << 0 << "" << QDate() << QDate() << QDate();
     t = EasTransaction();
     t.number = QStringLiteral("00000A");
     QTest::newRow("transaction number") << t.line() << "Invalid transaction number: 00000A" << 0

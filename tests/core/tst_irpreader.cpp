@@ -101,6 +101,16 @@ void tst_IRPReader::transactionRecord_data()
                                          << "47912300012345" << entry << payment
                                          << "2001155LAKU00012" << "12345" << "MEIKALAINEN" << 0
                                          << "1A";
+    t.amount = QStringLiteral("-000012345");
+    QTest::newRow("sign inside the amount") << t.line() << "Invalid amount: -000012345"
+                                            << "47912300012345" << entry << payment
+                                            << "2001155LAKU00012" << "12345" << "MEIKALAINEN" << 0
+                                            << "1A";
+    t = IrpTransaction();
+    t.paymentDate = QStringLiteral("-10101");
+    QTest::newRow("payment date with a sign")
+            << t.line() << "Invalid payment date: -10101" << "47912300012345" << entry << QDate()
+            << "" << "" << "" << 0 << "";
     t = IrpTransaction();
     t.paymentDate = QStringLiteral("200231");
     QTest::newRow("payment date no calendar day")

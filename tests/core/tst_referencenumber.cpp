@@ -56,6 +56,10 @@ void tst_ReferenceNumber::machineFormFromTypedText_data()
     QTest::newRow("two digits") << QStringLiteral("12") << QStringLiteral("1203");
     QTest::newRow("23 digits keep the last 19")
         << QStringLiteral("12345678901234567890123") << QStringLiteral("56789012345678901232");
+    QTest::newRow("cut leaves a leading zero")
+        << QStringLiteral("10123456789012345678") << QStringLiteral("1234567890123456787");
+    QTest::newRow("cut leaves only zeros") << QStringLiteral("1") + QString(19, QLatin1Char('0'))
+                                           << QStringLiteral("1009");
     QTest::newRow("already with check digit") << QStringLiteral("12345614")
                                               << QStringLiteral("123456146");
     // Other scripts' decimal digits are read by value: the machine form goes

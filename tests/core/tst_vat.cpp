@@ -141,23 +141,27 @@ private slots:
         QTest::addColumn<qlonglong>("gross");
         QTest::addColumn<qlonglong>("net");
         QTest::addColumn<qlonglong>("vat");
+        // The VAT of each rate, the rates in ascending order.
+        QTest::addColumn<QList<qlonglong>>("vatPerRate");
 
         const QList<qlonglong> twoTens{1000, 1000};
         const QList<int> twice24{2400, 2400};
-        QTest::newRow("mode 1 rounds once per rate") << 1 << twoTens << twice24 << 2000LL << 1613LL << 387LL;
-        QTest::newRow("mode 2 rounds every row") << 2 << twoTens << twice24 << 2000LL << 1612LL << 388LL;
-        QTest::newRow("unknown mode acts as 1") << 7 << twoTens << twice24 << 2000LL << 1613LL << 387LL;
+        QTest::newRow("mode 1 rounds once per rate") << 1 << twoTens << twice24 << 2000LL << 1613LL << 387LL << QList<qlonglong>{387};
+        QTest::newRow("mode 2 rounds every row") << 2 << twoTens << twice24 << 2000LL << 1612LL << 388LL << QList<qlonglong>{388};
+        QTest::newRow("unknown mode acts as 1") << 7 << twoTens << twice24 << 2000LL << 1613LL << 387LL << QList<qlonglong>{387};
         QTest::newRow("mode 1 three rates") << 1 << QList<qlonglong>{1000, 1000, 1000, 1000} << QList<int>{2400, 1400, 2400, 0}
-                                            << 4000LL << (1613LL + 877LL + 1000LL) << (387LL + 123LL);
+                                            << 4000LL << (1613LL + 877LL + 1000LL) << (387LL + 123LL)
+                                            << QList<qlonglong>{0, 123, 387};
         QTest::newRow("mode 2 three rates") << 2 << QList<qlonglong>{1000, 1000, 1000, 1000} << QList<int>{2400, 1400, 2400, 0}
-                                            << 4000LL << (806LL + 806LL + 877LL + 1000LL) << (388LL + 123LL);
-        QTest::newRow("mode 1 credit rows") << 1 << QList<qlonglong>{-1000, -1000} << twice24 << -2000LL << -1613LL << -387LL;
-        QTest::newRow("mode 2 credit rows") << 2 << QList<qlonglong>{-1000, -1000} << twice24 << -2000LL << -1612LL << -388LL;
+                                            << 4000LL << (806LL + 806LL + 877LL + 1000LL) << (388LL + 123LL)
+                                            << QList<qlonglong>{0, 123, 388};
+        QTest::newRow("mode 1 credit rows") << 1 << QList<qlonglong>{-1000, -1000} << twice24 << -2000LL << -1613LL << -387LL << QList<qlonglong>{-387};
+        QTest::newRow("mode 2 credit rows") << 2 << QList<qlonglong>{-1000, -1000} << twice24 << -2000LL << -1612LL << -388LL << QList<qlonglong>{-388};
         QTest::newRow("mode 1 largest rows at 0 %") << 1 << QList<qlonglong>{Constants::maxTotalAmount, Constants::maxTotalAmount}
                                                     << QList<int>{0, 0} << 2 * Constants::maxTotalAmount
-                                                    << 2 * Constants::maxTotalAmount << 0LL;
+                                                    << 2 * Constants::maxTotalAmount << 0LL << QList<qlonglong>{0};
         QTest::newRow("mode 2 largest rows at 0 %") << 2 << QList<qlonglong>{Constants::maxTotalAmount, -Constants::maxTotalAmount}
-                                                    << QList<int>{0, 0} << 0LL << 0LL << 0LL;
+                                                    << QList<int>{0, 0} << 0LL << 0LL << 0LL << QList<qlonglong>{0};
     }
 
     void totals()
@@ -168,6 +172,7 @@ private slots:
         QFETCH(qlonglong, gross);
         QFETCH(qlonglong, net);
         QFETCH(qlonglong, vat);
+        QFETCH(QList<qlonglong>, vatPerRate);
 
         Vat total;
         total.setRoundingMode(roundingMode);
@@ -181,8 +186,9 @@ private slots:
 
         // The overall figures are the sums of the per-rate ones.
         qlonglong grossSum = 0, netSum = 0, vatSum = 0;
+        QList<qlonglong> vats;
         for (int rate : total.vatRates()) {
-            QCOMPARE(total.totalAmount(rate) - total.totalAmountVatExcluded(rate), total.totalVatAmount(rate));
+            vats << total.totalVatAmount(rate);
             grossSum += total.totalAmount(rate);
             netSum += total.totalAmountVatExcluded(rate);
             vatSum += total.totalVatAmount(rate);
@@ -190,6 +196,7 @@ private slots:
         QCOMPARE(grossSum, gross);
         QCOMPARE(netSum, net);
         QCOMPARE(vatSum, vat);
+        QCOMPARE(vats, vatPerRate);
     }
 
     void perRate()

@@ -429,6 +429,13 @@ void tst_XmlScriptEngine::documentStaysWellFormed_data()
     row("element name", "startElement('1A');", "", "Virheellinen XML-nimi: 1A");
     row("element name with space", "textElement('A B', 1);", "", "Virheellinen XML-nimi: A B");
     row("two colons", "startElement('a:b:c');", "", "Virheellinen XML-nimi: a:b:c");
+    // Names a namespace-aware reader refuses, though the newest XML edition's
+    // character classes alone would let them pass.
+    row("local part starts with a digit", "startElement('a:1');", "", "Virheellinen XML-nimi: a:1");
+    row("euro sign", "textElement('\\u20ac', 1);", "", "Virheellinen XML-nimi: \u20ac");
+    row("element in the xmlns prefix", "startElement('xmlns:x');", "", "Virheellinen XML-nimi: xmlns:x");
+    row("namespace declaration", "startElement('a:A'); attribute('xmlns:a', 'urn:a'); endElement('a:A');",
+        "<a:A xmlns:a=\"urn:a\"/>\n");
     row("attribute name", "startElement('A'); attribute('x=\"1\" y', 2);", "", "Virheellinen XML-nimi: x=\"1\" y");
     row("second root", "textElement('A', 1); textElement('B', 2);", "",
         "XML-dokumentissa voi olla vain yksi juurielementti");

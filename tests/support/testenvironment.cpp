@@ -22,7 +22,8 @@ PostgreSQLServer postgreSQLServer()
 
 bool servicesRequired()
 {
-    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+    return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
+           || qEnvironmentVariableIntValue("NORVELA_TEST_REQUIRE_SERVICES") == 1;
 }
 
 QString uniqueDatabaseName(const QString &prefix)

@@ -18,7 +18,8 @@ struct PostgreSQLServer
 
 PostgreSQLServer postgreSQLServer();
 
-// True under CI, where a missing service is a failure and never a skip.
+// True under CI and in runs of the test command (which starts every service
+// itself): there a missing service is a failure and never a skip.
 bool servicesRequired();
 
 // A database name that no other test process uses at the same time.
@@ -32,12 +33,12 @@ bool dropPostgreSQLDatabase(const QString &name, QString *errorText = nullptr);
 } // namespace TestEnvironment
 
 // Use at the start of a PostgreSQL test function: skips when there is no
-// server, except under CI, where it fails.
+// server, except where services are required (see servicesRequired), where it fails.
 #define REQUIRE_POSTGRESQL()                                                           \
     do {                                                                               \
         if (!TestEnvironment::postgreSQLServer().isAvailable()) {                      \
             if (TestEnvironment::servicesRequired())                                   \
-                QFAIL("no PostgreSQL test server (NORVELA_TEST_PGHOST) under CI");     \
+                QFAIL("no PostgreSQL test server (NORVELA_TEST_PGHOST) in this run");   \
             QSKIP("no PostgreSQL test server; run the tests through tools/test.sh");   \
         }                                                                              \
     } while (false)

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (clang, libFuzzer, address and undefined-behaviour
+# sanitizers) and runs each over its seed corpus and then a fixed number of
+# inputs from a fixed seed, so that a run is repeatable: a parser that starts
+# to crash, leak or hang on what it read before fails here.
+#   tools/fuzz.sh            build and run every target briefly
+#   tools/fuzz.sh NAME ARGS  build, then run fuzz_NAME with libFuzzer's ARGS
+#                            (e.g. -max_total_time=600 for a long run)
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+FUZZ_BUILD=${NORVELA_FUZZ_BUILD:-$NORVELA_BUILD-fuzz}
+RUNS=${NORVELA_FUZZ_RUNS:-4000}
+
+norvela_install_packages
+CXX=clang++ norvela_build "$FUZZ_BUILD" -DNORVELA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+
+export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
+export LSAN_OPTIONS=suppressions=$NORVELA_ROOT/fuzz/lsan.supp:print_suppressions=0
+corpus_root="$NORVELA_ROOT/fuzz/corpus"
+
+run_target() {
+    local name=$1
+    shift
+    local work
+    work=$(mktemp -d /tmp/norvela-fuzz.XXXXXX)
+    mkdir "$work/corpus"
+    local status=0
+    # New inputs go into the scratch corpus: the seed corpus stays as committed.
+    (cd "$work" && "$FUZZ_BUILD/fuzz/fuzz_$name" -rss_limit_mb=2048 -timeout=20 "$@" \
+        "$work/corpus" "$corpus_root/$name") >"$work/log" 2>&1 || status=$?
+    if [ $status -ne 0 ]; then
+        tail -n 40 "$work/log" >&2
+        echo "fuzz_$name failed; its log and inputs are in $work" >&2
+        return $status
+    fi
+    grep -E '^(Done|#[0-9]+\s+DONE)' "$work/log" | tail -n 1 | sed "s/^/fuzz_$name: /"
+    rm -rf "$work"
+}
+
+if [ $# -gt 0 ]; then
+    name=$1
+    shift
+    run_target "$name" "$@"
+    exit
+fi
+
+status=0
+for source in "$NORVELA_ROOT"/fuzz/fuzz_*.cpp; do
+    name=$(basename "$source" .cpp)
+    name=${name#fuzz_}
+    run_target "$name" -seed=1 -runs="$RUNS" -max_len=4096 || status=1
+done
+exit $status
