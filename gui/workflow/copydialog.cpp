@@ -366,15 +366,20 @@ void CopyDialog::createInvoices()
 
 bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *invoiceNumbers, QString *error)
 {
-    const std::unique_ptr<Query> query(m_registry->database()->query());
+    // One query for each statement of the loop, so that every statement is
+    // prepared once for the whole run.
+    Database *database = m_registry->database();
+    const std::unique_ptr<Query> numberQuery(database->query());
+    const std::unique_ptr<Query> invoiceQuery(database->query());
+    const std::unique_ptr<Query> itemQuery(database->query());
     std::vector<std::unique_ptr<InvoiceItem>> items;
-    if (!query->fetchInvoiceItems(m_sourceInvoice->id)) {
-        *error = query->lastError();
+    if (!itemQuery->fetchInvoiceItems(m_sourceInvoice->id)) {
+        *error = itemQuery->lastError();
         return false;
     }
-    while (query->next()) {
+    while (itemQuery->next()) {
         items.push_back(std::make_unique<InvoiceItem>());
-        query->invoiceItem(items.back().get());
+        itemQuery->invoiceItem(items.back().get());
     }
 
     Invoice invoice;
@@ -409,9 +414,9 @@ bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *inv
         if (!found || !customer)
             continue;
 
-        const int maxNumber = query->maxInvoiceNumber();
+        const int maxNumber = numberQuery->maxInvoiceNumber();
         if (maxNumber < 0) {
-            *error = query->lastError();
+            *error = numberQuery->lastError();
             return false;
         }
         invoice.id = -1;
@@ -431,8 +436,8 @@ bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *inv
         }
         invoice.setPropertyIfNotEmpty(QStringLiteral("t1"), helper.substituteVariables(noticeText1, &invoice, customer));
         invoice.setPropertyIfNotEmpty(QStringLiteral("t2"), helper.substituteVariables(noticeText2, &invoice, customer));
-        if (!query->saveInvoice(&invoice)) {
-            *error = query->lastError();
+        if (!invoiceQuery->saveInvoice(&invoice)) {
+            *error = invoiceQuery->lastError();
             return false;
         }
         invoiceIds->append(invoice.id);
@@ -441,8 +446,8 @@ bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *inv
         for (const auto &item : items) {
             item->id = -1;
             item->invoiceId = invoice.id;
-            if (!query->saveInvoiceItem(item.get())) {
-                *error = query->lastError();
+            if (!itemQuery->saveInvoiceItem(item.get())) {
+                *error = itemQuery->lastError();
                 return false;
             }
         }
