@@ -233,6 +233,18 @@ QString contents(Company &company)
         .arg(query.value(2).toLongLong());
 }
 
+// Runs one side on a company of its own; false when the set-up failed.
+template<typename Run>
+bool measure(const QString &backend, int customers, Run run, double *seconds, QString *made)
+{
+    Company company;
+    if (!setUp(company, backend, customers))
+        return false;
+    *seconds = run(company);
+    *made = contents(company);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -259,26 +271,14 @@ int main(int argc, char **argv)
             // One company at a time: the backends name their connection
             // by kind, so two open companies of one kind would share it.
             double programSeconds = -1;
-            QString made;
-            {
-                Company program;
-                if (!setUp(program, backend, customers)) {
-                    out << backend << ": set-up failed" << Qt::endl;
-                    return 2;
-                }
-                programSeconds = programRun(program, &progressShown);
-                made = contents(program);
-            }
             double bareSeconds = -1;
+            QString made;
             QString bareMade;
-            {
-                Company bare;
-                if (!setUp(bare, backend, customers)) {
-                    out << backend << ": set-up failed" << Qt::endl;
-                    return 2;
-                }
-                bareSeconds = bareRun(bare);
-                bareMade = contents(bare);
+            if (!measure(backend, customers, [&](Company &company) { return programRun(company, &progressShown); },
+                         &programSeconds, &made)
+                || !measure(backend, customers, bareRun, &bareSeconds, &bareMade)) {
+                out << backend << ": set-up failed" << Qt::endl;
+                return 2;
             }
             if (programSeconds < 0 || bareSeconds < 0)
                 return 2;

@@ -66,6 +66,14 @@ private:
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
+// The company of the test row's backend, set up as setUp() says.
+#define OPEN_FIXTURE(fixture)                                                                                          \
+    QFETCH(QString, backend);                                                                                          \
+    if (backend == QLatin1String("postgresql"))                                                                        \
+        REQUIRE_POSTGRESQL();                                                                                          \
+    Fixture fixture;                                                                                                   \
+    QVERIFY(setUp(fixture, backend))
+
 void TestCopyDialog::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
@@ -225,11 +233,7 @@ void clickOk(CopyDialog &dialog)
 
 void TestCopyDialog::copiesToCustomers()
 {
-    QFETCH(QString, backend);
-    if (backend == QLatin1String("postgresql"))
-        REQUIRE_POSTGRESQL();
-    Fixture fixture;
-    QVERIFY(setUp(fixture, backend));
+    OPEN_FIXTURE(fixture);
     Query *query = fixture.query.get();
     // Some other invoice holds the highest number so far.
     QVERIFY(TestCompany::addInvoice(query, 57, fixture.customerIds.at(2), QDate(2026, 1, 1), QDate(2026, 1, 2), 0,
@@ -240,18 +244,18 @@ void TestCopyDialog::copiesToCustomers()
     dialog.setSourceInvoice(&fixture.source);
     dialog.loadGroups();
     dialog.populateLists();
-    // B first, then C: the copies follow the order of the selected table.
-    moveToSelected(dialog, {fixture.customerIds.at(1), fixture.customerIds.at(2)});
+    // B, C, then D: the copies follow the order of the selected table.
+    moveToSelected(dialog, fixture.customerIds.mid(1));
     m_answerer->queueAnswer(QMessageBox::Yes);
     clickOk(dialog);
 
-    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Laskusta 41 luodaan 2 kopiota. Jatketaanko?")});
+    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Laskusta 41 luodaan 3 kopiota. Jatketaanko?")});
     QCOMPARE(m_answerer->messages().first().title, QStringLiteral("Ryhmälaskutus"));
     QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
     const QList<int> after = invoiceIds(fixture);
-    QCOMPARE(after.size(), before.size() + 2);
+    QCOMPARE(after.size(), before.size() + 3);
     const QList<int> copies = after.mid(before.size());
     const QList<InvoiceItem> sourceItems = fetchItems(query, fixture.source.id);
     QCOMPARE(sourceItems.size(), 2);
@@ -278,7 +282,14 @@ void TestCopyDialog::copiesToCustomers()
     QCOMPARE(c.paymentTerms, QStringLiteral("28 päivää netto"));
     QCOMPARE(c.dueDate, QDate(2026, 3, 30));
 
-    for (const Invoice *copy : {&b, &c}) {
+    // Terms without a number of days keep the source's due date.
+    Invoice d;
+    QVERIFY(fetchInvoice(query, copies.at(2), &d));
+    QCOMPARE(d.number, 60);
+    QCOMPARE(d.paymentTerms, QStringLiteral("heti"));
+    QCOMPARE(d.dueDate, QDate(2026, 3, 30));
+
+    for (const Invoice *copy : {&b, &c, &d}) {
         QCOMPARE(copy->date, fixture.source.date);
         QCOMPARE(copy->delivery, QStringLiteral("Nouto"));
         QCOMPARE(copy->buyerRef, QStringLiteral("Ostajan viite"));
@@ -305,9 +316,12 @@ void TestCopyDialog::copiesToCustomers()
 
     const Settings *settings = fixture.registry->settings();
     QCOMPARE(settings->property(QStringLiteral("copy/firstId")).toInt(), b.id);
-    QCOMPARE(settings->property(QStringLiteral("copy/lastId")).toInt(), c.id);
+    QCOMPARE(settings->property(QStringLiteral("copy/lastId")).toInt(), d.id);
     QCOMPARE(settings->property(QStringLiteral("copy/firstNumber")).toInt(), 58);
-    QCOMPARE(settings->property(QStringLiteral("copy/lastNumber")).toInt(), 59);
+    QCOMPARE(settings->property(QStringLiteral("copy/lastNumber")).toInt(), 60);
+    // Exactly these invoices are the run's, for its undo.
+    QCOMPARE(settings->property(QStringLiteral("copy/invoiceIds")).toString(),
+             QStringLiteral("%1,%2,%3").arg(b.id).arg(c.id).arg(d.id));
     QCOMPARE(settings->property(QStringLiteral("copy/date")).toDate(), QDate::currentDate());
 }
 
@@ -357,11 +371,7 @@ void TestCopyDialog::questions()
 
 void TestCopyDialog::failedRunLeavesNoCopy()
 {
-    QFETCH(QString, backend);
-    if (backend == QLatin1String("postgresql"))
-        REQUIRE_POSTGRESQL();
-    Fixture fixture;
-    QVERIFY(setUp(fixture, backend));
+    OPEN_FIXTURE(fixture);
     const QList<int> before = invoiceIds(fixture);
 
     // The database refuses the copy of the last customer chosen.
@@ -410,11 +420,7 @@ void TestCopyDialog::failedRunLeavesNoCopy()
 
 void TestCopyDialog::undoRemovesExactlyTheRun()
 {
-    QFETCH(QString, backend);
-    if (backend == QLatin1String("postgresql"))
-        REQUIRE_POSTGRESQL();
-    Fixture fixture;
-    QVERIFY(setUp(fixture, backend));
+    OPEN_FIXTURE(fixture);
     Query *query = fixture.query.get();
     const int customerA = fixture.customerIds.at(0);
     QList<int> others{fixture.source.id};
