@@ -59,6 +59,8 @@ private:
     // Four customers, B with its own reference number and payment terms,
     // and a source invoice of A with two rows.
     bool setUp(Fixture &fixture, const QString &backend);
+    // The dialog as the main window fills it.
+    static void load(CopyDialog &dialog, Fixture &fixture);
     static void moveToSelected(CopyDialog &dialog, const QList<int> &customerIds);
     static QList<int> invoiceIds(Fixture &fixture);
     static QSqlDatabase connection(Fixture &fixture);
@@ -173,6 +175,13 @@ bool TestCopyDialog::setUp(Fixture &fixture, const QString &backend)
     return true;
 }
 
+void TestCopyDialog::load(CopyDialog &dialog, Fixture &fixture)
+{
+    dialog.setSourceInvoice(&fixture.source);
+    dialog.loadGroups();
+    dialog.populateLists();
+}
+
 void TestCopyDialog::moveToSelected(CopyDialog &dialog, const QList<int> &customerIds)
 {
     auto *table = dialog.findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
@@ -241,9 +250,7 @@ void TestCopyDialog::copiesToCustomers()
     const QList<int> before = invoiceIds(fixture);
 
     CopyDialog dialog(fixture.registry.get());
-    dialog.setSourceInvoice(&fixture.source);
-    dialog.loadGroups();
-    dialog.populateLists();
+    load(dialog, fixture);
     // B, C, then D: the copies follow the order of the selected table.
     moveToSelected(dialog, fixture.customerIds.mid(1));
     m_answerer->queueAnswer(QMessageBox::Yes);
@@ -355,9 +362,7 @@ void TestCopyDialog::questions()
     const int before = invoiceIds(fixture).size();
 
     CopyDialog dialog(fixture.registry.get());
-    dialog.setSourceInvoice(&fixture.source);
-    dialog.loadGroups();
-    dialog.populateLists();
+    load(dialog, fixture);
     moveToSelected(dialog, fixture.customerIds.mid(1, chosen));
     m_answerer->queueAnswer(QMessageBox::StandardButton(answer));
     clickOk(dialog);
@@ -394,9 +399,7 @@ void TestCopyDialog::failedRunLeavesNoCopy()
     }
 
     CopyDialog dialog(fixture.registry.get());
-    dialog.setSourceInvoice(&fixture.source);
-    dialog.loadGroups();
-    dialog.populateLists();
+    load(dialog, fixture);
     moveToSelected(dialog, fixture.customerIds.mid(1));
     m_answerer->queueAnswer(QMessageBox::Yes);
     clickOk(dialog);
@@ -550,9 +553,7 @@ void TestCopyDialog::groupsKeepPointingAtTheirOwnGroup()
     }
 
     CopyDialog dialog(fixture.registry.get());
-    dialog.setSourceInvoice(&fixture.source);
-    dialog.loadGroups();
-    dialog.populateLists();
+    load(dialog, fixture);
     auto *list = dialog.findChild<QListWidget *>(QStringLiteral("groupListWidget"));
     auto *selected = dialog.findChild<QTableWidget *>(QStringLiteral("selectedTableWidget"));
     QCOMPARE(list->count(), 3);
