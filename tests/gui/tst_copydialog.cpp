@@ -45,6 +45,7 @@ private slots:
     void undoRemovesExactlyTheRun_data() { backends_data(); }
     void undoRemovesExactlyTheRun();
     void lockedSourceCustomerAndCount();
+    void noUndoWithoutTheRunsIds();
     void groupsKeepPointingAtTheirOwnGroup();
 
 private:
@@ -536,6 +537,19 @@ void TestCopyDialog::lockedSourceCustomerAndCount()
     QCOMPARE(selected->item(0, 0)->data(Qt::UserRole).toInt(), fixture.customerIds.at(0));
     QCOMPARE(available->rowCount(), 3);
     QCOMPARE(count->text(), QStringLiteral("1 asiakas valittu"));
+}
+
+void TestCopyDialog::noUndoWithoutTheRunsIds()
+{
+    // A run recorded as an id range only could take others' invoices with it.
+    Fixture fixture;
+    QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
+    Settings *settings = fixture.registry->settings();
+    settings->setProperty(QStringLiteral("copy/firstId"), 2);
+    settings->setProperty(QStringLiteral("copy/lastId"), 9);
+    CopyDialog dialog(fixture.registry.get());
+    load(dialog, fixture);
+    QVERIFY(!dialog.findChild<QPushButton *>(QStringLiteral("undoPushButton"))->isEnabled());
 }
 
 void TestCopyDialog::groupsKeepPointingAtTheirOwnGroup()
