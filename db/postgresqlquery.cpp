@@ -9,6 +9,7 @@
 #include "core/printscript.h"
 #include "core/product.h"
 
+#include <QSqlDriver>
 #include <QSqlError>
 
 PostgreSQLQuery::PostgreSQLQuery(QSqlQuery &query, QObject *parent)
@@ -18,6 +19,8 @@ PostgreSQLQuery::PostgreSQLQuery(QSqlQuery &query, QObject *parent)
     // An escape string, so that the escape character is one backslash on
     // both backends.
     escapeClause = QStringLiteral(" ESCAPE E'\\\\'");
+    m_sequenceQuery = QSqlQuery(sqlQuery.driver()->createResult());
+    m_sequenceQuery.setForwardOnly(true);
 }
 
 int PostgreSQLQuery::sequenceValue(const QString &sequence)
@@ -25,11 +28,13 @@ int PostgreSQLQuery::sequenceValue(const QString &sequence)
     // The name is always one of this class's own sequence names.
     const QString statement = QStringLiteral("SELECT currval('") + sequence + QStringLiteral("')");
     qCDebug(logDatabase) << "Tietokantakysely:" << statement;
-    if (!sqlQuery.exec(statement)) {
-        qCWarning(logDatabase) << "Tietokantavirhe:" << sqlQuery.lastError().text();
+    if (!m_sequenceQuery.exec(statement)) {
+        qCWarning(logDatabase) << "Tietokantavirhe:" << m_sequenceQuery.lastError().text();
         return 0;
     }
-    return sqlQuery.next() ? sqlQuery.value(0).toInt() : 0;
+    const int value = m_sequenceQuery.next() ? m_sequenceQuery.value(0).toInt() : 0;
+    m_sequenceQuery.finish();
+    return value;
 }
 
 bool PostgreSQLQuery::execSequenceInsert(const QString &sequence, int *id)
@@ -40,7 +45,7 @@ bool PostgreSQLQuery::execSequenceInsert(const QString &sequence, int *id)
     if (newId < 1) {
         // The record keeps its old id, so that a later save does not take
         // some other row for it.
-        const QString reason = sqlQuery.lastError().text();
+        const QString reason = m_sequenceQuery.lastError().text();
         setErrorText(tr("Tallennetun tietueen tunnistetta ei saatu luettua; tietuetta ei merkitty tallennetuksi. %1")
                          .arg(reason)
                          .trimmed());

@@ -28,6 +28,10 @@ protected:
 private:
     // Executes the prepared insert and reads the new id from the sequence.
     bool execSequenceInsert(const QString &sequence, int *id);
+
+    // Reads the sequences beside the record statements, so that an insert
+    // stays prepared for the next record of a bulk save.
+    QSqlQuery m_sequenceQuery;
 };
 
 #endif

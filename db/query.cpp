@@ -45,13 +45,26 @@ bool Query::prepareQuery(const QString &statement)
 {
     m_errorText.clear();
     qCDebug(logDatabase) << "Tietokantakysely:" << statement;
-    return sqlQuery.prepare(statement);
+    // Bulk saves run one statement many times over: while it is still the
+    // prepared one, it is only executed again with the new values.
+    if (statement == m_preparedStatement && statement == sqlQuery.lastQuery()) {
+        if (sqlQuery.isActive())
+            sqlQuery.finish();
+        return true;
+    }
+    m_preparedStatement.clear();
+    if (!sqlQuery.prepare(statement))
+        return false;
+    m_preparedStatement = statement;
+    return true;
 }
 
 bool Query::execQuery()
 {
     if (sqlQuery.exec())
         return true;
+    // Prepared anew next time, whatever the failure left behind.
+    m_preparedStatement.clear();
     qCWarning(logDatabase) << "Tietokantavirhe:" << sqlQuery.lastError().text();
     return false;
 }

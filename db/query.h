@@ -179,6 +179,8 @@ private:
     // Failures that the driver does not report (an update of a missing row,
     // an unreadable new id); lastError() prefers it.
     QString m_errorText;
+    // The statement sqlQuery holds prepared, empty when none.
+    QString m_preparedStatement;
 };
 
 #endif

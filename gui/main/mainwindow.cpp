@@ -170,6 +170,9 @@ void MainWindow::setupUi()
     connect(ui->actionShowInvoices, &QAction::triggered, this, &MainWindow::showInvoiceListDockWidget);
     connect(ui->actionShowPayments, &QAction::triggered, this, &MainWindow::showPaymentDockWidget);
     connect(ui->actionContents, &QAction::triggered, this, &MainWindow::showHelp);
+    connect(ui->actionCopyInvoiceM, &QAction::triggered, this, &MainWindow::openCopyDialog);
+    for (QAction *action : {ui->actionReferenceNumber, ui->actionReferenceNumberButton})
+        connect(action, &QAction::triggered, this, &MainWindow::showReferenceNumberDialog);
     connect(ui->actionToggleDiscountColumn, &QAction::toggled, this,
             &MainWindow::toggleDiscountColumnVisibility);
     connect(ui->actionToggleDiscountedAmountColumn, &QAction::toggled, this,
@@ -196,11 +199,11 @@ void MainWindow::setupUi()
         // Printing and the windows of other commands.
         ui->actionPrint, ui->actionPrintButton, ui->actionInvoice, ui->actionReminder, ui->actionReceipt,
         ui->actionInvoiceM, ui->actionReminderM, ui->actionReceiptM, ui->actionInvoiceList, ui->actionPayments,
-        ui->actionSend, ui->actionExport, ui->actionReferenceNumber, ui->actionReferenceNumberButton,
+        ui->actionSend, ui->actionExport,
         ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
         ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionSearch,
         ui->actionSearchButton, ui->actionSearchResults, ui->actionRecent, ui->actionDue, ui->actionOpen,
-        ui->actionCurrentDate, ui->actionSelectedCustomer, ui->actionImportPayments, ui->actionCopyInvoiceM,
+        ui->actionCurrentDate, ui->actionSelectedCustomer, ui->actionImportPayments,
         ui->actionKronelImport, ui->actionAbout});
 
     updateWidgetsEnabled();

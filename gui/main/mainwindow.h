@@ -91,6 +91,10 @@ public slots:
     void navigateUp();
     void navigateDown();
     void showHelp();
+    // Group invoicing and the reference number dialog
+    // (mainwindowgroupinvoicing.cpp).
+    void openCopyDialog();
+    void showReferenceNumberDialog();
 
 protected:
     void changeEvent(QEvent *event) override;

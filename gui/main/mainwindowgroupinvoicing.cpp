@@ -1,0 +1,92 @@
+// The main window's commands that open group invoicing and the reference
+// number and additional information dialog.
+
+#include "mainwindow.h"
+
+#include "core/invoice.h"
+#include "db/registry.h"
+#include "gui/main/invoiceitemtablemodel.h"
+#include "gui/main/mainmodel.h"
+#include "gui/main/ui_mainwindow.h"
+#include "gui/workflow/copydialog.h"
+#include "gui/workflow/referencenumberdialog.h"
+
+#include <QLineEdit>
+#include <QMessageBox>
+
+void MainWindow::openCopyDialog()
+{
+    if (!m_registry->isConnected() || !saveInvoice())
+        return;
+    Invoice *invoice = m_mainModel->invoice();
+    // Only a stored invoice has rows to copy and texts the database takes.
+    if (m_mainModel->invoiceCount() == 0 || invoice->id < 0 || invoice->id == MainModel::noInvoiceId) {
+        QMessageBox::information(this, windowTitle(), tr("Valitse kopioitava lasku."));
+        return;
+    }
+
+    CopyDialog dialog(m_registry, this);
+    dialog.setSourceInvoice(invoice);
+    dialog.loadGroups();
+    dialog.populateLists();
+    const int result = dialog.exec();
+
+    // Group edits are kept whatever closed the dialog.
+    dialog.saveGroups();
+    if (!m_mainModel->saveSettings())
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Asetusten tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+    if (result == QDialog::Accepted) {
+        if (!m_mainModel->refresh())
+            QMessageBox::critical(this, windowTitle(),
+                                  tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        updatePosition();
+    }
+}
+
+void MainWindow::showReferenceNumberDialog()
+{
+    if (m_ui->nameLineEdit->text().isEmpty()) {
+        showInformation(tr("Valitse ensin laskun saaja."));
+        return;
+    }
+    Invoice *invoice = m_mainModel->invoice();
+    ReferenceNumberDialog dialog(m_registry, this);
+    const QString defaultNumber = m_mainModel->buildReferenceNumber0();
+    const QString customerNumber = m_mainModel->buildReferenceNumber1();
+    int mode = 2;
+    QString otherNumber = invoice->referenceNumber;
+    if (invoice->referenceNumber == defaultNumber)
+        mode = 0;
+    else if (invoice->referenceNumber == customerNumber)
+        mode = 1;
+    if (mode != 2)
+        otherNumber.clear();
+    dialog.setReferenceNumberMode(mode);
+    dialog.setReferenceNumbers(defaultNumber, customerNumber, otherNumber);
+    dialog.setNoticeText1(invoice->property(QStringLiteral("t1"), QString()).toString());
+    dialog.setNoticeText2(invoice->property(QStringLiteral("t2"), QString()).toString());
+    dialog.setVatFree(invoice->property(QStringLiteral("v"), 0).toInt() == 1);
+    dialog.attributesFromInvoice(invoice);
+    const bool wasVatFree = dialog.vatFree();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+
+    const int newMode = dialog.referenceNumberMode();
+    const bool vatFree = dialog.vatFree();
+    invoice->referenceNumber = dialog.referenceNumber();
+    invoice->setPropertyIfNotEmpty(QStringLiteral("t1"), dialog.noticeText1());
+    invoice->setPropertyIfNotEmpty(QStringLiteral("t2"), dialog.noticeText2());
+    invoice->setPropertyIfNotEmpty(QStringLiteral("v"), vatFree ? QStringLiteral("1") : QString());
+    dialog.attributesToInvoice(invoice);
+    if (newMode == 1 && !m_mainModel->saveReferenceNumber())
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Viitenumeron tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+
+    InvoiceItemTableModel *items = m_mainModel->invoiceItemTableModel();
+    items->setVatFree(vatFree);
+    if (!wasVatFree && vatFree)
+        items->removeVatFromInvoiceItems();
+    else if (!vatFree)
+        items->addVatToInvoiceItems();
+}
