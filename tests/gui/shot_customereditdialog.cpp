@@ -2,9 +2,13 @@
 #include "db/registry.h"
 #include "gui/settings/customereditdialog.h"
 
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
+#include <QTranslator>
 #include <QtTest>
 
 // Shows the customer form on a real X server (run under xvfb-run) with a
@@ -21,6 +25,10 @@ private slots:
 void ShotCustomerEditDialog::screenshot()
 {
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    // The buttons in Qt's own Finnish, as the program shows them.
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral("qt_fi"), QLibraryInfo::location(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&translator);
     Registry registry;
     Customer customer;
     customer.number = 1042;
@@ -44,6 +52,8 @@ void ShotCustomerEditDialog::screenshot()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::qWait(300);
+    const auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    QCOMPARE(buttons->button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Peru"));
     // Every field shows its whole text.
     for (const char *name : {"nameLineEdit", "streetNameLineEdit", "emailAddressLineEdit", "paymentTermsLineEdit"}) {
         auto *lineEdit = dialog.findChild<QLineEdit *>(QLatin1String(name));
