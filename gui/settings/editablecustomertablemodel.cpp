@@ -77,6 +77,13 @@ EditableCustomerTableModel::~EditableCustomerTableModel()
     deleteCustomers();
 }
 
+QModelIndex EditableCustomerTableModel::index(int row, int column, const QModelIndex &parent) const
+{
+    if (parent.isValid() || row < 0 || row >= m_customers.size() || column < 0 || column >= columns)
+        return QModelIndex();
+    return createIndex(row, column);
+}
+
 int EditableCustomerTableModel::rowCount(const QModelIndex &parent) const
 {
     // One level only: no row has children.

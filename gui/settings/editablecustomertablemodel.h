@@ -30,6 +30,9 @@ public:
     explicit EditableCustomerTableModel(Registry *registry, QObject *parent = nullptr);
     ~EditableCustomerTableModel() override;
 
+    // Without the two virtual calls of the base class's bounds check: a
+    // sorting proxy asks for two indexes per comparison.
+    QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;

@@ -41,6 +41,13 @@ void Ui_CustomerEditDialog::setupUi(QDialog *dialog)
     verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
     formLayout = new QFormLayout();
     formLayout->setObjectName(QStringLiteral("formLayout"));
+    const auto addLineEditRow = [this, dialog](int row, QLabel **label, const char *labelName, QLineEdit **lineEdit,
+                                               const char *lineEditName) {
+        *label = makeLabel(dialog, labelName);
+        formLayout->setWidget(row, QFormLayout::LabelRole, *label);
+        *lineEdit = makeLineEdit(dialog, lineEditName);
+        formLayout->setWidget(row, QFormLayout::FieldRole, *lineEdit);
+    };
 
     numberLabel = makeLabel(dialog, "numberLabel");
     formLayout->setWidget(0, QFormLayout::LabelRole, numberLabel);
@@ -50,15 +57,9 @@ void Ui_CustomerEditDialog::setupUi(QDialog *dialog)
     numberSpinBox->setRange(0, 9999999);
     formLayout->setWidget(0, QFormLayout::FieldRole, numberSpinBox);
 
-    nameLabel = makeLabel(dialog, "nameLabel");
-    formLayout->setWidget(1, QFormLayout::LabelRole, nameLabel);
-    nameLineEdit = makeLineEdit(dialog, "nameLineEdit");
-    formLayout->setWidget(1, QFormLayout::FieldRole, nameLineEdit);
+    addLineEditRow(1, &nameLabel, "nameLabel", &nameLineEdit, "nameLineEdit");
 
-    streetNameLabel = makeLabel(dialog, "streetNameLabel");
-    formLayout->setWidget(2, QFormLayout::LabelRole, streetNameLabel);
-    streetNameLineEdit = makeLineEdit(dialog, "streetNameLineEdit");
-    formLayout->setWidget(2, QFormLayout::FieldRole, streetNameLineEdit);
+    addLineEditRow(2, &streetNameLabel, "streetNameLabel", &streetNameLineEdit, "streetNameLineEdit");
 
     postCodeLabel = makeLabel(dialog, "postCodeLabel");
     formLayout->setWidget(3, QFormLayout::LabelRole, postCodeLabel);
@@ -72,30 +73,15 @@ void Ui_CustomerEditDialog::setupUi(QDialog *dialog)
     horizontalLayout->addWidget(townNameLineEdit);
     formLayout->setLayout(3, QFormLayout::FieldRole, horizontalLayout);
 
-    contactLabel = makeLabel(dialog, "contactLabel");
-    formLayout->setWidget(4, QFormLayout::LabelRole, contactLabel);
-    contactLineEdit = makeLineEdit(dialog, "contactLineEdit");
-    formLayout->setWidget(4, QFormLayout::FieldRole, contactLineEdit);
+    addLineEditRow(4, &contactLabel, "contactLabel", &contactLineEdit, "contactLineEdit");
 
-    countryLabel = makeLabel(dialog, "countryLabel");
-    formLayout->setWidget(5, QFormLayout::LabelRole, countryLabel);
-    countryLineEdit = makeLineEdit(dialog, "countryLineEdit");
-    formLayout->setWidget(5, QFormLayout::FieldRole, countryLineEdit);
+    addLineEditRow(5, &countryLabel, "countryLabel", &countryLineEdit, "countryLineEdit");
 
-    emailAddressLabel = makeLabel(dialog, "emailAddressLabel");
-    formLayout->setWidget(6, QFormLayout::LabelRole, emailAddressLabel);
-    emailAddressLineEdit = makeLineEdit(dialog, "emailAddressLineEdit");
-    formLayout->setWidget(6, QFormLayout::FieldRole, emailAddressLineEdit);
+    addLineEditRow(6, &emailAddressLabel, "emailAddressLabel", &emailAddressLineEdit, "emailAddressLineEdit");
 
-    phoneNumberLabel = makeLabel(dialog, "phoneNumberLabel");
-    formLayout->setWidget(7, QFormLayout::LabelRole, phoneNumberLabel);
-    phoneNumberLineEdit = makeLineEdit(dialog, "phoneNumberLineEdit");
-    formLayout->setWidget(7, QFormLayout::FieldRole, phoneNumberLineEdit);
+    addLineEditRow(7, &phoneNumberLabel, "phoneNumberLabel", &phoneNumberLineEdit, "phoneNumberLineEdit");
 
-    vatNumberLabel = makeLabel(dialog, "vatNumberLabel");
-    formLayout->setWidget(8, QFormLayout::LabelRole, vatNumberLabel);
-    vatNumberLineEdit = makeLineEdit(dialog, "vatNumberLineEdit");
-    formLayout->setWidget(8, QFormLayout::FieldRole, vatNumberLineEdit);
+    addLineEditRow(8, &vatNumberLabel, "vatNumberLabel", &vatNumberLineEdit, "vatNumberLineEdit");
 
     refNumberLabel = makeLabel(dialog, "refNumberLabel");
     formLayout->setWidget(9, QFormLayout::LabelRole, refNumberLabel);
@@ -114,36 +100,18 @@ void Ui_CustomerEditDialog::setupUi(QDialog *dialog)
     horizontalLayout_2->addItem(horizontalSpacer);
     formLayout->setLayout(9, QFormLayout::FieldRole, horizontalLayout_2);
 
-    paymentTermsLabel = makeLabel(dialog, "paymentTermsLabel");
-    formLayout->setWidget(10, QFormLayout::LabelRole, paymentTermsLabel);
-    paymentTermsLineEdit = makeLineEdit(dialog, "paymentTermsLineEdit");
-    formLayout->setWidget(10, QFormLayout::FieldRole, paymentTermsLineEdit);
+    addLineEditRow(10, &paymentTermsLabel, "paymentTermsLabel", &paymentTermsLineEdit, "paymentTermsLineEdit");
 
     // Row 11 is the language, made last (below).
-    intermediatorLabel = makeLabel(dialog, "intermediatorLabel");
-    formLayout->setWidget(12, QFormLayout::LabelRole, intermediatorLabel);
-    intermediatorLineEdit = makeLineEdit(dialog, "intermediatorLineEdit");
-    formLayout->setWidget(12, QFormLayout::FieldRole, intermediatorLineEdit);
+    addLineEditRow(12, &intermediatorLabel, "intermediatorLabel", &intermediatorLineEdit, "intermediatorLineEdit");
 
-    receiverIdLabel = makeLabel(dialog, "receiverIdLabel");
-    formLayout->setWidget(13, QFormLayout::LabelRole, receiverIdLabel);
-    receiverIdLineEdit = makeLineEdit(dialog, "receiverIdLineEdit");
-    formLayout->setWidget(13, QFormLayout::FieldRole, receiverIdLineEdit);
+    addLineEditRow(13, &receiverIdLabel, "receiverIdLabel", &receiverIdLineEdit, "receiverIdLineEdit");
 
-    ediLabel = makeLabel(dialog, "ediLabel");
-    formLayout->setWidget(14, QFormLayout::LabelRole, ediLabel);
-    ediLineEdit = makeLineEdit(dialog, "ediLineEdit");
-    formLayout->setWidget(14, QFormLayout::FieldRole, ediLineEdit);
+    addLineEditRow(14, &ediLabel, "ediLabel", &ediLineEdit, "ediLineEdit");
 
-    custom1Label = makeLabel(dialog, "custom1Label");
-    formLayout->setWidget(15, QFormLayout::LabelRole, custom1Label);
-    custom1LineEdit = makeLineEdit(dialog, "custom1LineEdit");
-    formLayout->setWidget(15, QFormLayout::FieldRole, custom1LineEdit);
+    addLineEditRow(15, &custom1Label, "custom1Label", &custom1LineEdit, "custom1LineEdit");
 
-    custom2Label = makeLabel(dialog, "custom2Label");
-    formLayout->setWidget(16, QFormLayout::LabelRole, custom2Label);
-    custom2LineEdit = makeLineEdit(dialog, "custom2LineEdit");
-    formLayout->setWidget(16, QFormLayout::FieldRole, custom2LineEdit);
+    addLineEditRow(16, &custom2Label, "custom2Label", &custom2LineEdit, "custom2LineEdit");
 
     languageLabel = makeLabel(dialog, "languageLabel");
     formLayout->setWidget(11, QFormLayout::LabelRole, languageLabel);

@@ -54,6 +54,13 @@ Widget *child(QWidget *dialog, const char *name)
     return widget;
 }
 
+bool showActive(QWidget *dialog)
+{
+    dialog->show();
+    QApplication::setActiveWindow(dialog);
+    return QTest::qWaitForWindowActive(dialog);
+}
+
 // The name of the widget with the focus, then Tab. The spin box's own line
 // edit and the buttons stand for their owners.
 QString focusedNameAndTab()
@@ -342,9 +349,7 @@ void TestCustomerEditDialog::mnemonicsMoveFocus()
     CustomerEditDialog dialog(&registry);
     Customer customer = sample();
     dialog.edit(&customer);
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(showActive(&dialog));
 
     const auto press = [&dialog](Qt::Key key) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &dialog, key, Qt::AltModifier);
@@ -369,9 +374,7 @@ void TestCustomerEditDialog::tabOrder()
     CustomerEditDialog dialog(&registry);
     Customer customer = sample();
     dialog.edit(&customer);
-    dialog.show();
-    QApplication::setActiveWindow(&dialog);
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QVERIFY(showActive(&dialog));
 
     const QStringList expected{"numberSpinBox",      "nameLineEdit",          "streetNameLineEdit",
                                "postCodeLineEdit",   "townNameLineEdit",      "contactLineEdit",
