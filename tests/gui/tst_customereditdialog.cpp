@@ -125,6 +125,13 @@ void TestCustomerEditDialog::showsReferenceApart()
     customer.referenceNumber = QStringLiteral("12345679");
     dialog.edit(&customer);
     QCOMPARE(child<QLineEdit>(&dialog, "checkDigitLineEdit")->text(), QStringLiteral("9"));
+    // What the validator would refuse is shown and written back as stored.
+    const QString odd = QStringLiteral("AB1234567890123456789012");
+    customer.referenceNumber = odd;
+    dialog.edit(&customer);
+    QCOMPARE(child<QLineEdit>(&dialog, "refNumberLineEdit")->text(), odd.chopped(1));
+    child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Ok)->click();
+    QCOMPARE(customer.referenceNumber, odd);
     customer.referenceNumber.clear();
     dialog.edit(&customer);
     QCOMPARE(child<QLineEdit>(&dialog, "refNumberLineEdit")->text(), QString());
