@@ -1,0 +1,24 @@
+#ifndef NORVELA_STATEMENTCOUNTER_H
+#define NORVELA_STATEMENTCOUNTER_H
+
+#include <QStringList>
+
+// Records the SQL statements that Query prepares while it lives (from the
+// debug lines of the database log category), so that a test can tell
+// which statements a save wrote, or that it wrote none. One at a time.
+class StatementCounter
+{
+public:
+    StatementCounter();
+    ~StatementCounter();
+    StatementCounter(const StatementCounter &) = delete;
+    StatementCounter &operator=(const StatementCounter &) = delete;
+
+    QStringList statements() const;
+    // The inserts, updates and deletes among them (PostgreSQL reads the
+    // new id of an insert with a statement of its own).
+    QStringList writes() const;
+    void clear();
+};
+
+#endif
