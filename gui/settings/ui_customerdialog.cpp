@@ -14,6 +14,9 @@
 
 void Ui_CustomerDialog::setupUi(QDialog *dialog)
 {
+    // The icons live in a static library: its resources are registered on
+    // first use, not at start-up.
+    Q_INIT_RESOURCE(images);
     if (dialog->objectName().isEmpty())
         dialog->setObjectName(QStringLiteral("CustomerDialog"));
     dialog->resize(484, 347);

@@ -87,7 +87,9 @@ void Ui_ProductDialog::setupUi(QDialog *dialog)
 
     searchLabel->setBuddy(searchLineEdit);
     QWidget::setTabOrder(tableView, searchLineEdit);
-    QWidget::setTabOrder(searchLineEdit, buttonBox);
+    // Qt ignores a tab order step to a widget that takes no focus itself,
+    // as the button box; the step goes to its first button.
+    QWidget::setTabOrder(searchLineEdit, buttonBox->button(QDialogButtonBox::Ok));
 
     retranslateUi(dialog);
 
