@@ -3,6 +3,7 @@
 #include "core/product.h"
 #include "db/registry.h"
 #include "gui/settings/producttablemodel.h"
+#include "gui/settings/producttreeitemdelegate.h"
 #include "gui/settings/producttreemodel.h"
 #include "gui/settings/settingsdialoglauncher.h"
 #include "gui/settings/ui_productdialog.h"
@@ -66,6 +67,7 @@ ProductDialog::ProductDialog(Registry *registry, QWidget *parent)
     m_ui->tableView->setSortingEnabled(true);
     m_ui->tableView->sortByColumn(sortColumn, Qt::AscendingOrder);
     m_ui->treeView->setModel(m_treeModel);
+    m_ui->treeView->setItemDelegateForColumn(0, new ProductTreeItemDelegate(this));
     m_ui->treeView->header()->setSortIndicator(sortColumn, Qt::AscendingOrder);
     m_ui->treeView->setSortingEnabled(true);
     m_ui->treeView->sortByColumn(sortColumn, Qt::AscendingOrder);

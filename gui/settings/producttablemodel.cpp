@@ -9,7 +9,6 @@ ProductTableModel::ProductTableModel(Registry *registry, QObject *parent)
 {
     connect(registry, &Registry::beginUpdateProducts, this, &ProductTableModel::beginUpdateProducts);
     connect(registry, &Registry::endUpdateProducts, this, &ProductTableModel::endUpdateProducts);
-    m_search.load(m_registry);
     populateItems();
 }
 
@@ -140,11 +139,12 @@ void ProductTableModel::populateItems()
     m_bestMatchRow = -1;
     if (!m_search.isLoaded())
         m_search.load(m_registry);
-    for (Product *product : m_search.sortedProducts()) {
-        if (!m_search.matches(product))
+    const int count = m_search.count();
+    for (int position = 0; position < count; ++position) {
+        if (!m_search.matches(position))
             continue;
-        if (m_bestMatchRow < 0 && m_search.beginsWithFilter(product))
+        if (m_bestMatchRow < 0 && m_search.beginsWithFilter(position))
             m_bestMatchRow = m_items.size();
-        m_items.append(product);
+        m_items.append(m_search.product(position));
     }
 }

@@ -201,13 +201,13 @@ void ProductTreeModel::loadGroups()
     m_search.load(m_registry);
     // QMap orders the categories by their UTF-16 code units, as QString's
     // operator< does: "B" before "a", "Ä" after "z".
-    QMap<QString, QVector<Product *>> categories;
-    for (Product *product : m_search.sortedProducts())
-        categories[product->category].append(product);
+    QMap<QString, QVector<int>> categories;
+    for (int position = 0; position < m_search.count(); ++position)
+        categories[m_search.product(position)->category].append(position);
     m_groups.clear();
     m_groups.reserve(size_t(categories.size()));
     for (auto it = categories.begin(); it != categories.end(); ++it)
-        m_groups.push_back(ProductTreeModelItem{it.key(), it.value()});
+        m_groups.push_back(Group{it.key(), it.value()});
 }
 
 void ProductTreeModel::populateItems()
@@ -219,17 +219,17 @@ void ProductTreeModel::populateItems()
 
     // The row of the first product beginning with the phrase, per category.
     std::vector<int> firstMatches;
-    for (const ProductTreeModelItem &group : m_groups) {
+    for (const Group &group : m_groups) {
         std::unique_ptr<ProductTreeModelItem> item;
         int firstMatch = -1;
-        for (Product *product : group.products) {
-            if (!m_search.matches(product))
+        for (int position : group.positions) {
+            if (!m_search.matches(position))
                 continue;
             if (!item)
                 item = std::make_unique<ProductTreeModelItem>(ProductTreeModelItem{group.category, {}});
-            if (firstMatch < 0 && m_search.beginsWithFilter(product))
+            if (firstMatch < 0 && m_search.beginsWithFilter(position))
                 firstMatch = item->products.size();
-            item->products.append(product);
+            item->products.append(m_search.product(position));
         }
         if (item) {
             m_items.push_back(std::move(item));

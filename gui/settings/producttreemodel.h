@@ -63,8 +63,14 @@ private:
 
     Registry *m_registry;
     ProductSearch m_search;
+    struct Group {
+        QString category;
+        // Positions in the sorted products of the search.
+        QVector<int> positions;
+    };
+
     // Every product in its category, categories in display order.
-    std::vector<ProductTreeModelItem> m_groups;
+    std::vector<Group> m_groups;
     std::vector<std::unique_ptr<ProductTreeModelItem>> m_items;
     QFont m_categoryFont;
     int m_categoryRowHeight = 0;

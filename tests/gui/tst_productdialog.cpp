@@ -249,6 +249,11 @@ void TestProductDialog::treeView()
     QCOMPARE(category.data(Qt::SizeHintRole).toSize(), QSize(100, fontHeight * 2));
     QCOMPARE(tree->model()->index(0, 1, tree->model()->index(0, 0)).data(Qt::SizeHintRole).toSize(),
              QSize(100, int(fontHeight * 1.5)));
+    // The number column follows its row's height without laying its text out.
+    const QModelIndex number = tree->model()->index(0, 0, tree->model()->index(0, 0));
+    QCOMPARE(tree->sizeHintForIndex(number).height(), int(fontHeight * 1.5));
+    QVERIFY(tree->sizeHintForIndex(number).width() > QFontMetrics(tree->font()).horizontalAdvance(QStringLiteral("10")));
+    QCOMPARE(tree->sizeHintForIndex(tree->model()->index(0, 0)).height(), fontHeight * 2);
 
     // The table kept its own phrase until it is shown again.
     QCOMPARE(tableNumbers(dialog), (QStringList{"10", "20", "30", "100", "A10"}));
