@@ -221,6 +221,14 @@ void TestProductDialog::firstOpening()
     QCOMPARE(header->sortIndicatorSection(), 0);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(dialog.selectedProductIndex(), -1);
+
+    // A language change sets the texts again.
+    dialog.setWindowTitle(QStringLiteral("x"));
+    child<QCheckBox>(dialog, "treeViewCheckBox")->setText(QStringLiteral("x"));
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&dialog, &languageChange);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Tuotteen valinta"));
+    QCOMPARE(child<QCheckBox>(dialog, "treeViewCheckBox")->text(), QStringLiteral("Tuote&ryhmittäin"));
 }
 
 void TestProductDialog::treeView()
