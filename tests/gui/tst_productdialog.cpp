@@ -216,6 +216,12 @@ void TestProductDialog::firstOpening()
     QVERIFY(!okButton(dialog)->isEnabled());
     QVERIFY(okButton(dialog)->isDefault());
     QVERIFY(!child<QPushButton>(dialog, "editPushButton")->isEnabled());
+    SettingsDialogLauncher::install([](const SettingsDialogLauncher::Request &) {
+        return SettingsDialogLauncher::Result();
+    });
+    dialog.show();
+    QVERIFY(child<QPushButton>(dialog, "editPushButton")->isEnabled());
+    dialog.hide();
     QCOMPARE(tableNumbers(dialog), (QStringList{"5", "7", "10", "20", "30", "100", "A10"}));
     const QHeaderView *header = child<QTableView>(dialog, "tableView")->horizontalHeader();
     QCOMPARE(header->sortIndicatorSection(), 0);
