@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
@@ -102,6 +103,9 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    // The script's and the database's debug lines would cost more than the
+    // work measured.
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
 
@@ -126,6 +130,8 @@ int main(int argc, char *argv[])
             }
         }
         registry.database()->commit();
+        if (!registry.fetchCustomers(query.get()))
+            return 1;
     }
     out << count << " invoices" << Qt::endl;
 

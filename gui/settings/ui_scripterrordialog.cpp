@@ -1,6 +1,7 @@
 #include "ui_scripterrordialog.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QTextEdit>
@@ -28,4 +29,6 @@ void Ui_ScriptErrorDialog::setupUi(QDialog *dialog)
 void Ui_ScriptErrorDialog::retranslateUi(QDialog *dialog)
 {
     dialog->setWindowTitle(QCoreApplication::translate("ScriptErrorDialog", "Komentojonon suoritus epäonnistui"));
+    // In Finnish also where Qt's own translations are not installed.
+    buttonBox->button(QDialogButtonBox::Close)->setText(QCoreApplication::translate("ScriptErrorDialog", "&Sulje"));
 }

@@ -8,12 +8,7 @@ InvoiceListPrintPreviewDialog::InvoiceListPrintPreviewDialog(Registry *registry,
     : ListPrintPreviewDialog(registry, QStringLiteral("invoiceListPrint"), parent),
       m_model(new InvoiceListPrintModel(registry, this))
 {
-    setupListToolBar({{QStringLiteral("number"), tr("Laskun numero"), true},
-                      {QStringLiteral("date"), tr("Päivämäärä"), true},
-                      {QStringLiteral("dueDate"), tr("Eräpäivä"), true},
-                      {QStringLiteral("deliveryDate"), tr("Toimituspäivä"), false},
-                      {QStringLiteral("customerNumber"), tr("Asiakasnumero"), true},
-                      {QStringLiteral("customerName"), tr("Asiakkaan nimi"), true},
+    setupListToolBar(invoiceColumns() + QList<Column>{
                       {QStringLiteral("totalAmountVatExcluded"), tr("Veroton"), true},
                       {QStringLiteral("totalVatAmount"), tr("ALV"), true},
                       {QStringLiteral("totalAmountVatIncluded"), tr("Verollinen"), true},

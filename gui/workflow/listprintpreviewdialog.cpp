@@ -79,6 +79,16 @@ void ListPrintPreviewDialog::setupListToolBar(const QList<Column> &columns)
     m_sortComboBox->setCurrentIndex(sort);
 }
 
+QList<ListPrintPreviewDialog::Column> ListPrintPreviewDialog::invoiceColumns()
+{
+    return {{QStringLiteral("number"), tr("Laskun numero"), true},
+            {QStringLiteral("date"), tr("Päivämäärä"), true},
+            {QStringLiteral("dueDate"), tr("Eräpäivä"), true},
+            {QStringLiteral("deliveryDate"), tr("Toimituspäivä"), false},
+            {QStringLiteral("customerNumber"), tr("Asiakasnumero"), true},
+            {QStringLiteral("customerName"), tr("Asiakkaan nimi"), true}};
+}
+
 QAction *ListPrintPreviewDialog::searchAction() const
 {
     return m_searchAction;

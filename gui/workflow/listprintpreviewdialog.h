@@ -38,6 +38,9 @@ protected:
     // The model's own sort by a column of the report.
     virtual void sortModel(int column) = 0;
 
+    // The invoice columns both reports begin with: number, dates and
+    // customer.
+    static QList<Column> invoiceColumns();
     QAction *searchAction() const;
     int sortColumn() const;
 

@@ -10,12 +10,7 @@ PaymentPrintPreviewDialog::PaymentPrintPreviewDialog(Registry *registry, QWidget
     : ListPrintPreviewDialog(registry, QStringLiteral("paymentPrint"), parent),
       m_model(new PaymentPrintModel(registry, this))
 {
-    setupListToolBar({{QStringLiteral("number"), tr("Laskun numero"), true},
-                      {QStringLiteral("date"), tr("Päivämäärä"), true},
-                      {QStringLiteral("dueDate"), tr("Eräpäivä"), true},
-                      {QStringLiteral("deliveryDate"), tr("Toimituspäivä"), false},
-                      {QStringLiteral("customerNumber"), tr("Asiakasnumero"), true},
-                      {QStringLiteral("customerName"), tr("Asiakkaan nimi"), true},
+    setupListToolBar(invoiceColumns() + QList<Column>{
                       {QStringLiteral("totalAmountVatIncluded"), tr("Loppusumma"), true},
                       {QStringLiteral("paymentAmount"), tr("Suoritus"), true},
                       {QStringLiteral("paymentDate"), tr("Maksupäivä"), true},

@@ -10,6 +10,7 @@
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "gui/workflow/searchdialog.h"
 #include "print/invoiceprintmodel.h"
+#include "print/printscriptengine.h"
 #include "print/scripthelper.h"
 #include "tests/gui/support/testcompany.h"
 
@@ -44,6 +45,7 @@ private:
 
 void ShotPrintPreview::initTestCase()
 {
+    Q_INIT_RESOURCE(images);
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
     m_company = std::make_unique<TestCompany>(QStringLiteral("sqlite"));
     QVERIFY(qputenv("HOME", m_company->folder().toLocal8Bit()));
@@ -58,12 +60,14 @@ void ShotPrintPreview::initTestCase()
     const QDate today = QDate::currentDate();
     for (int number = 1; number <= 24; ++number) {
         const QDate date = today.addDays(-5 * (24 - number));
-        const int total = 12000 + number * 4575;
+        // The last one gets rows below; its total is theirs.
+        const int total = number == 24 ? 160891 : 12000 + number * 4575;
         const int id = TestCompany::addInvoice(query.get(), number, customers.at(number % customers.size()), date,
                                                date.addDays(14), total, number % 3 == 0 ? 0 : total);
         QVERIFY(id >= 0);
         m_invoiceId = id;
     }
+    QVERIFY(m_registry->fetchCustomers(query.get()));
     const struct
     {
         const char *name;
@@ -74,13 +78,13 @@ void ShotPrintPreview::initTestCase()
         InvoiceItem item;
         item.invoiceId = m_invoiceId;
         item.productName = QString::fromUtf8(row.name);
-        item.productNumber = QString();
+        item.productNumber = QStringLiteral("");
         item.unitCode = QStringLiteral("h");
         item.quantity = row.quantity;
         item.amount = row.price;
         item.vatRate = 2550;
         item.vatExcluded = true;
-        item.text = QString();
+        item.text = QStringLiteral("");
         item.rowNumber = rowNumber++;
         QVERIFY2(query->saveInvoiceItem(&item), qPrintable(query->lastError()));
     }

@@ -70,8 +70,20 @@ QAction *actionByText(QWidget *window, const QString &text)
 QString pageText(PrintPreviewDialog *dialog, const QString &folder)
 {
     FakePrinterCatalogue catalogue(folder, {QStringLiteral("HP")}, QStringLiteral("HP"));
-    QTest::keyClick(dialog, Qt::Key_F9);
+    actionByText(dialog, QStringLiteral("Tulosta"))->trigger();
     return catalogue.jobs().isEmpty() ? QString() : pdfText(catalogue.jobs().constLast().fileName);
+}
+
+// The invoice numbers of the report's rows, in page order.
+QStringList rowNumbers(const QString &text)
+{
+    QStringList numbers;
+    const QRegularExpression row(QStringLiteral("^(\\d+)\\s+\\d\\d\\.\\d\\d\\.\\d{4}"),
+                                 QRegularExpression::MultilineOption);
+    auto match = row.globalMatch(text);
+    while (match.hasNext())
+        numbers << match.next().captured(1);
+    return numbers;
 }
 
 } // namespace
@@ -107,6 +119,7 @@ private:
 
 void TestListPrintPreviewDialog::initTestCase()
 {
+    Q_INIT_RESOURCE(images);
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
 }
 
@@ -133,7 +146,7 @@ bool TestListPrintPreviewDialog::openCompany(Company &company, const QString &ba
         if (id < 0 || TestCompany::addPayment(query.get(), id, date.addDays(20 - row.number), row.total / 2, bank) < 0)
             return false;
     }
-    return company.registry->fetchBankAccounts(query.get());
+    return company.registry->fetchBankAccounts(query.get()) && company.registry->fetchCustomers(query.get());
 }
 
 void TestListPrintPreviewDialog::invoiceListFirstUseAndStoredChoices_data()
@@ -209,7 +222,7 @@ void TestListPrintPreviewDialog::invoiceListStoredColumns()
         QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("sortComboBox"))->currentIndex(), 0);
         // All hidden and closed: stored empty, read back as the defaults.
         for (const char *title : {"Avoin saldo", "Päivämäärä"})
-            actionByText(&dialog, QLatin1String(title))->trigger();
+            actionByText(&dialog, QString::fromUtf8(title))->trigger();
         QCOMPARE(dialog.invoiceListPrintModel()->columnFlags(), 0);
         dialog.close();
     }
@@ -243,12 +256,13 @@ void TestListPrintPreviewDialog::invoiceListRedrawsWithoutQuery()
     }
     QCOMPARE(dialog.invoiceListPrintModel()->criteria()->limit, -1);
     QString text = pageText(&dialog, folder.path());
-    QVERIFY(text.indexOf(QStringLiteral("Beeta Ky")) < text.indexOf(QStringLiteral("Alfa Oy")));
+    QCOMPARE(rowNumbers(text), QStringList({"1", "2", "3"}));
 
     StatementCounter counter;
     auto *sort = dialog.findChild<QComboBox *>(QStringLiteral("sortComboBox"));
     sort->setCurrentIndex(5);
     text = pageText(&dialog, folder.path());
+    QCOMPARE(rowNumbers(text), QStringList({"2", "1", "3"}));
     QVERIFY2(text.indexOf(QStringLiteral("Alfa Oy")) < text.indexOf(QStringLiteral("Beeta Ky")), qPrintable(text));
     QVERIFY(text.contains(QStringLiteral("Avoin saldo")));
     actionByText(&dialog, QStringLiteral("Avoin saldo"))->trigger();
@@ -265,6 +279,8 @@ void TestListPrintPreviewDialog::invoiceListSearch()
     InvoiceListPrintPreviewDialog dialog(company.registry.get());
     ScriptHelper(company.registry.get()).loadInvoiceListScript(dialog.scriptEngine());
     dialog.findInvoices();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     ModalAnswerer answerer(QMessageBox::Ok);
     // A cancelled search changes nothing; an accepted one runs the model.
     answerer.queueHandler([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
@@ -277,10 +293,14 @@ void TestListPrintPreviewDialog::invoiceListSearch()
     });
     {
         StatementCounter counter;
+        // Cancelled: only the search dialog's own look-up of the highest
+        // invoice number, no run of the report.
         QTest::keySequence(&dialog, QKeySequence(Qt::CTRL + Qt::Key_F));
-        QCOMPARE(counter.count(), 0);
+        QCOMPARE(counter.count(), 1);
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
         QTest::keySequence(&dialog, QKeySequence(Qt::CTRL + Qt::Key_F));
-        QVERIFY(counter.count() > 0);
+        QVERIFY(counter.count() > 2);
     }
     QCOMPARE(dialog.invoiceListPrintModel()->criteria()->numberFrom, 2);
     const QString text = pageText(&dialog, folder.path());
@@ -324,7 +344,8 @@ void TestListPrintPreviewDialog::paymentJournal()
         actionByText(&dialog, QStringLiteral("Pankkitili"))->trigger();
         const QString text = pageText(&dialog, folder.path());
         // Payment dates run the other way from the invoice numbers.
-        QVERIFY2(text.indexOf(QStringLiteral("Beeta Ky")) > text.indexOf(QStringLiteral("Alfa Oy")), qPrintable(text));
+        QCOMPARE(rowNumbers(text), QStringList({"3", "2", "1"}));
+        QVERIFY(text.contains(QStringLiteral("Alfa Oy")));
         QCOMPARE(counter.count(), 0);
         dialog.close();
     }
@@ -346,6 +367,8 @@ void TestListPrintPreviewDialog::paymentJournalWithoutSearch()
     PaymentPrintPreviewDialog dialog(company.registry.get());
     dialog.setSearchEnabled(false);
     QVERIFY(!dialog.searchEnabled());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QAction *search = actionByText(&dialog, QStringLiteral("&Haku"));
     QVERIFY(search->isVisible());
     QVERIFY(!search->isEnabled());

@@ -10,7 +10,9 @@
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "gui/workflow/paymentprintpreviewdialog.h"
 #include "gui/workflow/searchdialog.h"
+#include "print/invoicelistprintmodel.h"
 #include "print/invoiceprintmodel.h"
+#include "print/paymentprintmodel.h"
 #include "tests/gui/support/fakeprintercatalogue.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
@@ -50,6 +52,8 @@ private:
     // the second; its due date lies dueInDays from today.
     void openWindow(const QString &backend, int dueInDays = -10);
     QAction *action(const char *name) const;
+    // F9 in the window, active again after any box that closed.
+    void pressF9();
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -58,6 +62,7 @@ private:
 
 void TestMainWindowPrinting::initTestCase()
 {
+    Q_INIT_RESOURCE(images);
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
 }
 
@@ -93,6 +98,13 @@ void TestMainWindowPrinting::openWindow(const QString &backend, int dueInDays)
     m_window->show();
     m_window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+}
+
+void TestMainWindowPrinting::pressF9()
+{
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+    QTest::keyClick(m_window.get(), Qt::Key_F9);
 }
 
 QAction *TestMainWindowPrinting::action(const char *name) const
@@ -137,14 +149,14 @@ void TestMainWindowPrinting::printWithoutPreview()
 
     ModalAnswerer answerer(QMessageBox::No);
     // The invoice has no rows: the window asks first; No prints nothing.
-    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    pressF9();
     QCOMPARE(answerer.texts(), QStringList{"Laskussa ei ole yhtään laskuriviä. Tulostetaanko lasku kuitenkin?"});
     QCOMPARE(answerer.messages().at(0).icon, QMessageBox::Question);
     QVERIFY(catalogue.jobs().isEmpty());
 
     answerer.clear();
     answerer.queueAnswer(QMessageBox::Yes);
-    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    pressF9();
     QCOMPARE(answerer.messages().size(), 1);
     QCOMPARE(catalogue.jobs().size(), copies > 0 ? 2 : 1);
     const FakePrinterCatalogue::Job &first = catalogue.jobs().at(0);
@@ -168,7 +180,7 @@ void TestMainWindowPrinting::printWithoutPreview()
     answerer.clear();
     answerer.queueAnswer(QMessageBox::Yes);
     answerer.setDefaultAnswer(QMessageBox::Ok);
-    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    pressF9();
     QCOMPARE(answerer.texts().last(), QStringLiteral("Yhtään tulostinta ei ole asennettu."));
     QVERIFY(none.jobs().isEmpty());
 }
@@ -193,11 +205,11 @@ void TestMainWindowPrinting::printThroughPreview()
         QCOMPARE(preview->findChild<QPrintPreviewWidget *>()->pageCount(), 1);
         bool mail = false;
         for (QAction *action : preview->findChild<QToolBar *>()->actions())
-            mail = mail || action->text() == QLatin1String("Lähetä");
+            mail = mail || action->text() == QStringLiteral("Lähetä");
         QVERIFY(mail);
         preview->reject();
     });
-    QTest::keyClick(m_window.get(), Qt::Key_F9);
+    pressF9();
     QVERIFY(seen);
     QVERIFY(answerer.messages().isEmpty());
 

@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QSettings>
@@ -119,6 +120,7 @@ private:
 
 void TestPrintPreviewDialog::initTestCase()
 {
+    Q_INIT_RESOURCE(images);
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
     QCoreApplication::setApplicationName(QStringLiteral("Norvela"));
     QCoreApplication::setApplicationVersion(QStringLiteral("1.26.2"));
@@ -338,8 +340,14 @@ void TestPrintPreviewDialog::saveAs(PrintPreviewDialog *dialog, const QString &n
                               QStringLiteral("CSV-tiedosto, erottimena puolipiste (*.csv)")}));
         fileDialog->setOption(QFileDialog::DontConfirmOverwrite);
         fileDialog->selectNameFilter(filter);
-        fileDialog->selectFile(name);
-        fileDialog->accept();
+        // Typed into the name field, as a user would, whatever the
+        // dialog's own directory is.
+        auto *nameField = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        QVERIFY(nameField);
+        nameField->setText(name);
+        QCOMPARE(fileDialog->selectedFiles().value(0), name);
+        QCOMPARE(fileDialog->selectedNameFilter(), filter);
+        static_cast<QDialog *>(fileDialog)->accept();
     });
     toolBarAction(dialog, QStringLiteral("Tallenna tuloste tiedostoon (Ctrl+S)"))->trigger();
     m_messages = answerer.messages();
@@ -373,7 +381,8 @@ void TestPrintPreviewDialog::save()
     saveAs(dialog.get(), m_folder->filePath(typed), filter);
     QVERIFY(m_messages.isEmpty());
     const QString fileName = m_folder->filePath(written);
-    QVERIFY2(QFile::exists(fileName), qPrintable(fileName));
+    QVERIFY2(QFile::exists(fileName),
+             qPrintable(fileName + QLatin1Char(' ') + QDir(m_folder->path()).entryList(QDir::Files).join(' ')));
     const QStringList files = QDir(m_folder->path()).entryList({QStringLiteral("r*")}, QDir::Files);
     QCOMPARE(files, QStringList{written});
     if (content != QLatin1String("pdf")) {
@@ -394,12 +403,18 @@ void TestPrintPreviewDialog::save()
 
 void TestPrintPreviewDialog::failedPdfSaveKeepsEarlierFile()
 {
-    ModalAnswerer errors;
-    errors.queueHandler([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
     PagesModel model;
-    auto dialog = makeDialog(&model, pagesScript(3, "kesken"));
-    QTRY_VERIFY(errors.messages().isEmpty());
-    QTest::qWait(50);
+    std::unique_ptr<PrintPreviewDialog> dialog;
+    {
+        ModalAnswerer errors;
+        bool shown = false;
+        errors.queueHandler([&shown](QWidget *modal) {
+            shown = qobject_cast<ScriptErrorDialog *>(modal);
+            static_cast<QDialog *>(modal)->accept();
+        });
+        dialog = makeDialog(&model, pagesScript(3, "kesken"));
+        QTRY_VERIFY(shown);
+    }
 
     const QString fileName = m_folder->filePath(QStringLiteral("r.pdf"));
     {
@@ -459,6 +474,8 @@ void TestPrintPreviewDialog::printOnNamedPrinters()
     dialog->setPrinterName(printerName);
     dialog->setCopiesPrinterName(copiesPrinterName);
     dialog->setNumberOfCopies(copies);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
 
     // Twice: the copies' name and count hold for their own job only.
     for (int round = 0; round < 2; ++round) {
@@ -500,6 +517,13 @@ void TestPrintPreviewDialog::printDialogPageRange()
     ModalAnswerer answerer(QMessageBox::Ok);
     PagesModel model;
     auto dialog = makeDialog(&model);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    // Ctrl+P prints every page.
+    QTest::keySequence(dialog.get(), QKeySequence(Qt::CTRL + Qt::Key_P));
+    QCOMPARE(catalogue.jobs().size(), 1);
+    QCOMPARE(pdfInfo(catalogue.jobs().at(0).fileName, QStringLiteral("Pages")), QStringLiteral("3"));
+    catalogue.clearJobs();
     answerer.queueHandler([](QWidget *modal) {
         auto *printDialog = qobject_cast<QPrintDialog *>(modal);
         QVERIFY(printDialog);
@@ -519,7 +543,7 @@ void TestPrintPreviewDialog::printDialogPageRange()
     QVERIFY(text.contains(QStringLiteral("sivu 3")));
 
     // The range held for that run only.
-    QTest::keySequence(dialog.get(), QKeySequence(Qt::CTRL + Qt::Key_P));
+    windowAction(dialog.get(), QStringLiteral("Tulosta"))->trigger();
     QCOMPARE(catalogue.jobs().size(), 2);
     QCOMPARE(pdfInfo(catalogue.jobs().at(1).fileName, QStringLiteral("Pages")), QStringLiteral("3"));
     QVERIFY(answerer.messages().isEmpty());

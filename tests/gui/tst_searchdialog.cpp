@@ -299,7 +299,7 @@ void TestSearchDialog::rangeKeys()
     end->setCursorPosition(3);
     QTest::keyClick(end, Qt::Key_Backspace);
     QCOMPARE(QApplication::focusWidget(), end);
-    QCOMPARE(end->text(), QStringLiteral("5.32024"));
+    QCOMPARE(end->text(), QStringLiteral("5..2024"));
 
     // An empty end field: Backspace moves back without deleting there.
     QLineEdit *numberStart = field("startNumberLineEdit");
