@@ -30,6 +30,7 @@ void TestScriptErrorDialog::form()
     QVERIFY(text->isReadOnly());
     auto *buttons = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
     QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Close);
+    QCOMPARE(buttons->button(QDialogButtonBox::Close)->text(), QStringLiteral("&Sulje"));
 }
 
 void TestScriptErrorDialog::markupShownLiterally()
