@@ -16,6 +16,7 @@
 #include "print/printscriptengine.h"
 #include "print/scripthelper.h"
 #include "tests/gui/support/testcompany.h"
+#include "bench/largecompany.h"
 #include "util/scriptloader.h"
 
 #include <QApplication>
@@ -114,25 +115,13 @@ int main(int argc, char *argv[])
     MainModel model(&registry);
     if (!company.open(&registry, &model))
         return 1;
-    {
-        std::unique_ptr<Query> query(registry.database()->query());
-        registry.database()->transaction();
-        QList<int> customers;
-        for (int i = 0; i < 200; ++i)
-            customers << TestCompany::addCustomer(query.get(), QStringLiteral("Asiakas %1").arg(i));
-        const QDate first(2015, 1, 1);
-        for (int number = 1; number <= count; ++number) {
-            const QDate date = first.addDays(number / 30);
-            if (TestCompany::addInvoice(query.get(), number, customers.at(number % customers.size()), date,
-                                        date.addDays(14), 1000 + number % 5000, number % 4 ? 0 : 500) < 0) {
-                out << "seeding failed: " << query->lastError() << '\n';
-                return 1;
-            }
-        }
-        registry.database()->commit();
-        if (!registry.fetchCustomers(query.get()))
-            return 1;
+    QString error;
+    std::unique_ptr<Query> query(registry.database()->query());
+    if (!seedLargeCompany(&registry, count, &error) || !registry.fetchCustomers(query.get())) {
+        out << "seeding failed: " << error << '\n';
+        return 1;
     }
+    query.reset();
     out << count << " invoices" << Qt::endl;
 
     std::vector<double> bare;
