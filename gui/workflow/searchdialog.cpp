@@ -77,6 +77,8 @@ void SearchDialog::setupUi()
     fixWidth(ui->endNumberLineEdit, numberWidth);
 
     connect(ui->customerToolButton, &QToolButton::clicked, this, &SearchDialog::customerButtonClicked);
+    // Without a picker the button would promise what nothing does.
+    ui->customerToolButton->setEnabled(bool(installedCustomerPicker()));
     connect(ui->searchPushButton, &QPushButton::clicked, this, &SearchDialog::searchButtonClicked);
     for (QRadioButton *button : {ui->bothRadioButton, ui->openRadioButton, ui->paidRadioButton})
         connect(button, &QRadioButton::toggled, this, &SearchDialog::paymentRadioButtonToggled);

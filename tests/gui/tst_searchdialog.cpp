@@ -151,6 +151,8 @@ void TestSearchDialog::criteriaRoundTrip()
 
 void TestSearchDialog::clearedCriteria()
 {
+    // No customer picker installed: its button is off.
+    QVERIFY(!m_dialog->findChild<QAbstractButton *>(QStringLiteral("customerToolButton"))->isEnabled());
     InvoiceCriteria criteria;
     m_dialog->fromCriteria(&criteria);
     for (const char *name : {"typeInvoiceCheckBox", "typeIntInvoiceCheckBox", "typeCreditNoteCheckBox",
@@ -355,6 +357,8 @@ void TestSearchDialog::customerKeys()
         *customerId = answer;
         return answer != -2;
     });
+    m_dialog = std::make_unique<SearchDialog>(m_registry.get());
+    QVERIFY(m_dialog->findChild<QAbstractButton *>(QStringLiteral("customerToolButton"))->isEnabled());
     showDialog();
     QLineEdit *start = field("startDateLineEdit");
     QLineEdit *customer = field("customerLineEdit");
