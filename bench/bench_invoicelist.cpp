@@ -12,6 +12,7 @@
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "tests/gui/support/testcompany.h"
+#include "bench/largecompany.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -86,21 +87,11 @@ int main(int argc, char *argv[])
         MainModel seeder(&registry);
         if (!company.open(&registry, &seeder))
             return 1;
-        std::unique_ptr<Query> query(registry.database()->query());
-        registry.database()->transaction();
-        QList<int> customers;
-        for (int i = 0; i < 200; ++i)
-            customers << TestCompany::addCustomer(query.get(), QStringLiteral("Asiakas %1").arg(i));
-        const QDate first(2015, 1, 1);
-        for (int number = 1; number <= count; ++number) {
-            const QDate date = first.addDays(number / 30);
-            if (TestCompany::addInvoice(query.get(), number, customers.at(number % customers.size()), date,
-                                        date.addDays(14), 1000 + number % 5000, number % 4 ? 0 : 500) < 0) {
-                out << "seeding failed: " << query->lastError() << '\n';
-                return 1;
-            }
+        QString error;
+        if (!seedLargeCompany(&registry, count, &error)) {
+            out << "seeding failed: " << error << '\n';
+            return 1;
         }
-        registry.database()->commit();
     }
     out << count << " invoices\n";
 

@@ -96,6 +96,18 @@ public slots:
     void openCopyDialog();
     void showReferenceNumberDialog();
 
+    // Printing and searching (mainwindowprinting.cpp).
+    void printInvoice();
+    void printInvoiceM();
+    void printReminder();
+    void printReminderM();
+    void printReceipt();
+    void printReceiptM();
+    void printInvoiceList();
+    void printPayments();
+    void showSearchDialog();
+    void showSearchResults();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -119,6 +131,11 @@ private:
     void updateVatIncluded(bool included);
     void showInformation(const QString &message);
     void updateQuickSearchMenuItems(int index);
+    void connectPrintingCommands(QAction *hiddenPrintInvoice);
+    // Prints the current invoice, or those of the list's search, as their
+    // own type (-1), as payment reminders (3) or as receipts (4).
+    void printInvoices(bool multiple, int printType);
+    void printInvoiceWithoutPreview();
 
     std::unique_ptr<Ui_MainWindow> m_ui;
     Registry *m_registry;
