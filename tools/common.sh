@@ -7,7 +7,7 @@ NORVELA_BUILD=${NORVELA_BUILD:-$NORVELA_ROOT/build}
 NORVELA_PACKAGES=(
     qtbase5-dev libqt5sql5-sqlite libqt5sql5-psql libqt5xmlpatterns5-dev libqt5svg5 duktape-dev
     pkg-config cmake g++ ninja-build ccache postgresql fonts-dejavu-core fonts-liberation2
-    xvfb xauth poppler-utils libxml2-utils zbar-tools
+    xvfb xauth poppler-utils libxml2-utils zbar-tools qttranslations5-l10n
 )
 
 norvela_as_root() {
