@@ -103,8 +103,10 @@ void ShotInterestRows::screenshot()
     window->findChild<QWidget *>(QStringLiteral("paymentDockWidget"))->raise();
     // Wide enough for the interest texts, as a user would drag them.
     auto *rowsView = window->findChild<QTableView *>(QStringLiteral("invoiceItemTableView"));
-    rowsView->setColumnWidth(0, 210);
-    rowsView->setColumnWidth(1, 200);
+    rowsView->setColumnWidth(0, 195);
+    rowsView->setColumnWidth(1, 190);
+    rowsView->setColumnWidth(3, 70);
+    rowsView->setColumnWidth(5, 80);
     QTest::qWait(300);
     QCOMPARE(rows->rowCount(), 4);
     QVERIFY(fixture.storedInvoiceNumbers().size() == 3 && invoiceId >= 0);

@@ -367,8 +367,19 @@ void TestMainWindowInvoices::copyKeepsRowsAndTerms()
     QVERIFY(QTest::qWaitForWindowActive(window));
 
     // The copy asks for the buyer again: the picker is cancelled here.
-    m_answerer->queueHandler([](QWidget *modal) { static_cast<QDialog *>(modal)->reject(); });
+    QString search;
+    m_answerer->queueHandler([&search](QWidget *modal) {
+        auto *field = modal->findChild<QLineEdit *>(QStringLiteral("searchLineEdit"));
+        search = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':')
+                 + (field ? field->text() : QString());
+        static_cast<QDialog *>(modal)->reject();
+    });
     QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(search, QStringLiteral("CustomerDialog:Asiakas A"));
+    // Offscreen, the closed picker leaves no window active.
+    QTest::qWait(50);
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
     const Invoice *copy = model->invoice();
     QCOMPARE(copy->id, -1);
     QCOMPARE(copy->number, 6);
