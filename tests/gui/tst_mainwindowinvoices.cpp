@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
 #include <QTableView>
 #include <QtTest>
 
@@ -43,6 +44,8 @@ private slots:
     void quickSearches();
     void copyKeepsRowsAndTerms_data();
     void copyKeepsRowsAndTerms();
+    void editModeWithoutEditStoresNothingNew_data();
+    void editModeWithoutEditStoresNothingNew();
 
 private:
     // Four invoices for two customers; see seed().
@@ -415,6 +418,73 @@ void TestMainWindowInvoices::copyKeepsRowsAndTerms()
     }
     QCOMPARE(texts, (QStringList{"Työ", "Hyvitys"}));
     QCOMPARE(quantities, (QList<long long>{20000, -40000}));
+}
+
+void TestMainWindowInvoices::editModeWithoutEditStoresNothingNew_data()
+{
+    listClickAndNavigation_data();
+}
+
+void TestMainWindowInvoices::editModeWithoutEditStoresNothingNew()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    // Values norvela-cli stores but the form cannot show as they are: a
+    // number beyond 999 999 999, a rate above 99,99 %, untrimmed texts and
+    // a type outside the list.
+    Invoice stored;
+    WindowFixture fixture;
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        stored.clear();
+        stored.number = 2000000000;
+        stored.customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas A"));
+        stored.type = 7;
+        stored.date = QDate(2024, 2, 1);
+        stored.dueDate = QDate(2024, 2, 20);
+        stored.paymentTerms = QStringLiteral(" 14 pv ");
+        stored.delivery = QStringLiteral("");
+        stored.buyerRef = QStringLiteral("Tilaus ");
+        stored.sellerRef = QStringLiteral("");
+        stored.interestOnArrears = 15050;
+        stored.referenceNumber = QStringLiteral("1232");
+        return query->saveInvoice(&stored);
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(child<QSpinBox>(window, "numberSpinBox")->value(), 2000000000);
+    QCOMPARE(child<QDoubleSpinBox>(window, "interestPercentSpinBox")->value(), 150.5);
+
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(model->isEditable());
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    QVERIFY(query->fetchInvoiceDetails(stored.id));
+    QVERIFY(query->next());
+    Invoice after;
+    query->invoiceDetails(&after);
+    QCOMPARE(after.number, stored.number);
+    QCOMPARE(after.type, stored.type);
+    QCOMPARE(after.date, stored.date);
+    QCOMPARE(after.dueDate, stored.dueDate);
+    QCOMPARE(after.paymentTerms, stored.paymentTerms);
+    QCOMPARE(after.buyerRef, stored.buyerRef);
+    QCOMPARE(after.interestOnArrears, stored.interestOnArrears);
+    QCOMPARE(after.referenceNumber, stored.referenceNumber);
+
+    // An edit of one field writes that field alone.
+    QTest::keyClick(window, Qt::Key_F6);
+    child<QLineEdit>(window, "sellerRefLineEdit")->setText(QStringLiteral(" Myyjä "));
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(query->fetchInvoiceDetails(stored.id));
+    QVERIFY(query->next());
+    query->invoiceDetails(&after);
+    QCOMPARE(after.sellerRef, QStringLiteral("Myyjä"));
+    QCOMPARE(after.paymentTerms, stored.paymentTerms);
+    QCOMPARE(after.type, stored.type);
 }
 
 QTEST_MAIN(TestMainWindowInvoices)
