@@ -146,6 +146,8 @@ void CustomerDialog::editCustomers()
 void CustomerDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A long-lived picker learns of a launcher installed after it was made.
+    m_ui->editPushButton->setEnabled(SettingsDialogLauncher::isInstalled());
     QTimer::singleShot(0, this, &CustomerDialog::setLineEditFocus);
 }
 

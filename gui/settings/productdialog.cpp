@@ -218,6 +218,8 @@ void ProductDialog::expandCategories()
 void ProductDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A long-lived picker learns of a launcher installed after it was made.
+    m_ui->editPushButton->setEnabled(SettingsDialogLauncher::isInstalled());
     QTimer::singleShot(0, this, &ProductDialog::setLineEditFocus);
 }
 

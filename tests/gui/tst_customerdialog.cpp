@@ -158,6 +158,14 @@ void TestCustomerDialog::form()
     QCOMPARE(shownNumbers(dialog), (QList<int>{3, 5, 7, 12, 112, 120}));
     QCOMPARE(table(dialog)->model()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nimi"));
 
+    // A language change sets the texts again.
+    dialog.setWindowTitle(QStringLiteral("x"));
+    edit->setText(QStringLiteral("x"));
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&dialog, &languageChange);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Asiakkaan valinta"));
+    QCOMPARE(edit->text(), QStringLiteral("&Muokkaa"));
+
     SettingsDialogLauncher::install([](const SettingsDialogLauncher::Request &) {
         return SettingsDialogLauncher::Result();
     });

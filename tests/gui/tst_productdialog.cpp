@@ -216,11 +216,25 @@ void TestProductDialog::firstOpening()
     QVERIFY(!okButton(dialog)->isEnabled());
     QVERIFY(okButton(dialog)->isDefault());
     QVERIFY(!child<QPushButton>(dialog, "editPushButton")->isEnabled());
+    SettingsDialogLauncher::install([](const SettingsDialogLauncher::Request &) {
+        return SettingsDialogLauncher::Result();
+    });
+    dialog.show();
+    QVERIFY(child<QPushButton>(dialog, "editPushButton")->isEnabled());
+    dialog.hide();
     QCOMPARE(tableNumbers(dialog), (QStringList{"5", "7", "10", "20", "30", "100", "A10"}));
     const QHeaderView *header = child<QTableView>(dialog, "tableView")->horizontalHeader();
     QCOMPARE(header->sortIndicatorSection(), 0);
     QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
     QCOMPARE(dialog.selectedProductIndex(), -1);
+
+    // A language change sets the texts again.
+    dialog.setWindowTitle(QStringLiteral("x"));
+    child<QCheckBox>(dialog, "treeViewCheckBox")->setText(QStringLiteral("x"));
+    QEvent languageChange(QEvent::LanguageChange);
+    QCoreApplication::sendEvent(&dialog, &languageChange);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Tuotteen valinta"));
+    QCOMPARE(child<QCheckBox>(dialog, "treeViewCheckBox")->text(), QStringLiteral("Tuote&ryhmittäin"));
 }
 
 void TestProductDialog::treeView()
