@@ -13,6 +13,15 @@
 
 namespace {
 
+// The clipboard text writes negative numbers with U+2212, as the table
+// shows them, but DecimalFormat reads only the hyphen-minus: a copied
+// credit row must paste back negative, not as zero.
+QString clipboardNumber(const QString &field)
+{
+    QString text = field;
+    return text.replace(QChar(0x2212), QLatin1Char('-'));
+}
+
 enum Column {
     ProductColumn,
     TextColumn,
@@ -587,16 +596,16 @@ void InvoiceItemTableModel::invoiceItemsFromString(const QString &text)
         // for copies of this table's own rows.
         bool ok = false;
         item->text = fields.at(2);
-        item->quantity = m_quantityEditFormat.parse(fields.at(3), ok);
+        item->quantity = m_quantityEditFormat.parse(clipboardNumber(fields.at(3)), ok);
         item->unitCode = fields.at(4);
-        const long long amount = m_amountEditFormat.parse(fields.at(5), ok);
+        const long long amount = m_amountEditFormat.parse(clipboardNumber(fields.at(5)), ok);
         if (m_vatIncluded)
             item->setAmountVatIncluded(amount);
         else
             item->setAmountVatExcluded(amount);
         if (m_vatFree)
             item->vatRate = 0;
-        item->discount = WideArithmetic::toInt(m_percentageEditFormat.parse(fields.at(6), ok));
+        item->discount = WideArithmetic::toInt(m_percentageEditFormat.parse(clipboardNumber(fields.at(6)), ok));
         announce(row, ProductColumn, TotalColumn);
         m_changed = true;
     }

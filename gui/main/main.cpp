@@ -2,6 +2,7 @@
 #include "db/registry.h"
 #include "gui/main/commandlinearguments.h"
 #include "gui/main/mainwindow.h"
+#include "gui/main/qttranslation.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -29,9 +30,8 @@ int main(int argc, char *argv[])
         return -1;
     }
 
-    const QString translationFolder = QStringLiteral("/usr/share/qt/translations");
     QTranslator translator;
-    translator.load(QStringLiteral("qt_") + QLocale::system().name(), translationFolder);
+    loadQtTranslation(&translator, QLocale::system());
     application.installTranslator(&translator);
 
     Registry registry;

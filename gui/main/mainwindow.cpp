@@ -107,8 +107,6 @@ void MainWindow::setupUi()
     ui->dateEdit->setDate(QDate::currentDate());
     ui->dueDateEdit->setDate(ui->dateEdit->date());
 
-    ui->actionToggleInvoiceDateColumn->setChecked(!ui->invoiceTableView->isColumnHidden(2));
-    ui->actionToggleInvoiceDueDateColumn->setChecked(!ui->invoiceTableView->isColumnHidden(3));
     ui->invoiceTableView->setMinimumWidth(380);
     addHeaderActions(ui->invoiceTableView,
                      {ui->actionToggleInvoiceDateColumn, ui->actionToggleInvoiceDueDateColumn});
@@ -133,14 +131,19 @@ void MainWindow::setupUi()
                      {ui->actionToggleDiscountColumn, ui->actionToggleDiscountedAmountColumn,
                       ui->actionToggleVatRateColumn});
     ui->invoiceItemTableView->setItemDelegateForColumn(0, new DialogItemDelegate(this));
+    ui->invoiceItemTableView->installEventFilter(this);
 
     createWindowActions();
 
+    ui->interestTableView->setModel(m_mainModel->interestTableModel());
+    ui->interestTableView->installEventFilter(this);
+    restoreColumnLayout();
+    ui->actionToggleInvoiceDateColumn->setChecked(!ui->invoiceTableView->isColumnHidden(2));
+    ui->actionToggleInvoiceDueDateColumn->setChecked(!ui->invoiceTableView->isColumnHidden(3));
     ui->actionToggleDiscountColumn->setChecked(!ui->invoiceItemTableView->isColumnHidden(5));
     ui->actionToggleDiscountedAmountColumn->setChecked(!ui->invoiceItemTableView->isColumnHidden(6));
     ui->actionToggleVatRateColumn->setChecked(!ui->invoiceItemTableView->isColumnHidden(7));
 
-    ui->interestTableView->setModel(m_mainModel->interestTableModel());
     ui->interestTableView->setContextMenuPolicy(Qt::ActionsContextMenu);
     ui->interestTableView->addActions({ui->actionCalculateInterest, ui->actionRemoveInterestRow,
                                        ui->actionClearInterestRows, ui->actionCreateInterestInvoice,
@@ -148,6 +151,7 @@ void MainWindow::setupUi()
 
     // The item index is the InvoiceType.
     ui->typeComboBox->addItems({tr("Lasku"), tr("Korkolasku"), tr("Hyvityslasku"), tr("Lähete")});
+    ui->nameLineEdit->installEventFilter(this);
     ui->dateEdit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
     ui->dueDateEdit->calendarWidget()->setFirstDayOfWeek(Qt::Monday);
 
@@ -187,20 +191,16 @@ void MainWindow::setupUi()
     connect(ui->paymentDockWidget, &QDockWidget::visibilityChanged, this,
             &MainWindow::paymentDockWidgetVisibilityChanged);
 
+    connectInvoiceCommands();
+    connectRowCommands();
+    connectPaymentCommands();
+    connectPickers();
+
     markUnavailable({
-        // Invoice commands: removing, copying, moving, the customer picker
-        // and the row commands.
-        ui->actionRemove, ui->actionCopyInvoice, ui->actionPrevious, ui->actionPreviousButton, ui->actionNext,
-        ui->actionNextButton, ui->actionFirst, ui->actionLast, ui->actionRefresh, ui->actionRemoveRow,
-        ui->actionMoveRowUp, ui->actionMoveRowDown, ui->actionCopy, ui->actionPaste, ui->customerPushButton,
-        ui->removeRowPushButton, ui->addPaymentPushButton, ui->removePaymentPushButton,
-        ui->calculatePushButton, ui->actionCalculateInterest, ui->actionRemoveInterestRow,
-        ui->actionClearInterestRows, ui->actionCreateInterestInvoice, ui->actionAddInterestRows,
         // The windows of other commands.
         ui->actionSend, ui->actionExport,
         ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
-        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionRecent, ui->actionDue,
-        ui->actionOpen, ui->actionCurrentDate, ui->actionSelectedCustomer, ui->actionImportPayments,
+        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionImportPayments,
         ui->actionKronelImport, ui->actionAbout});
 
     updateWidgetsEnabled();
@@ -532,18 +532,31 @@ bool MainWindow::saveInvoice()
 
     qCDebug(logUi).noquote() << tr("Tallennetaan lasku id=%1").arg(invoice->id);
     if (editable) {
-        invoice->date = ui->dateEdit->date();
-        invoice->type = ui->typeComboBox->currentIndex();
-        invoice->paymentTerms = ui->paymentTermsLineEdit->text().trimmed();
-        invoice->delivery = ui->deliveryLineEdit->text().trimmed();
-        invoice->deliveryDate = deliveryDate;
-        invoice->buyerRef = ui->buyerRefLineEdit->text().trimmed();
-        invoice->sellerRef = ui->sellerRefLineEdit->text().trimmed();
-        invoice->interestOnArrears = qRound(ui->interestPercentSpinBox->value() * 100.0);
-        invoice->dueDate = ui->dueDateEdit->date();
+        // Only what the user changed: the stored value stays where the form
+        // could not show it (see rememberForm).
+        const FormValues &loaded = m_loadedForm;
+        if (ui->dateEdit->date() != loaded.date)
+            invoice->date = ui->dateEdit->date();
+        if (ui->typeComboBox->currentIndex() != loaded.type)
+            invoice->type = ui->typeComboBox->currentIndex();
+        if (ui->paymentTermsLineEdit->text() != loaded.paymentTerms)
+            invoice->paymentTerms = ui->paymentTermsLineEdit->text().trimmed();
+        if (ui->deliveryLineEdit->text() != loaded.delivery)
+            invoice->delivery = ui->deliveryLineEdit->text().trimmed();
+        if (deliveryDateText != loaded.deliveryDate)
+            invoice->deliveryDate = deliveryDate;
+        if (ui->buyerRefLineEdit->text() != loaded.buyerRef)
+            invoice->buyerRef = ui->buyerRefLineEdit->text().trimmed();
+        if (ui->sellerRefLineEdit->text() != loaded.sellerRef)
+            invoice->sellerRef = ui->sellerRefLineEdit->text().trimmed();
+        if (ui->interestPercentSpinBox->value() != loaded.interestPercent)
+            invoice->interestOnArrears = qRound(ui->interestPercentSpinBox->value() * 100.0);
+        if (ui->dueDateEdit->date() != loaded.dueDate)
+            invoice->dueDate = ui->dueDateEdit->date();
     }
     if (!m_mainModel->saveInvoice())
         return showErrorMessage(tr("Laskun tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+    rememberForm();
     m_mainModel->invoiceTableModel()->setInvoiceType(index, invoice->type);
     // A new invoice now has its place in the list; the figures are those stored.
     updateAmountLabels();
@@ -708,6 +721,21 @@ void MainWindow::loadInvoice()
     setCommandEnabled(ui->calculatePushButton, invoice->customerId >= 0);
     updateAmountLabels();
     updatePosition();
+    rememberForm();
+}
+
+void MainWindow::rememberForm()
+{
+    Ui_MainWindow *ui = m_ui.get();
+    m_loadedForm.date = ui->dateEdit->date();
+    m_loadedForm.type = ui->typeComboBox->currentIndex();
+    m_loadedForm.paymentTerms = ui->paymentTermsLineEdit->text();
+    m_loadedForm.delivery = ui->deliveryLineEdit->text();
+    m_loadedForm.deliveryDate = ui->deliveryDateLineEdit->text();
+    m_loadedForm.buyerRef = ui->buyerRefLineEdit->text();
+    m_loadedForm.sellerRef = ui->sellerRefLineEdit->text();
+    m_loadedForm.interestPercent = ui->interestPercentSpinBox->value();
+    m_loadedForm.dueDate = ui->dueDateEdit->date();
 }
 
 void MainWindow::loadCustomer(const Customer *customer)

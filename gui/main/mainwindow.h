@@ -5,6 +5,7 @@
 #include "core/decimalformat.h"
 #include "gui/main/comboboxdelegatemodel.h"
 
+#include <QDate>
 #include <QMainWindow>
 #include <QSet>
 
@@ -12,6 +13,10 @@
 
 class Customer;
 class MainModel;
+class Product;
+class ProductDialog;
+class QKeyEvent;
+class QModelIndex;
 class QSettings;
 class Registry;
 class Ui_MainWindow;
@@ -59,6 +64,17 @@ public:
     // Loads the invoice of a row of the (unsorted) invoice list, after
     // storing the current one.
     bool goToInvoice(int index);
+
+    // The distinct rows of the selected cells of the rows table, ascending.
+    QList<int> selectedInvoiceItems() const;
+    // The customer picker searching text; accepting it sets the buyer.
+    void openCustomerDialog(const QString &text, bool selectPhrase);
+    // The product of the settings' interest row; found tells whether it is.
+    const Product *findProductForInterestOnArrears(bool &found);
+    // One invoice row per interest row, billed with product.
+    void doAddInterestRows(const Product *product);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void openDatabaseSlot();
@@ -108,8 +124,38 @@ public slots:
     void showSearchDialog();
     void showSearchResults();
 
+    void copyInvoice();
+    void removeInvoice();
+    void invoiceActivated(const QModelIndex &index);
+    void goToPreviousInvoice();
+    void goToNextInvoice();
+    void goToFirstInvoice();
+    void goToLastInvoice();
+    void refreshData();
+    void quickSearch(int index);
+
+    void removeInvoiceItems();
+    void moveRowUp();
+    void moveRowDown();
+    void copyInvoiceItems();
+    void pasteInvoiceItems();
+    // The product picker for the selected row, searching phrase.
+    void dialogRequested(const QString &phrase = QString());
+    void invoiceItemDoubleClicked(const QModelIndex &index);
+    void showCustomerDialog();
+
+    void addPayment();
+    void removePayment();
+    void calculateInterestOnArrears();
+    void removeInterestRow();
+    void clearInterestRows();
+    void createInterestInvoice();
+    void addInterestRows();
+
 protected:
     void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void setupUi();
@@ -137,6 +183,25 @@ private:
     void printInvoices(bool multiple, int printType);
     void printInvoiceWithoutPreview();
 
+    // Connections of the commands that replace the current invoice, of the
+    // rows, the payments and the interest rows, and of the two pickers.
+    void connectInvoiceCommands();
+    void connectRowCommands();
+    void connectPaymentCommands();
+    void connectPickers();
+    void moveRow(int offset);
+    // The rows table's Return, Delete and product keys; true when consumed.
+    bool invoiceItemKeyPressed(QKeyEvent *event);
+    // Column widths and hidden columns of the four tables, group "mainWindow".
+    void restoreColumnLayout();
+    void saveColumnLayout();
+    void saveProductDialogSettings();
+    // What the form showed after the last load or save, so that a save
+    // writes back only the fields the user changed: a field that cannot
+    // show the stored value (a date that is not valid, a type out of
+    // range) must not overwrite it unasked.
+    void rememberForm();
+
     std::unique_ptr<Ui_MainWindow> m_ui;
     Registry *m_registry;
     MainModel *m_mainModel;
@@ -147,6 +212,21 @@ private:
     int m_databaseNumber = 0;
     // Set while the window saves the invoice before it closes.
     bool m_closing = false;
+    // Made on first use and kept, so that its search and view carry over.
+    ProductDialog *m_productDialog = nullptr;
+    struct FormValues
+    {
+        QDate date;
+        int type = 0;
+        QString paymentTerms;
+        QString delivery;
+        QString deliveryDate;
+        QString buyerRef;
+        QString sellerRef;
+        double interestPercent = 0.0;
+        QDate dueDate;
+    };
+    FormValues m_loadedForm;
     // Commands whose windows or slots this program does not have yet: they
     // stay disabled whatever the connection, so that nothing pretends to work.
     QSet<QObject *> m_unavailableCommands;

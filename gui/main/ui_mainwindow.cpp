@@ -24,6 +24,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <limits>
+
 // Outside any namespace, as the macro wants; the static library drops the
 // icons unless something refers to them.
 static void initImageResources()
@@ -181,7 +183,9 @@ void Ui_MainWindow::setupUi(QMainWindow *mainWindow)
     auto *leftGrid = new QGridLayout();
     numberLabel = createWidget<QLabel>(centralWidget, "numberLabel");
     numberSpinBox = createWidget<QSpinBox>(centralWidget, "numberSpinBox");
-    numberSpinBox->setRange(1, 999999999);
+    // Every number the database and norvela-cli take, so that showing a
+    // stored invoice never clamps its number into a different one.
+    numberSpinBox->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     dateLabel = createWidget<QLabel>(centralWidget, "dateLabel");
     dateEdit = createDateEdit(centralWidget, "dateEdit");
     nameLabel = createWidget<QLabel>(centralWidget, "nameLabel");
@@ -236,6 +240,10 @@ void Ui_MainWindow::setupUi(QMainWindow *mainWindow)
     sellerRefLineEdit = createWidget<QLineEdit>(centralWidget, "sellerRefLineEdit");
     interestPercentLabel = createWidget<QLabel>(centralWidget, "interestPercentLabel");
     interestPercentSpinBox = createWidget<QDoubleSpinBox>(centralWidget, "interestPercentSpinBox");
+    // Hundredths of a percent in an int, as stored: every stored rate shows
+    // as it is instead of clamping to the default 99,99.
+    interestPercentSpinBox->setRange(std::numeric_limits<int>::min() / 100.0,
+                                     std::numeric_limits<int>::max() / 100.0);
     dueDateLabel = createWidget<QLabel>(centralWidget, "dueDateLabel");
     dueDateEdit = createDateEdit(centralWidget, "dueDateEdit");
     rightGrid->addWidget(typeLabel, 0, 0);

@@ -143,7 +143,13 @@ void TestInvoiceForm::typeIntoCell(QTableView *view, int row, int column, const 
     QVERIFY(editor && editor != view && view->isAncestorOf(editor));
     QTest::keyClicks(editor, text.mid(1));
     QTest::keyClick(editor, Qt::Key_Return);
-    // The delegate commits and closes its editor through the event loop.
+    // The delegate commits and closes its editor through the event loop;
+    // Return also walks on to the next cell and opens its editor, which
+    // Escape closes unchanged.
+    QTRY_VERIFY(!editor->isVisible() || QApplication::focusWidget() != editor);
+    QWidget *next = QApplication::focusWidget();
+    if (next && next != view && view->isAncestorOf(next))
+        QTest::keyClick(next, Qt::Key_Escape);
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
 }
 

@@ -1,0 +1,491 @@
+#include "core/customer.h"
+#include "core/invoice.h"
+#include "core/invoiceitem.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/invoiceitemtablemodel.h"
+#include "gui/main/mainmodel.h"
+#include "gui/main/mainwindow.h"
+#include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/windowfixture.h"
+#include "tests/support/testenvironment.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+// The main window's commands that replace the current invoice, on a real
+// company database: removal and the neighbour shown afterwards, clicks on
+// the invoice list, moving through it, the quick searches and copying.
+class TestMainWindowInvoices : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void removalShowsNeighbour_data();
+    void removalShowsNeighbour();
+    void listClickAndNavigation_data();
+    void listClickAndNavigation();
+    void quickSearches_data();
+    void quickSearches();
+    void copyKeepsRowsAndTerms_data();
+    void copyKeepsRowsAndTerms();
+    void editModeWithoutEditStoresNothingNew_data();
+    void editModeWithoutEditStoresNothingNew();
+
+private:
+    // Four invoices for two customers; see seed().
+    bool open(WindowFixture &fixture, const QString &backend, int invoiceCount);
+    static void addBackends();
+    template<typename T>
+    static T *child(QWidget *window, const char *name)
+    {
+        return window->findChild<T *>(QLatin1String(name));
+    }
+    // The invoice numbers in the order the list shows them.
+    static QList<int> shownNumbers(MainWindow *window);
+    // The numbers of the selected rows of the invoice list.
+    static QList<int> selectedNumbers(MainWindow *window);
+
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    int m_customerA = -1;
+    int m_customerB = -1;
+};
+
+void TestMainWindowInvoices::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+}
+
+void TestMainWindowInvoices::init()
+{
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
+}
+
+void TestMainWindowInvoices::cleanup()
+{
+    m_answerer.reset();
+}
+
+void TestMainWindowInvoices::addBackends()
+{
+    QTest::addColumn<QString>("backend");
+}
+
+bool TestMainWindowInvoices::open(WindowFixture &fixture, const QString &backend, int invoiceCount)
+{
+    // Invoice n: dated 10·n days back (so later numbers are older), due 14
+    // days after; customers alternate A, B; the balance of the odd numbers
+    // is paid. Number 3 is dated today when there are at least three.
+    const QDate today = QDate::currentDate();
+    return fixture.open(backend, [&](Query *query) {
+        m_customerA = TestCompany::addCustomer(query, QStringLiteral("Asiakas A"));
+        m_customerB = TestCompany::addCustomer(query, QStringLiteral("Asiakas B"));
+        for (int number = 1; number <= invoiceCount; ++number) {
+            const QDate date = number == 3 ? today : today.addDays(-10 * number);
+            const int customer = number % 2 == 1 ? m_customerA : m_customerB;
+            const int total = 10000 * number;
+            const int balance = number % 2 == 1 ? 0 : total;
+            if (TestCompany::addInvoice(query, number, customer, date, date.addDays(14), total, balance) < 0)
+                return false;
+        }
+        return m_customerA >= 0 && m_customerB >= 0;
+    });
+}
+
+QList<int> TestMainWindowInvoices::shownNumbers(MainWindow *window)
+{
+    const QAbstractItemModel *model = child<QTableView>(window, "invoiceTableView")->model();
+    QList<int> numbers;
+    for (int row = 0; row < model->rowCount(); ++row)
+        numbers << model->index(row, 0).data().toInt();
+    return numbers;
+}
+
+QList<int> TestMainWindowInvoices::selectedNumbers(MainWindow *window)
+{
+    const QTableView *view = child<QTableView>(window, "invoiceTableView");
+    QList<int> numbers;
+    for (const QModelIndex &index : view->selectionModel()->selectedRows())
+        numbers << index.data().toInt();
+    return numbers;
+}
+
+void TestMainWindowInvoices::removalShowsNeighbour_data()
+{
+    addBackends();
+    QTest::addColumn<int>("invoiceCount");
+    // -1: a new invoice made by F7, not in the list.
+    QTest::addColumn<int>("startIndex");
+    QTest::addColumn<bool>("asked");
+    // 0: a new invoice in the form.
+    QTest::addColumn<int>("shownNumber");
+    QTest::addColumn<QList<int>>("storedNumbers");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        const auto name = [&](const char *text) { return qPrintable(backend + QLatin1Char(' ') + text); };
+        QTest::newRow(name("first")) << backend << 4 << 0 << true << 2 << QList<int>{2, 3, 4};
+        QTest::newRow(name("middle")) << backend << 4 << 2 << true << 2 << QList<int>{1, 2, 4};
+        QTest::newRow(name("last")) << backend << 4 << 3 << true << 3 << QList<int>{1, 2, 3};
+        QTest::newRow(name("only")) << backend << 1 << 0 << true << 0 << QList<int>{};
+        QTest::newRow(name("new and empty")) << backend << 4 << -1 << false << 4 << QList<int>{1, 2, 3, 4};
+    }
+}
+
+void TestMainWindowInvoices::removalShowsNeighbour()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, invoiceCount);
+    QFETCH(int, startIndex);
+    QFETCH(bool, asked);
+    QFETCH(int, shownNumber);
+    QFETCH(QList<int>, storedNumbers);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(open(fixture, backend, invoiceCount));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    if (startIndex >= 0)
+        QVERIFY(window->goToInvoice(startIndex));
+    else
+        QTest::keyClick(window, Qt::Key_F7);
+    const int removedNumber = model->invoice()->number;
+
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    child<QAction>(window, "actionRemove")->trigger();
+    if (asked) {
+        QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Haluatko varmasti poistaa laskun %1?").arg(removedNumber)});
+        QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
+    } else {
+        QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    }
+    QCOMPARE(fixture.storedInvoiceNumbers(), storedNumbers);
+    QCOMPARE(shownNumbers(window), storedNumbers);
+    if (shownNumber == 0) {
+        QCOMPARE(model->invoice()->id, -1);
+        QCOMPARE(model->invoice()->number, 1);
+        QVERIFY(model->isEditable());
+    } else {
+        QCOMPARE(model->invoice()->number, shownNumber);
+        QCOMPARE(selectedNumbers(window), QList<int>{shownNumber});
+    }
+}
+
+void TestMainWindowInvoices::listClickAndNavigation_data()
+{
+    addBackends();
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void TestMainWindowInvoices::listClickAndNavigation()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(open(fixture, backend, 4));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    auto *list = child<QTableView>(window, "invoiceTableView");
+    auto *position = child<QLabel>(window, "positionLabel");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(shownNumbers(window), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(model->invoice()->number, 4);
+
+    // The keys walk the list in the order shown.
+    const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int expected) {
+        QTest::keyClick(window, key, modifiers);
+        QCOMPARE(model->invoice()->number, expected);
+        QCOMPARE(selectedNumbers(window), QList<int>{expected});
+        QCOMPARE(position->text(), QStringLiteral("Lasku %1 / 4").arg(expected));
+    };
+    press(Qt::Key_PageUp, Qt::ControlModifier, 1);
+    press(Qt::Key_PageUp, Qt::NoModifier, 1);
+    press(Qt::Key_PageDown, Qt::NoModifier, 2);
+    press(Qt::Key_PageDown, Qt::NoModifier, 3);
+    press(Qt::Key_PageDown, Qt::NoModifier, 4);
+    press(Qt::Key_PageDown, Qt::NoModifier, 4);
+    press(Qt::Key_PageUp, Qt::NoModifier, 3);
+    press(Qt::Key_PageDown, Qt::ControlModifier, 4);
+
+    // From a new invoice, not in the list: next is the first, previous the last.
+    QTest::keyClick(window, Qt::Key_F7);
+    QCOMPARE(model->invoiceIndex(), -1);
+    QCOMPARE(position->text(), QString());
+    press(Qt::Key_PageDown, Qt::NoModifier, 1);
+    QTest::keyClick(window, Qt::Key_F7);
+    press(Qt::Key_PageUp, Qt::NoModifier, 4);
+
+    // Sorted by date (number 4 is the oldest), a click opens the invoice of
+    // the row clicked, and moving highlights the row that shows the invoice.
+    list->sortByColumn(2, Qt::AscendingOrder);
+    QCOMPARE(shownNumbers(window), (QList<int>{4, 2, 1, 3}));
+    const QModelIndex row1 = list->model()->index(1, 0);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row1).center());
+    QCOMPARE(model->invoice()->number, 2);
+    QCOMPARE(position->text(), QStringLiteral("Lasku 2 / 4"));
+    QTest::keyClick(window, Qt::Key_PageUp);
+    QCOMPARE(model->invoice()->number, 1);
+    QCOMPARE(list->selectionModel()->selectedRows(), QModelIndexList{list->model()->index(2, 0)});
+    const QModelIndex row3 = list->model()->index(3, 1);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualRect(row3).center());
+    QCOMPARE(model->invoice()->number, 3);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+}
+
+void TestMainWindowInvoices::quickSearches_data()
+{
+    addBackends();
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QList<int>>("expected");
+    const QStringList actions{"actionRecent", "actionDue", "actionOpen", "actionCurrentDate",
+                              "actionSelectedCustomer"};
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        const auto name = [&](int index) { return qPrintable(backend + QLatin1Char(' ') + actions.at(index)); };
+        // Dates: 1 is 10 days old (due in 4 days), 2 is 20 days old, 3 is
+        // today's, 4 is 40 days old. Open: 2 and 4. The window starts on 4,
+        // a customer B invoice (2 and 4).
+        QTest::newRow(name(0)) << backend << 0 << QList<int>{1, 2, 3, 4};
+        QTest::newRow(name(1)) << backend << 1 << QList<int>{1, 3};
+        QTest::newRow(name(2)) << backend << 2 << QList<int>{2, 4};
+        QTest::newRow(name(3)) << backend << 3 << QList<int>{3};
+        QTest::newRow(name(4)) << backend << 4 << QList<int>{2, 4};
+    }
+}
+
+void TestMainWindowInvoices::quickSearches()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, index);
+    QFETCH(QList<int>, expected);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(open(fixture, backend, 4));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QList<QAction *> actions{child<QAction>(window, "actionRecent"), child<QAction>(window, "actionDue"),
+                                   child<QAction>(window, "actionOpen"), child<QAction>(window, "actionCurrentDate"),
+                                   child<QAction>(window, "actionSelectedCustomer")};
+    for (QAction *action : actions)
+        QVERIFY(action->isEnabled());
+
+    QTest::keyClick(window, Qt::Key(Qt::Key_1 + index), Qt::ControlModifier);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(model->currentQuickSearch(), index);
+    QCOMPARE(shownNumbers(window), expected);
+    for (int i = 0; i < actions.size(); ++i)
+        QCOMPARE(actions.at(i)->isChecked(), i == index);
+    // Out of edit mode the window moves to the last invoice of the new list.
+    QCOMPARE(model->invoice()->number, expected.last());
+    QCOMPARE(selectedNumbers(window), QList<int>{expected.last()});
+
+    // The same key again keeps its check mark (the action is checkable).
+    QTest::keyClick(window, Qt::Key(Qt::Key_1 + index), Qt::ControlModifier);
+    QVERIFY(actions.at(index)->isChecked());
+
+    // In edit mode the edited invoice stays in the form.
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(model->isEditable());
+    const int edited = model->invoice()->number;
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(shownNumbers(window), (QList<int>{1, 2, 3, 4}));
+    QCOMPARE(model->invoice()->number, edited);
+    QCOMPARE(child<QLabel>(window, "positionLabel")->text(),
+             QStringLiteral("Lasku %1 / 4").arg(model->invoiceIndex() + 1));
+}
+
+void TestMainWindowInvoices::copyKeepsRowsAndTerms_data()
+{
+    listClickAndNavigation_data();
+}
+
+void TestMainWindowInvoices::copyKeepsRowsAndTerms()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        m_customerA = TestCompany::addCustomer(query, QStringLiteral("Asiakas A"));
+        Invoice invoice;
+        invoice.clear();
+        invoice.number = 5;
+        invoice.customerId = m_customerA;
+        invoice.date = QDate(2024, 1, 10);
+        invoice.dueDate = QDate(2024, 1, 24);
+        invoice.paymentTerms = QStringLiteral("14 pv netto");
+        invoice.delivery = QStringLiteral("Nouto");
+        invoice.buyerRef = QStringLiteral("Tilaus 9");
+        invoice.sellerRef = QStringLiteral("Myyjä");
+        invoice.interestOnArrears = 800;
+        invoice.referenceNumber = QStringLiteral("");
+        invoice.totalAmount = -2500;
+        invoice.balance = -2500;
+        invoice.setProperty(QStringLiteral("v"), QStringLiteral("1"));
+        invoice.setProperty(QStringLiteral("t1"), QStringLiteral("Huomautus"));
+        invoice.setProperty(QStringLiteral("attributes/Projekti"), QStringLiteral("P-7"));
+        if (!query->saveInvoice(&invoice))
+            return false;
+        const QList<std::pair<QString, long long>> rows{{QStringLiteral("Työ"), 20000},
+                                                       {QStringLiteral("Hyvitys"), -40000}};
+        for (const auto &[text, quantity] : rows) {
+            InvoiceItem item;
+            item.invoiceId = invoice.id;
+            item.productNumber = QStringLiteral("1");
+            item.productName = QStringLiteral("Tuote");
+            item.text = text;
+            item.unitCode = QStringLiteral("h");
+            item.quantity = quantity;
+            item.setAmountVatIncluded(125000);
+            item.vatRate = 0;
+            if (!query->saveInvoiceItem(&item))
+                return false;
+        }
+        return true;
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    // The copy asks for the buyer again: the picker is cancelled here.
+    QString search;
+    m_answerer->queueHandler([&search](QWidget *modal) {
+        auto *field = modal->findChild<QLineEdit *>(QStringLiteral("searchLineEdit"));
+        search = QString::fromLatin1(modal->metaObject()->className()) + QLatin1Char(':')
+                 + (field ? field->text() : QString());
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QTest::keyClick(window, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(search, QStringLiteral("CustomerDialog:Asiakas A"));
+    // Offscreen, the closed picker leaves no window active.
+    QTest::qWait(50);
+    QApplication::setActiveWindow(window);
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const Invoice *copy = model->invoice();
+    QCOMPARE(copy->id, -1);
+    QCOMPARE(copy->number, 6);
+    QCOMPARE(copy->customerId, -1);
+    QCOMPARE(copy->date, QDate::currentDate());
+    QCOMPARE(copy->dueDate, QDate::currentDate().addDays(14));
+    QCOMPARE(copy->paymentTerms, QStringLiteral("14 pv netto"));
+    QCOMPARE(copy->delivery, QStringLiteral("Nouto"));
+    QCOMPARE(copy->buyerRef, QStringLiteral("Tilaus 9"));
+    QCOMPARE(copy->sellerRef, QStringLiteral("Myyjä"));
+    QCOMPARE(copy->interestOnArrears, 800);
+    QCOMPARE(copy->property(QStringLiteral("v")).toString(), QStringLiteral("1"));
+    QCOMPARE(copy->property(QStringLiteral("attributes/Projekti")).toString(), QStringLiteral("P-7"));
+    QVERIFY(!copy->property(QStringLiteral("t1")).isValid());
+    QCOMPARE(model->invoiceItemTableModel()->rowCount(), 2);
+    QCOMPARE(copy->totalAmount, -2500);
+    QCOMPARE(child<QLabel>(window, "totalAmountLabel")->text(), QStringLiteral("\u221225,00"));
+
+    // With a buyer, the copy and both rows are stored together.
+    window->setCustomer(m_customerA);
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(fixture.storedInvoiceNumbers(), (QList<int>{5, 6}));
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    QVERIFY(query->fetchInvoiceItems(model->invoice()->id));
+    QStringList texts;
+    QList<long long> quantities;
+    while (query->next()) {
+        InvoiceItem item;
+        query->invoiceItem(&item);
+        texts << item.text;
+        quantities << item.quantity;
+    }
+    QCOMPARE(texts, (QStringList{"Työ", "Hyvitys"}));
+    QCOMPARE(quantities, (QList<long long>{20000, -40000}));
+}
+
+void TestMainWindowInvoices::editModeWithoutEditStoresNothingNew_data()
+{
+    listClickAndNavigation_data();
+}
+
+void TestMainWindowInvoices::editModeWithoutEditStoresNothingNew()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    // Values norvela-cli stores but the form cannot show as they are: a
+    // number beyond 999 999 999, a rate above 99,99 %, untrimmed texts and
+    // a type outside the list.
+    Invoice stored;
+    WindowFixture fixture;
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        stored.clear();
+        stored.number = 2000000000;
+        stored.customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas A"));
+        stored.type = 7;
+        stored.date = QDate(2024, 2, 1);
+        stored.dueDate = QDate(2024, 2, 20);
+        stored.paymentTerms = QStringLiteral(" 14 pv ");
+        stored.delivery = QStringLiteral("");
+        stored.buyerRef = QStringLiteral("Tilaus ");
+        stored.sellerRef = QStringLiteral("");
+        stored.interestOnArrears = 15050;
+        stored.referenceNumber = QStringLiteral("1232");
+        return query->saveInvoice(&stored);
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(child<QSpinBox>(window, "numberSpinBox")->value(), 2000000000);
+    QCOMPARE(child<QDoubleSpinBox>(window, "interestPercentSpinBox")->value(), 150.5);
+
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(model->isEditable());
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    QVERIFY(query->fetchInvoiceDetails(stored.id));
+    QVERIFY(query->next());
+    Invoice after;
+    query->invoiceDetails(&after);
+    QCOMPARE(after.number, stored.number);
+    QCOMPARE(after.type, stored.type);
+    QCOMPARE(after.date, stored.date);
+    QCOMPARE(after.dueDate, stored.dueDate);
+    QCOMPARE(after.paymentTerms, stored.paymentTerms);
+    QCOMPARE(after.buyerRef, stored.buyerRef);
+    QCOMPARE(after.interestOnArrears, stored.interestOnArrears);
+    QCOMPARE(after.referenceNumber, stored.referenceNumber);
+
+    // An edit of one field writes that field alone.
+    QTest::keyClick(window, Qt::Key_F6);
+    child<QLineEdit>(window, "sellerRefLineEdit")->setText(QStringLiteral(" Myyjä "));
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(query->fetchInvoiceDetails(stored.id));
+    QVERIFY(query->next());
+    query->invoiceDetails(&after);
+    QCOMPARE(after.sellerRef, QStringLiteral("Myyjä"));
+    QCOMPARE(after.paymentTerms, stored.paymentTerms);
+    QCOMPARE(after.type, stored.type);
+}
+
+QTEST_MAIN(TestMainWindowInvoices)
+#include "tst_mainwindowinvoices.moc"
