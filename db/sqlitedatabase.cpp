@@ -68,10 +68,8 @@ bool SQLiteDatabase::transaction()
     clearErrorText();
     qCDebug(logDatabase) << "Aloitetaan tietokantatapahtuma";
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
-    if (!db.isOpen()) {
-        setErrorText(tr("Tietokantayhteys ei ole auki."));
+    if (!db.isOpen())
         return false;
-    }
     QSqlQuery begin(db);
     if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         setErrorText(begin.lastError().text());
