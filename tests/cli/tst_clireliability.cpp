@@ -85,6 +85,7 @@ private:
     QString m_backend;
     QString m_postgreSQLDatabase;
     QString m_mountPoint;
+    std::unique_ptr<Database> m_database;
 };
 
 #define CREATE_COMPANY(backend)                                                        \
@@ -112,13 +113,10 @@ void tst_CliReliability::init()
 
 void tst_CliReliability::cleanup()
 {
-    {
-        const QString name = QStringLiteral("reliability-check");
-        if (QSqlDatabase::contains(name)) {
-            QSqlDatabase::database(name, false).close();
-        }
+    if (m_database) {
+        m_database->close();
+        m_database.reset();
     }
-    QSqlDatabase::removeDatabase(QStringLiteral("reliability-check"));
     if (!m_postgreSQLDatabase.isEmpty())
         TestEnvironment::dropPostgreSQLDatabase(m_postgreSQLDatabase);
     m_postgreSQLDatabase.clear();
@@ -214,24 +212,17 @@ void tst_CliReliability::createCompany(const QString &backend)
 
 QSqlDatabase tst_CliReliability::connection()
 {
-    const QString name = QStringLiteral("reliability-check");
-    if (QSqlDatabase::contains(name))
-        return QSqlDatabase::database(name);
-    QSqlDatabase db;
-    if (m_backend == QLatin1String("postgresql")) {
-        const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.userName);
-        db.setPassword(server.password);
-        db.setDatabaseName(m_postgreSQLDatabase);
-    } else {
-        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path(QStringLiteral("yritys.sqlite")));
+    if (!m_database) {
+        const CompanyDatabases::Entry entry
+            = m_backend == QLatin1String("postgresql")
+                  ? CompanyDatabases::postgreSQLEntry(1, m_postgreSQLDatabase)
+                  : CompanyDatabases::sqliteEntry(1, path(QStringLiteral("yritys.sqlite")));
+        QString error;
+        m_database.reset(CompanyDatabases::open(entry, m_dir->path(), &error));
+        if (!m_database)
+            qWarning("%s", qPrintable(error));
     }
-    db.open();
-    return db;
+    return m_database ? QSqlDatabase::database(m_database->connectionName()) : QSqlDatabase();
 }
 
 bool tst_CliReliability::mountSmallDisk(const QString &folder)
