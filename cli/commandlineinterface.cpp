@@ -19,6 +19,7 @@
 #include "db/registry.h"
 #include "db/sqlitedatabase.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
@@ -78,9 +79,13 @@ void CommandLineInterface::setupCommands()
 
     auto add = [this](const char *option, const char *alternative, const char *name,
                       std::function<void(QStringList &)> run) {
+        const QString commandName = name ? QString(QLatin1String(name)) : QString();
+        const bool writes = commandName.startsWith(QLatin1String("add-"))
+                            || commandName.startsWith(QLatin1String("edit-"))
+                            || commandName.startsWith(QLatin1String("remove-"));
         m_commands.append({QLatin1String(option),
                            alternative ? QString(QLatin1String(alternative)) : QString(),
-                           name ? QString(QLatin1String(name)) : QString(), std::move(run)});
+                           commandName, std::move(run), writes});
     };
 
     add("-c", "--config", "config", [this](QStringList &a) { parseConfigCommand(a); });
@@ -189,6 +194,9 @@ void CommandLineInterface::start()
     }
     m_registry->loadSettings(configPath);
     m_registry->setupLogging();
+    // Commands that need the company list fail with it too.
+    if (!m_registry->settingsError().isEmpty())
+        printErrorMessage(m_registry->settingsError());
     // Whatever the settings file says, this program logs no debug lines:
     // every SQL statement of a long command stream would end up in the log.
     QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false"));
@@ -222,7 +230,13 @@ void CommandLineInterface::parseArguments(QStringList &arguments)
         if (command) {
             if (!command->name.isNull())
                 m_commandName = command->name;
-            command->run(arguments);
+            if (!refuseNulCharacters(arguments)) {
+                // Nothing of the line runs.
+            } else if (command->writes) {
+                runWritingCommand(*command, arguments);
+            } else {
+                command->run(arguments);
+            }
         } else {
             m_commandName.clear();
             fail(ExitCodeInvalidCommandLine, QStringLiteral("Virheellinen komento: %1").arg(argument));
@@ -233,6 +247,66 @@ void CommandLineInterface::parseArguments(QStringList &arguments)
 
     if (m_exitCode != ExitCodeSuccess && !m_failureAnswered)
         writeErrorResponse();
+}
+
+bool CommandLineInterface::refuseNulCharacters(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument.contains(QChar(0))) {
+            QString key = argument.left(argument.indexOf(QLatin1Char('=')));
+            key.remove(QChar(0));
+            fail(ExitCodeInvalidValue, QStringLiteral("Virheellinen arvo: %1 sisältää NUL-merkin").arg(key));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CommandLineInterface::runWritingCommand(const Command &command, QStringList &arguments)
+{
+    if (!openDatabase(-1, true))
+        return;
+    if (!m_database->transaction()) {
+        fail(ExitCodeDatabaseFailure, m_database->lastError());
+        return;
+    }
+    const int lastIds[] = {m_lastBankAccountId, m_lastCustomerId, m_lastInvoiceId, m_lastInvoiceItemId,
+                           m_lastProductId};
+    QBuffer answer;
+    answer.open(QIODevice::WriteOnly);
+    m_outputStream.flush();
+    m_outputStream.setDevice(&answer);
+    command.run(arguments);
+    m_outputStream.flush();
+    m_outputStream.setDevice(&m_standardOutputFile);
+
+    if (!m_database) {
+        if (m_exitCode == ExitCodeSuccess)
+            fail(ExitCodeDatabaseFailure, QStringLiteral("Tietokantayhteys katkesi"));
+        return;
+    }
+    bool committed = false;
+    if (m_exitCode == ExitCodeSuccess) {
+        committed = m_database->commit();
+        if (!committed)
+            fail(ExitCodeDatabaseFailure, m_database->lastError());
+    }
+    if (!committed) {
+        m_database->rollback();
+        // Nothing the command saved or cached is true any more.
+        clearFetchedBankAccounts();
+        clearFetchedCustomers();
+        clearFetchedProducts();
+        m_lastBankAccountId = lastIds[0];
+        m_lastCustomerId = lastIds[1];
+        m_lastInvoiceId = lastIds[2];
+        m_lastInvoiceItemId = lastIds[3];
+        m_lastProductId = lastIds[4];
+        if (!m_failureAnswered)
+            return;
+    }
+    m_standardOutputFile.write(answer.data());
+    m_standardOutputFile.flush();
 }
 
 void CommandLineInterface::writeErrorResponse()
@@ -303,6 +377,11 @@ bool CommandLineInterface::openDatabase(int number, bool keepOpen)
     if (keepOpen && m_database)
         return true;
     closeDatabase();
+    // A company list that could not be read could name the wrong database.
+    if (!m_registry->settingsError().isEmpty()) {
+        fail(ExitCodeDatabaseFailure, m_registry->settingsError());
+        return false;
+    }
 
     QSettings *settings = m_registry->appSettings();
     settings->beginGroup(QStringLiteral("databases"));
@@ -444,6 +523,18 @@ bool CommandLineInterface::parseIntValue(const QString &key, const QString &valu
     if (!ok)
         fail(ExitCodeInvalidValue, QStringLiteral("Virheellinen luku: %1=%2").arg(key, value));
     return ok;
+}
+
+bool CommandLineInterface::parseSearchKeyValue(const QString &key, const QString &value, int &result)
+{
+    // A negative id or number would set no condition: a search by it would
+    // find, and a removal remove, every record.
+    if (!parseIntValue(key, value, result))
+        return false;
+    if (result >= 0)
+        return true;
+    fail(ExitCodeInvalidValue, QStringLiteral("Virheellinen luku: %1=%2").arg(key, value));
+    return false;
 }
 
 bool CommandLineInterface::parseIdValue(const QString &key, const QString &value, int lastSavedId,
@@ -828,6 +919,9 @@ bool CommandLineInterface::invoiceNotFound(bool fetched, const QString &message)
 
 bool CommandLineInterface::findInvoiceById(int id, Invoice *invoice)
 {
+    // A negative id would set no condition and find every invoice.
+    if (id < 0)
+        return invoiceNotFound(true, QStringLiteral("Laskua ei löytynyt tunnisteella %1").arg(id));
     InvoiceCriteria criteria;
     criteria.id = id;
     const bool fetched = m_query->fetchInvoiceDetails(&criteria);
@@ -839,6 +933,8 @@ bool CommandLineInterface::findInvoiceById(int id, Invoice *invoice)
 
 bool CommandLineInterface::findInvoiceByNumber(int number, Invoice *invoice)
 {
+    if (number < 0)
+        return invoiceNotFound(true, QStringLiteral("Laskua ei löytynyt numerolla %1").arg(number));
     InvoiceCriteria criteria;
     criteria.number = number;
     const bool fetched = m_query->fetchInvoiceDetails(&criteria);
@@ -871,10 +967,11 @@ int CommandLineInterface::parseInvoiceCriteriaParam(const QString &key, const QS
                                                     InvoiceCriteria *criteria)
 {
     bool ok = true;
+    const auto parseKey = [&](int &result) { return parseSearchKeyValue(key, value, result); };
     if (key == QLatin1String("findByInvoiceId")) {
-        ok = parseIntValue(key, value, criteria->id);
+        ok = parseKey(criteria->id);
     } else if (key == QLatin1String("findByNumber")) {
-        ok = parseIntValue(key, value, criteria->number);
+        ok = parseKey(criteria->number);
     } else if (key == QLatin1String("findByNumberRange")) {
         ok = parseIntRangeValue(key, value, criteria->numberFrom, criteria->numberTo);
     } else if (key == QLatin1String("findByDate")) {
@@ -893,7 +990,7 @@ int CommandLineInterface::parseInvoiceCriteriaParam(const QString &key, const QS
     } else if (key == QLatin1String("findByDeliveryDateRange")) {
         ok = parseDateRangeValue(key, value, criteria->deliveryDateFrom, criteria->deliveryDateTo);
     } else if (key == QLatin1String("findByCustomerId")) {
-        ok = parseIntValue(key, value, criteria->customerId);
+        ok = parseKey(criteria->customerId);
     } else if (key == QLatin1String("findByCustomerNumber")) {
         int number = 0;
         Customer customer;
@@ -920,7 +1017,7 @@ int CommandLineInterface::parsePaymentCriteriaParam(const QString &key, const QS
     if (key == QLatin1String("findByPaymentDateRange")) {
         ok = parseDateRangeValue(key, value, criteria->dateFrom, criteria->dateTo);
     } else if (key == QLatin1String("findByBankAccountId")) {
-        ok = parseIntValue(key, value, criteria->bankAccountId);
+        ok = parseSearchKeyValue(key, value, criteria->bankAccountId);
     } else if (key == QLatin1String("findByBankAccountName")) {
         BankAccount bankAccount;
         ok = findBankAccountByName(value, &bankAccount);

@@ -87,6 +87,8 @@ public:
 
     ParameterList parseParameters(QStringList &arguments);
     bool parseIntValue(const QString &key, const QString &value, int &result);
+    // An id or number to search by: an integer of at least 0.
+    bool parseSearchKeyValue(const QString &key, const QString &value, int &result);
     // An integer, or "@" for the id of the record of that kind saved last.
     bool parseIdValue(const QString &key, const QString &value, int lastSavedId, int &result);
     bool parseIntRangeValue(const QString &key, const QString &value, int &from, int &to);
@@ -149,9 +151,18 @@ private:
         // Null for the options that leave the name of the running command as it is.
         QString name;
         std::function<void(QStringList &)> run;
+        // Adds, edits or removes records.
+        bool writes = false;
     };
 
     void setupCommands();
+    // Runs a command that writes in one write transaction, which holds the
+    // database's write lock from its start: another program's command waits
+    // for it instead of reading a number this one is about to take. The
+    // response reaches standard output only once the transaction is committed.
+    void runWritingCommand(const Command &command, QStringList &arguments);
+    // A NUL character cannot be stored as text; no command gets one.
+    bool refuseNulCharacters(const QStringList &arguments);
     void writeErrorResponse();
     bool fetchFailed();
     bool invoiceNotFound(bool fetched, const QString &message);

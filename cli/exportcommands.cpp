@@ -1,5 +1,6 @@
 #include "exportcommands.h"
 
+#include "core/atomicfile.h"
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
@@ -27,7 +28,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -135,6 +135,16 @@ bool ExportCommands::parseCsvDelimiter(const QString &key, const QString &value,
                     QStringLiteral("CSV-erottimen on oltava yhden merkin pituinen: %1=%2").arg(key, value));
         return false;
     }
+    // The quote encloses fields and a line break ends the record: as the
+    // delimiter either would make a file that reads back differently.
+    const QChar c = value.at(0);
+    const bool control = c.category() == QChar::Other_Control && c != QLatin1Char('\t');
+    if (c == QLatin1Char('"') || control || c.category() == QChar::Separator_Line
+        || c.category() == QChar::Separator_Paragraph || c.isSurrogate()) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Virheellinen CSV-erotin: %1=%2").arg(key, value));
+        return false;
+    }
     delimiter = value;
     return true;
 }
@@ -158,12 +168,24 @@ QString ExportCommands::expandFileName(const QString &fileName, Invoice *invoice
     // no customer's data can lead a file elsewhere; the folders the caller
     // wrote are taken as written and only elements with codes expanded.
     const TemplateStringHelper helper(registry);
-    QStringList elements = fileName.split(QLatin1Char('/'));
-    for (QString &element : elements) {
-        if (element.contains(QLatin1Char('$')))
+    const QStringList elements = fileName.split(QLatin1Char('/'));
+    QStringList expanded;
+    for (int i = 0; i < elements.size(); ++i) {
+        QString element = elements.at(i);
+        if (element.contains(QLatin1Char('$'))) {
             element = helper.substituteShortVariables(element, invoice, customer, documentType);
+            // An element that expands to nothing is left out: "$T/$N.pdf"
+            // without a town must not become "/$N.pdf" at the root. Without
+            // its file name the path names no file at all.
+            if (element.isEmpty()) {
+                if (i == elements.size() - 1)
+                    return QString();
+                continue;
+            }
+        }
+        expanded.append(element);
     }
-    return elements.join(QLatin1Char('/'));
+    return expanded.join(QLatin1Char('/'));
 }
 
 QString ExportCommands::fileError(const QString &fileName, const QString &reason)
@@ -175,28 +197,30 @@ QString ExportCommands::fileError(const QString &fileName, const QString &reason
 bool ExportCommands::writePdf(PrintScriptEngine *engine, PrintModel *model, const QString &fileName,
                               bool landscape, QString &error)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = fileError(fileName, file.errorString());
+    // Unlike QSaveFile, replaces a symbolic link of the name instead of
+    // writing through it.
+    AtomicFile file(fileName);
+    if (!file.open()) {
+        error = file.errorString();
         return false;
     }
     bool printed = false;
     {
-        QPdfWriter writer(&file);
+        QPdfWriter writer(file.device());
         configurePdfWriter(&writer, model->title(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         engine->setModel(model);
         printed = engine->print(&writer);
         engine->setModel(nullptr);
     }
     if (!printed) {
-        file.cancelWriting();
+        file.cancel();
         error = engine->lastError();
         if (error.isEmpty())
             error = fileError(fileName, QStringLiteral("tulostus epäonnistui"));
         return false;
     }
     if (!file.commit()) {
-        error = fileError(fileName, file.errorString());
+        error = file.errorString();
         return false;
     }
     return true;
@@ -349,6 +373,16 @@ void ExportCommands::parseExportInvoicesCommand(QStringList &arguments)
 
         // $h names the invoice's own type, as the help text says.
         QString path = expandFileName(fileName, invoice, customer, 0, registry);
+        if (path.isEmpty()) {
+            ++failedFiles;
+            response.startRecord(QStringLiteral("file"));
+            response.printProperty(QStringLiteral("filename"), QString());
+            response.printProperty(QStringLiteral("invoiceId"), invoice->id);
+            response.printProperty(QStringLiteral("error"),
+                                   QStringLiteral("Tiedostonimi %1 on laskulle tyhjä").arg(fileName));
+            response.endRecord();
+            continue;
+        }
         if (exists(QFileInfo(path))) {
             // The folder part stays as the caller wrote it.
             const QString freeName = TemplateStringHelper::addSuffixToFilename(QFileInfo(path)).fileName();

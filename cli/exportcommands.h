@@ -44,7 +44,8 @@ public:
     // By the file name's ending, in any case: ".csv" CSV, ".xml" Finvoice
     // when allowed, anything else PDF.
     static int guessPrintFormat(const QString &fileName, bool finvoiceAllowed);
-    // Exactly one character.
+    // Exactly one character, neither the quote nor a line break or other
+    // control character but the tab.
     bool parseCsvDelimiter(const QString &key, const QString &value, QString &delimiter);
 
     // The column names of a list in the order of their positions (the bit
@@ -55,6 +56,8 @@ public:
     static QString finvoiceVersion(const Settings *settings);
     // The file of one invoice: the $ codes of each path element that has
     // any expanded for the invoice and customer; the folders as written.
+    // A folder element that expands to nothing is left out; empty when the
+    // file name itself does.
     static QString expandFileName(const QString &fileName, Invoice *invoice, Customer *customer,
                                   int documentType, Registry *registry);
 

@@ -7,6 +7,7 @@
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
 #include "core/invoiceitem.h"
+#include "core/invoicetype.h"
 #include "core/payment.h"
 #include "core/paymentcriteria.h"
 #include "core/product.h"
@@ -35,6 +36,8 @@ void makeNotNull(QString &text)
 // A row or payment and the amounts of its invoice are stored together or not
 // at all: an invoice whose total no longer matches its rows would otherwise
 // stay behind when the recomputation fails. Rolls back unless committed.
+// Inside the transaction of the running command it adds nothing: that one
+// commits or rolls back the whole command.
 class Transaction
 {
 public:
@@ -52,11 +55,15 @@ public:
 
     bool begin()
     {
+        if (m_database->isInTransaction())
+            return true;
         m_active = m_database->transaction();
         return m_active;
     }
     bool commit()
     {
+        if (!m_active)
+            return true;
         if (!m_database->commit())
             return false;
         m_active = false;
@@ -264,6 +271,11 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
                 takeCustomer();
         } else if (key == QLatin1String("type")) {
             ok = m_cli->parseIntValue(key, value, invoice.type);
+            if (ok && (invoice.type < InvoiceTypeInvoice || invoice.type > InvoiceTypeDeliveryNote)) {
+                m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                            QStringLiteral("Virheellinen laskun tyyppi: %1=%2").arg(key, value));
+                ok = false;
+            }
         } else if (key == QLatin1String("number")) {
             ok = m_cli->parseIntValue(key, value, invoice.number);
             if (ok)
@@ -330,6 +342,8 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
     }
     if (!explicitReferenceNumber.isEmpty())
         invoice.referenceNumber = explicitReferenceNumber;
+    if (!checkDates(invoice) || !checkNumberIsFree(invoice))
+        return;
 
     m_cli->printDebugMessage(QStringLiteral("Tallennetaan laskun %1 tiedot").arg(invoice.number));
     if (!query->saveInvoice(&invoice)) {
@@ -342,6 +356,47 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
     response.startResponse(QStringLiteral("OK"));
     response.printInvoice(&invoice);
     response.endResponse();
+}
+
+bool InvoiceCommands::checkDates(const Invoice &invoice)
+{
+    // The database stores years of four digits; a later date would be
+    // stored as no date at all.
+    const QDate lastDate(9999, 12, 31);
+    const auto tooLate = [&](const QDate &date, const QString &what) {
+        if (!date.isValid() || date <= lastDate)
+            return false;
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("%1 on myöhäisempi kuin suurin tallennettava päivämäärä %2")
+                        .arg(what, lastDate.toString(Qt::ISODate)));
+        return true;
+    };
+    return !tooLate(invoice.date, QStringLiteral("Päivämäärä"))
+           && !tooLate(invoice.dueDate, QStringLiteral("Eräpäivä"))
+           && !tooLate(invoice.deliveryDate, QStringLiteral("Toimituspäivä"));
+}
+
+bool InvoiceCommands::checkNumberIsFree(const Invoice &invoice)
+{
+    // The command runs in a write transaction: no other program can take
+    // the number between this check and the save.
+    InvoiceCriteria criteria;
+    criteria.number = invoice.number;
+    Query *query = m_cli->query();
+    if (!query->fetchInvoiceDetails(&criteria))
+        return queryFailed();
+    bool taken = false;
+    Invoice other;
+    while (query->next()) {
+        query->invoiceDetails(&other);
+        taken = taken || other.id != invoice.id;
+    }
+    if (taken) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Laskun numero %1 on jo käytössä").arg(invoice.number));
+        return false;
+    }
+    return true;
 }
 
 void InvoiceCommands::parseFindInvoicesCommand(QStringList &arguments,

@@ -44,6 +44,10 @@ private:
     bool missingParameter(const QString &message);
     bool queryFailed();
     bool databaseFailed();
+    // A date past the last one the database stores is refused.
+    bool checkDates(const Invoice &invoice);
+    // No other invoice has the number.
+    bool checkNumberIsFree(const Invoice &invoice);
 
     CommandLineInterface *m_cli;
 };

@@ -149,6 +149,9 @@ void MasterDataCommands::parseFindBankAccountsCommand(QStringList &arguments,
         bool ok = true;
         if (key == QLatin1String("findByBankAccountId")) {
             ok = m_cli->parseIdValue(key, value, m_cli->lastBankAccountId(), id);
+            // A negative id sets no condition: refused, not taken as "all".
+            if (ok && id < 0)
+                ok = m_cli->parseSearchKeyValue(key, value, id);
         } else if (key == QLatin1String("findByName")) {
             nameGiven = true;
             loweredName = value.toLower();
@@ -238,6 +241,9 @@ void MasterDataCommands::parseSaveCustomerCommand(QStringList &arguments,
     }
 
     if (customer.number < 0) {
+        // Read again inside the command's write transaction: another program
+        // may have added customers since the list was read.
+        m_cli->clearFetchedCustomers();
         if (!m_cli->fetchCustomers())
             return;
         const Registry *registry = m_cli->registry();
@@ -288,8 +294,11 @@ void MasterDataCommands::parseFindCustomersCommand(QStringList &arguments,
         bool ok = true;
         if (key == QLatin1String("findByCustomerId")) {
             ok = m_cli->parseIdValue(key, value, m_cli->lastCustomerId(), id);
+            // A negative id sets no condition: refused, not taken as "all".
+            if (ok && id < 0)
+                ok = m_cli->parseSearchKeyValue(key, value, id);
         } else if (key == QLatin1String("findByNumber")) {
-            ok = m_cli->parseIntValue(key, value, number);
+            ok = m_cli->parseSearchKeyValue(key, value, number);
         } else if (key == QLatin1String("findByName")) {
             nameGiven = true;
             loweredName = value.toLower();
@@ -415,7 +424,7 @@ void MasterDataCommands::parseFindProductsCommand(QStringList &arguments,
         const QString &value = parameter.second;
         bool ok = true;
         if (key == QLatin1String("findByProductId")) {
-            ok = m_cli->parseIntValue(key, value, id);
+            ok = m_cli->parseSearchKeyValue(key, value, id);
         } else if (key == QLatin1String("findByNumber")) {
             numberGiven = true;
             number = value;

@@ -5,9 +5,11 @@
 QString EntityUtil::escapeString(const QString &text)
 {
     QString escaped = text;
-    escaped.remove(QLatin1Char('\r'));
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     escaped.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    // Kept as the value was given: a reader of the line would take a bare
+    // one for part of the line end.
+    escaped.replace(QLatin1Char('\r'), QLatin1String("\\r"));
     return escaped;
 }
 
@@ -23,6 +25,11 @@ QString EntityUtil::unescapeString(const QString &text)
             const QChar next = text.at(i + 1);
             if (next == QLatin1Char('n')) {
                 unescaped += QLatin1Char('\n');
+                ++i;
+                continue;
+            }
+            if (next == QLatin1Char('r')) {
+                unescaped += QLatin1Char('\r');
                 ++i;
                 continue;
             }

@@ -12,7 +12,8 @@
 class EntityUtil
 {
 public:
-    // Drops carriage returns, doubles backslashes, writes line feeds as "\n".
+    // Doubles backslashes, writes line feeds as "\n" and carriage returns
+    // as "\r".
     static QString escapeString(const QString &text);
     static QString unescapeString(const QString &text);
 

@@ -217,18 +217,45 @@ bool PaymentFileReader::readIRPFile(QFile &file)
     return finish(file);
 }
 
+bool PaymentFileReader::readCSVLine(QTextStream &stream, const QString &separator, int &lineNumber,
+                                    QStringList &fields)
+{
+    // Each event is one line. A field whose quote is never closed would
+    // otherwise run on over every later line, and their payments with it:
+    // such a line is a faulty record of its own, and reading goes on.
+    for (;;) {
+        const QString line = stream.readLine();
+        if (line.isNull()) {
+            fields.clear();
+            return false;
+        }
+        ++lineNumber;
+        if (line.count(QLatin1Char('"')) % 2 != 0) {
+            const QString detail = QStringLiteral("Unbalanced quote");
+            addFault(lineFault(lineNumber, detail), detail);
+            continue;
+        }
+        QString text = line;
+        QTextStream lineStream(&text, QIODevice::ReadOnly);
+        CSV csv(&lineStream);
+        csv.setDelimiters(separator);
+        fields = csv.readLine();
+        // An empty line holds no record.
+        if (!fields.isEmpty())
+            return true;
+    }
+}
+
 bool PaymentFileReader::readCSVOpFile(QFile &file)
 {
     QTextStream stream(&file);
     stream.setCodec("ISO-8859-1");
-    CSV csv(&stream);
-    csv.setDelimiters(QStringLiteral(";"));
-    csv.readLine();
-    int recordNumber = 1;
-    for (QStringList fields = csv.readLine(); !fields.isEmpty(); fields = csv.readLine()) {
-        ++recordNumber;
-        announceCSVPayment(fields, 2, 7, 0, 1, recordNumber);
-    }
+    const QString separator = QStringLiteral(";");
+    int lineNumber = 0;
+    QStringList fields;
+    readCSVLine(stream, separator, lineNumber, fields);
+    while (readCSVLine(stream, separator, lineNumber, fields))
+        announceCSVPayment(fields, 2, 7, 0, 1, lineNumber);
     m_timestamp = csvTimestamp(file);
     return finish(file);
 }
@@ -238,12 +265,9 @@ bool PaymentFileReader::readCSVNordeaFile(QFile &file, QTextCodec *codec,
 {
     QTextStream stream(&file);
     stream.setCodec(codec);
-    CSV csv(&stream);
-    csv.setDelimiters(separator);
-    int recordNumber = 0;
+    int lineNumber = 0;
     QStringList fields;
-    for (fields = csv.readLine(); !fields.isEmpty(); fields = csv.readLine()) {
-        ++recordNumber;
+    while (readCSVLine(stream, separator, lineNumber, fields)) {
         if (fields.size() > 2)
             break;
         if (fields.first() == QLatin1String("Tilinumero")) {
@@ -277,10 +301,9 @@ bool PaymentFileReader::readCSVNordeaFile(QFile &file, QTextCodec *codec,
         else if (name == QStringLiteral("Viite"))
             referenceColumn = column;
     }
-    for (fields = csv.readLine(); !fields.isEmpty(); fields = csv.readLine()) {
-        ++recordNumber;
+    while (readCSVLine(stream, separator, lineNumber, fields)) {
         announceCSVPayment(fields, amountColumn, referenceColumn, entryDateColumn,
-                           paymentDateColumn, recordNumber);
+                           paymentDateColumn, lineNumber);
     }
     m_timestamp = csvTimestamp(file);
     return finish(file);

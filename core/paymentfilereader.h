@@ -6,11 +6,13 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 class PaymentListener;
 class QByteArray;
 class QFile;
 class QTextCodec;
+class QTextStream;
 class QXmlStreamReader;
 
 // Reads one bank payment file and announces its accounts and payments to a
@@ -48,6 +50,10 @@ private:
 
     bool readEASFile(QFile &file);
     bool readIRPFile(QFile &file);
+    // The fields of the next line that holds any, in lineNumber its line;
+    // false at the end of the file. A line with an unbalanced quote is
+    // recorded as a fault and passed over.
+    bool readCSVLine(QTextStream &stream, const QString &separator, int &lineNumber, QStringList &fields);
     bool readCSVOpFile(QFile &file);
     bool readCSVNordeaFile(QFile &file, QTextCodec *codec, const QString &separator);
     bool readXMLFile(QFile &file);

@@ -37,6 +37,7 @@ QString Database::connectionName() const
 void Database::close()
 {
     qCDebug(logDatabase) << "Suljetaan tietokantayhteys";
+    m_inTransaction = false;
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isValid())
@@ -59,20 +60,25 @@ bool Database::transaction()
 {
     clearErrorText();
     qCDebug(logDatabase) << "Aloitetaan tietokantatapahtuma";
-    return QSqlDatabase::database(m_connectionName, false).transaction();
+    m_inTransaction = QSqlDatabase::database(m_connectionName, false).transaction();
+    return m_inTransaction;
 }
 
 bool Database::commit()
 {
     clearErrorText();
     qCDebug(logDatabase) << "Vahvistetaan tietokantatapahtuma";
-    return QSqlDatabase::database(m_connectionName, false).commit();
+    const bool committed = QSqlDatabase::database(m_connectionName, false).commit();
+    if (committed)
+        m_inTransaction = false;
+    return committed;
 }
 
 bool Database::rollback()
 {
     clearErrorText();
     qCDebug(logDatabase) << "Peruutetaan tietokantatapahtuma";
+    m_inTransaction = false;
     return QSqlDatabase::database(m_connectionName, false).rollback();
 }
 

@@ -28,9 +28,13 @@ public:
     virtual bool isCreateIfNotExist() const;
     virtual bool driverAvailable() const = 0;
     virtual bool exists() const = 0;
+    // Begins a write transaction that holds the database's write lock from
+    // its start (see the backends), so that what it reads, such as the
+    // highest invoice number, stays true until it commits.
     virtual bool transaction();
     virtual bool commit();
     virtual bool rollback();
+    bool isInTransaction() const { return m_inTransaction; }
     virtual QString lastError() const;
     virtual Query *query();
 
@@ -64,10 +68,13 @@ protected:
 
     void setErrorText(const QString &text);
     void clearErrorText();
+    // For backends that begin their transactions themselves.
+    void setInTransaction(bool inTransaction) { m_inTransaction = inTransaction; }
 
 private:
     QString m_connectionName;
     bool m_createIfNotExist = false;
+    bool m_inTransaction = false;
     // Failures the connection itself does not record (a failed upgrade step,
     // a refused version, a missing file); lastError() prefers it.
     QString m_errorText;

@@ -15,6 +15,9 @@ const QString maintenanceDatabase = QStringLiteral("postgres");
 // SQLSTATE codes: the server words its messages in its own language.
 const QString undefinedDatabase = QStringLiteral("3D000");
 const QString undefinedTable = QStringLiteral("42P01");
+// The key of the advisory lock that the write transactions of one company
+// database take; the server keeps the locks of each database apart.
+const qint64 writeLockKey = Q_INT64_C(0x4e6f7276656c61);
 
 QString quotedIdentifier(QString name)
 {
@@ -128,6 +131,28 @@ bool PostgreSQLDatabase::createDatabase(QSqlDatabase &maintenance, const QString
         return false;
     }
     qCDebug(logDatabase) << "Tietokannan luonti onnistui";
+    return true;
+}
+
+bool PostgreSQLDatabase::transaction()
+{
+    if (!Database::transaction())
+        return false;
+    QSqlQuery lock(QSqlDatabase::database(connectionName(), false));
+    if (!lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"))) {
+        const QString error = lock.lastError().text();
+        rollback();
+        setErrorText(error);
+        return false;
+    }
+    lock.addBindValue(writeLockKey);
+    if (!lock.exec()) {
+        const QString error = lock.lastError().text();
+        qCWarning(logDatabase) << "Tietokantavirhe:" << error;
+        rollback();
+        setErrorText(error);
+        return false;
+    }
     return true;
 }
 

@@ -15,6 +15,10 @@ public:
     bool driverAvailable() const override;
     bool exists() const override;
     Query *query() override;
+    // Also takes a transaction-level advisory lock of the company database:
+    // write transactions of every program run one at a time, so that a new
+    // invoice number read inside one is still free when it commits.
+    bool transaction() override;
 
     // The stored version after the steps, 0 for a settings table without a
     // row, -2 when the settings table is missing and -1 on failure.

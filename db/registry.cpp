@@ -16,6 +16,11 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTextCodec>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -77,6 +82,95 @@ void takeOver(QList<Record *> *given, std::vector<std::unique_ptr<Record>> &cach
     }
 }
 
+QString userSettingsFileName()
+{
+    // Only asked for its name: a settings object that changes nothing
+    // writes nothing.
+    const QSettings probe(QSettings::IniFormat, QSettings::UserScope, QStringLiteral(NORVELA_APPLICATION_NAME),
+                          QStringLiteral(NORVELA_APPLICATION_NAME));
+    return probe.fileName();
+}
+
+// The number of quotes of an INI line's value that are not escaped.
+int unescapedQuotes(const QByteArray &line)
+{
+    const int equals = line.indexOf('=');
+    int quotes = 0;
+    for (int i = equals + 1; i < line.size(); ++i) {
+        if (line.at(i) == '\\')
+            ++i;
+        else if (line.at(i) == '"')
+            ++quotes;
+    }
+    return quotes;
+}
+
+QString settingsReadError(const QString &fileName, const QString &reason)
+{
+    return QCoreApplication::translate("Registry", "Asetustiedoston %1 lukeminen epäonnistui: %2. "
+                                                   "Tiedostoa ei muutettu; korjaa tai poista se.")
+        .arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+// Why the settings file cannot be used as it is; empty when it can (also
+// when it does not exist yet).
+QString settingsFileProblem(const QString &fileName)
+{
+    struct stat status;
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0) {
+        if (errno == ENOENT)
+            return QString();
+        return settingsReadError(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return QCoreApplication::translate("Registry", "Asetustiedosto %1 ei ole tavallinen tiedosto. "
+                                                       "Anna asetustiedostoksi tavallinen tiedosto.")
+            .arg(QDir::toNativeSeparators(fileName));
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return settingsReadError(fileName, file.errorString());
+    const QByteArray data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return settingsReadError(fileName, file.errorString());
+    if (data.contains('\0'))
+        return settingsReadError(fileName, QCoreApplication::translate("Registry", "tiedostossa on NUL-merkki"));
+
+    // A quote left open swallows the lines after it, the rest of the company
+    // list among them, into one value without any error from the reader.
+    const QList<QByteArray> lines = data.split('\n');
+    QByteArray line;
+    int firstLineNumber = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (line.isEmpty())
+            firstLineNumber = i + 1;
+        line += lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // A backslash at the end of a line continues the value on the next.
+        int backslashes = 0;
+        while (backslashes < line.size() && line.at(line.size() - 1 - backslashes) == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 1 && i + 1 < lines.size()) {
+            line.chop(1);
+            continue;
+        }
+        const QByteArray trimmed = line.trimmed();
+        line.clear();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#') || trimmed.startsWith('['))
+            continue;
+        if (unescapedQuotes(trimmed) % 2 != 0) {
+            return settingsReadError(fileName, QCoreApplication::translate("Registry", "rivillä %1 on pariton "
+                                                                                     "lainausmerkki")
+                                                   .arg(firstLineNumber));
+        }
+    }
+    const QSettings probe(fileName, QSettings::IniFormat);
+    if (probe.status() != QSettings::NoError)
+        return settingsReadError(fileName, QCoreApplication::translate("Registry", "tiedoston muoto on virheellinen"));
+    return QString();
+}
+
 } // namespace
 
 Registry::Registry(QObject *parent)
@@ -86,11 +180,27 @@ Registry::Registry(QObject *parent)
 }
 
 // Defined here, where the record types are complete.
-Registry::~Registry() = default;
+Registry::~Registry()
+{
+    // Before the folder of substitute settings goes.
+    delete m_appSettings;
+}
 
 void Registry::loadSettings(const QString &fileName)
 {
     delete m_appSettings;
+    m_appSettings = nullptr;
+    m_substituteSettingsFolder.reset();
+    const QString settingsFileName = fileName.isEmpty() ? userSettingsFileName() : fileName;
+    m_settingsError = settingsFileProblem(settingsFileName);
+    m_newSettingsFile = m_settingsError.isEmpty() && !QFileInfo::exists(settingsFileName);
+    if (!m_settingsError.isEmpty()) {
+        // Settings of this run only: nothing reaches the refused file.
+        m_substituteSettingsFolder = std::make_unique<QTemporaryDir>();
+        m_appSettings = new QSettings(m_substituteSettingsFolder->filePath(QStringLiteral("norvela.ini")),
+                                      QSettings::IniFormat, this);
+        return;
+    }
     if (!fileName.isEmpty()) {
         m_appSettings = new QSettings(fileName, QSettings::IniFormat, this);
     } else {
@@ -115,21 +225,25 @@ void Registry::setupLogging()
 {
     installFileLogger();
 
+    // An existing file is not rewritten for defaults that it simply leaves
+    // out: starting a program changes nothing in it.
+    const bool writeDefaults = m_newSettingsFile;
     m_appSettings->beginGroup(QLatin1String(loggingGroup));
     QString fileName = m_appSettings->value(QLatin1String(fileNameKey)).toString();
     if (fileName.isEmpty()) {
         fileName = QLatin1String(defaultLogFileName);
-        m_appSettings->setValue(QLatin1String(fileNameKey), fileName);
+        if (writeDefaults)
+            m_appSettings->setValue(QLatin1String(fileNameKey), fileName);
     }
     bool enabled = true;
     if (m_appSettings->contains(QLatin1String(enabledKey)))
         enabled = m_appSettings->value(QLatin1String(enabledKey), true).toBool();
-    else
+    else if (writeDefaults)
         m_appSettings->setValue(QLatin1String(enabledKey), true);
     bool debugEnabled = false;
     if (m_appSettings->contains(QLatin1String(debugEnabledKey)))
         debugEnabled = m_appSettings->value(QLatin1String(debugEnabledKey), false).toBool();
-    else
+    else if (writeDefaults)
         m_appSettings->setValue(QLatin1String(debugEnabledKey), false);
     m_appSettings->endGroup();
     m_appSettings->sync();
@@ -144,6 +258,13 @@ void Registry::setupLogging()
 
     qCDebug(logUi).noquote() << QStringLiteral("%1 %2").arg(QStringLiteral(NORVELA_APPLICATION_NAME),
                                                              QStringLiteral(NORVELA_VERSION));
+    if (!m_settingsError.isEmpty())
+        qCWarning(logUi).noquote() << m_settingsError;
+}
+
+QString Registry::settingsError() const
+{
+    return m_settingsError;
 }
 
 QSettings *Registry::appSettings() const

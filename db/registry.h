@@ -17,6 +17,7 @@ class PrintScript;
 class Product;
 class Query;
 class QSettings;
+class QTemporaryDir;
 class Settings;
 
 // The one object per program run through which everything else reaches the
@@ -38,9 +39,18 @@ public:
     // application "Norvela"; its folder is created when missing (one level).
     // Plain PostgreSQL passwords found in the file are moved to the
     // protected store beside it (DatabasePasswordStore).
+    //
+    // A settings file is written only over a regular file, atomically, and
+    // only when something in it changes. A path that names anything else (a
+    // folder, a device) or a file that cannot be read as it was written (an
+    // unbalanced quote, a NUL byte, a malformed line) is left untouched: the
+    // program then works on empty settings of its own that are never written
+    // anywhere, and settingsError() tells why.
     void loadSettings(const QString &fileName);
-    // Configures the file logger from the group "logging", writing back the
-    // defaults of missing keys.
+    // Finnish; empty when the settings file was read.
+    QString settingsError() const;
+    // Configures the file logger from the group "logging"; the defaults of
+    // missing keys are written only into a settings file made by this run.
     void setupLogging();
     QSettings *appSettings() const;
 
@@ -111,6 +121,10 @@ private:
     void deletePrintScripts();
 
     QSettings *m_appSettings = nullptr;
+    QString m_settingsError;
+    bool m_newSettingsFile = false;
+    // Holds the settings used instead of a refused file.
+    std::unique_ptr<QTemporaryDir> m_substituteSettingsFolder;
     std::unique_ptr<Settings> m_settings;
     Database *m_database = nullptr;
     int m_databaseNumber = 0;

@@ -10,6 +10,12 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+namespace {
+
+const int busyTimeoutMilliseconds = 30000;
+
+} // namespace
+
 SQLiteDatabase::SQLiteDatabase(QObject *parent)
     : Database(QStringLiteral("sqlite"), parent)
 {
@@ -37,6 +43,9 @@ bool SQLiteDatabase::open(QSettings *settings)
 
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
     db.setDatabaseName(path);
+    // Another program writing the same file holds its lock for a moment;
+    // waiting for it is better than failing the command at once.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMilliseconds));
     if (!db.open())
         return false;
 
@@ -52,6 +61,23 @@ bool SQLiteDatabase::open(QSettings *settings)
         }
     }
     return upgrade(db, path);
+}
+
+bool SQLiteDatabase::transaction()
+{
+    clearErrorText();
+    qCDebug(logDatabase) << "Aloitetaan tietokantatapahtuma";
+    QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+    if (!db.isOpen())
+        return false;
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        setErrorText(begin.lastError().text());
+        qCWarning(logDatabase) << "Tietokantavirhe:" << begin.lastError().text();
+        return false;
+    }
+    setInTransaction(true);
+    return true;
 }
 
 bool SQLiteDatabase::driverAvailable() const

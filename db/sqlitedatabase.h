@@ -14,6 +14,10 @@ public:
     bool open(QSettings *settings) override;
     bool driverAvailable() const override;
     bool exists() const override;
+    // BEGIN IMMEDIATE: the transaction takes the write lock before its first
+    // read. A transaction begun as a reader could not become a writer while
+    // another program writes, and would fail at once instead of waiting.
+    bool transaction() override;
     bool upgrade3To4(QSqlQuery &query) override;
     bool upgrade8To9(QSqlQuery &query) override;
     bool upgrade9To10(QSqlQuery &query) override;

@@ -3,6 +3,7 @@
 #include "customerlistcolumn.h"
 #include "printmodelkeypath.h"
 
+#include "core/atomicfile.h"
 #include "core/csv.h"
 #include "core/customer.h"
 #include "core/settings.h"
@@ -177,13 +178,15 @@ QVariant CustomerListPrintModel::customerValue(QStringList &path) const
 
 bool CustomerListPrintModel::exportToCSV(const QString &fileName, const QString &delimiter)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The file appears only when whole: a full disk or a failed write
+    // leaves neither a cut file nor a damaged old one.
+    AtomicFile file(fileName);
+    if (!file.open()) {
         m_lastError = file.errorString();
         return false;
     }
 
-    QTextStream stream(&file);
+    QTextStream stream(file.device());
     CSV csv(&stream);
     csv.setDelimiters(delimiter);
 
@@ -226,6 +229,9 @@ bool CustomerListPrintModel::exportToCSV(const QString &fileName, const QString 
     }
 
     stream.flush();
-    file.close();
+    if (!file.commit()) {
+        m_lastError = file.errorString();
+        return false;
+    }
     return true;
 }

@@ -6,6 +6,7 @@
 #include "listreport.h"
 #include "printmodelkeypath.h"
 
+#include "core/atomicfile.h"
 #include "core/constants.h"
 #include "core/csv.h"
 #include "core/customer.h"
@@ -357,8 +358,10 @@ QVariant InvoiceListPrintModel::vatValue(QStringList &path) const
 
 bool InvoiceListPrintModel::exportToCSV(const QString &fileName, const QString &delimiter)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The file appears only when whole: a full disk or a failed write
+    // leaves neither a cut file nor a damaged old one.
+    AtomicFile file(fileName);
+    if (!file.open()) {
         m_lastError = file.errorString();
         return false;
     }
@@ -374,7 +377,7 @@ bool InvoiceListPrintModel::exportToCSV(const QString &fileName, const QString &
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
     const QString vatBreakdown = QStringLiteral("alv-erittely");
 
-    QTextStream stream(&file);
+    QTextStream stream(file.device());
     CSV csv(&stream);
     csv.setDelimiters(delimiter);
 
@@ -443,6 +446,9 @@ bool InvoiceListPrintModel::exportToCSV(const QString &fileName, const QString &
     }
 
     stream.flush();
-    file.close();
+    if (!file.commit()) {
+        m_lastError = file.errorString();
+        return false;
+    }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "printmodelkeypath.h"
 
+#include "core/atomicfile.h"
 #include "core/bankaccount.h"
 #include "core/constants.h"
 #include "core/csv.h"
@@ -642,8 +643,10 @@ QVariant InvoicePrintModel::settingsValue(QStringList &path)
 
 bool InvoicePrintModel::exportToCSV(const QString &fileName, const QString &delimiter)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // The file appears only when whole: a full disk or a failed write
+    // leaves neither a cut file nor a damaged old one.
+    AtomicFile file(fileName);
+    if (!file.open()) {
         m_lastError = file.errorString();
         return false;
     }
@@ -664,7 +667,7 @@ bool InvoicePrintModel::exportToCSV(const QString &fileName, const QString &deli
     const QStringList documentWords = {tr("lasku"), tr("korkolasku"), tr("hyvityslasku"),
                                        tr("maksumuistutus"), tr("kuitti"), tr("lähete")};
 
-    QTextStream stream(&file);
+    QTextStream stream(file.device());
     CSV csv(&stream);
     csv.setDelimiters(delimiter);
 
@@ -738,6 +741,9 @@ bool InvoicePrintModel::exportToCSV(const QString &fileName, const QString &deli
     }
 
     stream.flush();
-    file.close();
+    if (!file.commit()) {
+        m_lastError = file.errorString();
+        return false;
+    }
     return true;
 }

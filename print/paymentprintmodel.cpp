@@ -6,6 +6,7 @@
 #include "paymentlistitem.h"
 #include "printmodelkeypath.h"
 
+#include "core/atomicfile.h"
 #include "core/bankaccount.h"
 #include "core/constants.h"
 #include "core/csv.h"
@@ -318,8 +319,10 @@ QVariant PaymentPrintModel::bankAccountValue(QStringList &path, int bankAccountI
 
 bool PaymentPrintModel::exportToCSV(const QString &fileName, const QString &delimiter)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The file appears only when whole: a full disk or a failed write
+    // leaves neither a cut file nor a damaged old one.
+    AtomicFile file(fileName);
+    if (!file.open()) {
         m_lastError = file.errorString();
         return false;
     }
@@ -330,7 +333,7 @@ bool PaymentPrintModel::exportToCSV(const QString &fileName, const QString &deli
     const QStringList extraFields = ListReport::csvExtraFields(m_registry, QStringLiteral("paymentPrint"));
     const QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
 
-    QTextStream stream(&file);
+    QTextStream stream(file.device());
     CSV csv(&stream);
     csv.setDelimiters(delimiter);
 
@@ -383,6 +386,9 @@ bool PaymentPrintModel::exportToCSV(const QString &fileName, const QString &deli
     }
 
     stream.flush();
-    file.close();
+    if (!file.commit()) {
+        m_lastError = file.errorString();
+        return false;
+    }
     return true;
 }

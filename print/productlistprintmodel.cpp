@@ -3,6 +3,7 @@
 #include "productlistcolumn.h"
 #include "printmodelkeypath.h"
 
+#include "core/atomicfile.h"
 #include "core/constants.h"
 #include "core/csv.h"
 #include "core/decimal.h"
@@ -159,8 +160,10 @@ QVariant ProductListPrintModel::productValue(QStringList &path) const
 
 bool ProductListPrintModel::exportToCSV(const QString &fileName, const QString &delimiter)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The file appears only when whole: a full disk or a failed write
+    // leaves neither a cut file nor a damaged old one.
+    AtomicFile file(fileName);
+    if (!file.open()) {
         m_lastError = file.errorString();
         return false;
     }
@@ -173,7 +176,7 @@ bool ProductListPrintModel::exportToCSV(const QString &fileName, const QString &
     percentageFormat.setLocale(locale);
     percentageFormat.setGrouping(false);
 
-    QTextStream stream(&file);
+    QTextStream stream(file.device());
     CSV csv(&stream);
     csv.setDelimiters(delimiter);
 
@@ -199,6 +202,9 @@ bool ProductListPrintModel::exportToCSV(const QString &fileName, const QString &
     }
 
     stream.flush();
-    file.close();
+    if (!file.commit()) {
+        m_lastError = file.errorString();
+        return false;
+    }
     return true;
 }

@@ -3,6 +3,8 @@
 #include "printmodel.h"
 #include "xmlvalidatormessagehandler.h"
 
+#include "core/atomicfile.h"
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QFile>
@@ -304,11 +306,8 @@ bool XmlScriptEngine::write(const QString &fileName, bool append)
         setError(tr("XML-skriptiä ei ole ladattu"));
         return false;
     }
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | (append ? QIODevice::Append : QIODevice::Truncate))) {
-        setError(file.errorString());
-        return false;
-    }
+    // The script runs before the file is touched: a failed script leaves no
+    // empty file and an existing one as it was.
 
     // Envelope and document reach the file together, after the script has
     // succeeded: a failed invoice leaves no envelope without its document.
@@ -350,11 +349,8 @@ bool XmlScriptEngine::write(const QString &fileName, bool append)
 
     const QByteArray documentBytes = toIso885915(document);
     output += documentBytes;
-    if (file.write(output) != output.size() || !file.flush()) {
-        setError(file.errorString());
+    if (!writeOutput(fileName, output, append))
         return false;
-    }
-    file.close();
 
     if (m_xmlSchemaPath.isEmpty())
         return true;
@@ -369,6 +365,35 @@ bool XmlScriptEngine::write(const QString &fileName, bool append)
     }
     validate(documentBytes, fileName);
     return true;
+}
+
+bool XmlScriptEngine::writeOutput(const QString &fileName, const QByteArray &output, bool append)
+{
+    if (append) {
+        QFile file(fileName);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+            setError(file.errorString());
+            return false;
+        }
+        // What a failed write added is cut off again.
+        const qint64 size = file.size();
+        if (file.write(output) != output.size() || !file.flush()) {
+            setError(file.errorString());
+            file.resize(size);
+            return false;
+        }
+        return true;
+    }
+    // A new file appears only when whole; a full disk leaves no cut one.
+    AtomicFile file(fileName);
+    if (file.open()) {
+        // A failed write leaves its error on the device, which commit() reports.
+        file.device()->write(output);
+        if (file.commit())
+            return true;
+    }
+    setError(file.errorString());
+    return false;
 }
 
 void XmlScriptEngine::validate(const QByteArray &document, const QString &fileName)

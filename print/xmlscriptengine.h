@@ -103,6 +103,7 @@ private:
     bool checkRootElement();
     QString modelText(const QString &key);
     void validate(const QByteArray &document, const QString &fileName);
+    bool writeOutput(const QString &fileName, const QByteArray &output, bool append);
 
     std::unique_ptr<QXmlStreamWriter> m_writer;
     QString m_document;

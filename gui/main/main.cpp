@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTextStream>
 #include <QTranslator>
 
@@ -41,5 +42,9 @@ int main(int argc, char *argv[])
     MainWindow window(&registry);
     window.openDatabaseLater(arguments.databaseNumber());
     window.show();
+    // The settings file was left as it was; the user has to know why the
+    // company list is empty.
+    if (!registry.settingsError().isEmpty())
+        QMessageBox::warning(&window, window.windowTitle(), registry.settingsError());
     return application.exec();
 }

@@ -362,6 +362,23 @@ bool MainModel::saveInvoice()
         m_lastError = database->lastError();
         return false;
     }
+    // The write transaction keeps other programs from taking the number
+    // between this check and the save; the number was chosen long before.
+    InvoiceCriteria sameNumber;
+    sameNumber.number = m_invoice->number;
+    if (!query->fetchInvoiceSummaries(&sameNumber)) {
+        fail(query->lastError());
+        m_invoice->id = idBeforeSave;
+        return false;
+    }
+    Invoice other;
+    while (query->next()) {
+        query->invoiceSummary(&other);
+        if (other.id != m_invoice->id) {
+            fail(tr("Laskun numero %1 on jo käytössä.").arg(m_invoice->number));
+            return false;
+        }
+    }
     const bool saved = query->saveInvoice(m_invoice.get())
                        && m_invoiceItemTableModel->saveInvoiceItems(query.get(), m_invoice->id)
                        && m_paymentTableModel->savePayments(query.get(), m_invoice->id);

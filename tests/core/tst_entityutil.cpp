@@ -17,8 +17,9 @@ private slots:
 
         QTest::newRow("plain") << "abc" << "abc" << "abc";
         QTest::newRow("empty") << "" << "" << "";
-        QTest::newRow("CR LF") << "line1\r\nline2" << "line1\\nline2" << "line1\nline2";
-        QTest::newRow("lone CR") << "a\rb" << "ab" << "ab";
+        QTest::newRow("CR LF") << "line1\r\nline2" << "line1\\r\\nline2" << "line1\r\nline2";
+        QTest::newRow("lone CR") << "a\rb" << "a\\rb" << "a\rb";
+        QTest::newRow("backslash and r") << "\\r" << "\\\\r" << "\\r";
         QTest::newRow("backslash before LF") << "\\\n" << "\\\\\\n" << "\\\n";
         QTest::newRow("path") << "C:\\new" << "C:\\\\new" << "C:\\new";
         QTest::newRow("trailing backslash") << "end\\" << "end\\\\" << "end\\";
@@ -35,6 +36,7 @@ private slots:
         QFETCH(QString, readBack);
         QCOMPARE(EntityUtil::escapeString(value), escaped);
         QVERIFY(!escaped.contains(QLatin1Char('\n')));
+        QVERIFY(!escaped.contains(QLatin1Char('\r')));
         QCOMPARE(EntityUtil::unescapeString(escaped), readBack);
     }
 

@@ -417,6 +417,26 @@ void tst_PaymentFileReader::truncatedFile_data()
             << notification << "Virhe XML-tiedoston rivillä 8: Premature end of document."
             << QStringList{"account FI2112345600000785|",
                            "payment 2020-01-15|2020-01-15|1000|12345"};
+
+    // A quote left open in one field is damage to its line only: the
+    // payments after it are still read.
+    QTest::newRow("OP export, quote left open")
+            << opHeader + opLine("15.01.2020", "14.01.2020", "1,00", "12345")
+                       + opLine("16.01.2020", "15.01.2020", "2,00", "\"1232")
+                       + opLine("17.01.2020", "16.01.2020", "3,00", "\"12345\"")
+            << "Tiedoston rivillä 3 on virheellinen tapahtuma: Unbalanced quote"
+            << QStringList{"payment 2020-01-15|2020-01-14|100|12345",
+                           "payment 2020-01-17|2020-01-16|300|12345"};
+    const QStringList header{"Kirjauspäivä", "Maksupäivä", "Määrä", "Saaja/Maksaja", "Viite"};
+    QTest::newRow("Nordea export, quote left open")
+            << nordeaFile(",", header,
+                          {{"15.01.2020", "14.01.2020", "\"1,00\"", "\"Meikäläinen", "12345"},
+                           {"16.01.2020", "15.01.2020", "\"2,00\"", "\"Kauppa, Oy\"", "1232"},
+                           {"17.01.2020", "16.01.2020", "\"3,00\"", "\"Kauppa \"\"A\"\"\"", "12345"}},
+                          QTextCodec::codecForName("UTF-8"))
+            << "Tiedoston rivillä 4 on virheellinen tapahtuma: Unbalanced quote"
+            << QStringList{"account FI1234567890123456|", "payment 2020-01-16|2020-01-15|200|1232",
+                           "payment 2020-01-17|2020-01-16|300|12345"};
 }
 
 void tst_PaymentFileReader::truncatedFile()

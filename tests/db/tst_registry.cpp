@@ -119,6 +119,8 @@ private slots:
     void loggingSettings();
     void settingsFileEncoding_data();
     void settingsFileEncoding();
+    void refusedSettingsFileIsNeverWritten_data();
+    void refusedSettingsFileIsNeverWritten();
     void plainPasswordMovesToProtectedFile();
     void protectedPasswordOpensPostgreSQL();
     void customerCache();
@@ -179,17 +181,14 @@ void tst_Registry::loggingSettings_data()
     QTest::addColumn<QVariant>("fileName");
     QTest::addColumn<QVariant>("enabled");
     QTest::addColumn<QString>("expectedOutput");
-    QTest::addColumn<QString>("expectedStored");
     QTest::addColumn<bool>("expectedEnabled");
 
     // "%1" stands for the folder of the settings file.
-    QTest::newRow("missing") << QVariant() << QVariant() << "%1/Norvela.log" << "Norvela.log" << true;
-    QTest::newRow("empty") << QVariant(QString()) << QVariant(false) << "%1/Norvela.log" << "Norvela.log"
-                           << false;
-    QTest::newRow("relative") << QVariant(QStringLiteral("logs.txt")) << QVariant(true) << "%1/logs.txt"
-                              << "logs.txt" << true;
-    QTest::newRow("absolute") << QVariant(QStringLiteral("%1/../abs.log")) << QVariant()
-                              << "%1/../abs.log" << "%1/../abs.log" << true;
+    QTest::newRow("missing") << QVariant() << QVariant() << "%1/Norvela.log" << true;
+    QTest::newRow("empty") << QVariant(QString()) << QVariant(false) << "%1/Norvela.log" << false;
+    QTest::newRow("relative") << QVariant(QStringLiteral("logs.txt")) << QVariant(true) << "%1/logs.txt" << true;
+    QTest::newRow("absolute") << QVariant(QStringLiteral("%1/../abs.log")) << QVariant() << "%1/../abs.log"
+                              << true;
 }
 
 void tst_Registry::loggingSettings()
@@ -197,7 +196,6 @@ void tst_Registry::loggingSettings()
     QFETCH(QVariant, fileName);
     QFETCH(QVariant, enabled);
     QFETCH(QString, expectedOutput);
-    QFETCH(QString, expectedStored);
     QFETCH(bool, expectedEnabled);
 
     QTemporaryDir dir;
@@ -215,18 +213,18 @@ void tst_Registry::loggingSettings()
         settings.setValue(QStringLiteral("logging/debugEnabled"), true);
     }
 
+    const QByteArray written = contents(settingsFile);
     Registry registry;
     registry.loadSettings(settingsFile);
     QCOMPARE(registry.appSettings()->fileName(), settingsFile);
+    QCOMPARE(registry.settingsError(), QString());
     registry.setupLogging();
     FileLogger *logger = FileLogger::getInstance();
     QCOMPARE(logger->outputFileName(), inFolder(expectedOutput));
     QCOMPARE(logger->isEnabled(), expectedEnabled);
     QVERIFY(logger->isDebugEnabled());
-    QSettings stored(settingsFile, QSettings::IniFormat);
-    QCOMPARE(stored.value(QStringLiteral("logging/filename")).toString(), inFolder(expectedStored));
-    QCOMPARE(stored.value(QStringLiteral("logging/enabled")).toBool(), expectedEnabled);
-    QCOMPARE(stored.value(QStringLiteral("logging/debugEnabled")).toBool(), true);
+    // The defaults of missing keys are not written into an existing file.
+    QCOMPARE(contents(settingsFile), written);
     QCOMPARE(contents(inFolder(expectedOutput)).contains("DEBUG [norvela.ui] Norvela 1.26.2\n"), expectedEnabled);
 
     logger->setOutputFileName(QStringLiteral("-"));
@@ -300,6 +298,50 @@ void tst_Registry::settingsFileEncoding()
     QCOMPARE(settings->value(QStringLiteral("test/name")).toString(), name);
     QCOMPARE(settings->value(QStringLiteral("test/fields")).toStringList(), fields);
     QCOMPARE(settings->value(QStringLiteral("test/written")).toString(), QStringLiteral("Öljy € ja \u00a0tila"));
+void tst_Registry::refusedSettingsFileIsNeverWritten_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("quote left open")
+        << QByteArray("[databases]\nsettings\\1\\name=\"Oy\nsettings\\1\\number=1\nsettings\\size=1\n")
+        << "rivillä 2 on pariton lainausmerkki";
+    QTest::newRow("quote left open on a continued line")
+        << QByteArray("[a]\nb=\"x\\\ny\" \"z\n")
+        << "rivillä 2 on pariton lainausmerkki";
+    QTest::newRow("NUL byte") << QByteArray("[a]\nb=1\0\n", 9) << "tiedostossa on NUL-merkki";
+    QTest::newRow("balanced and escaped quotes") << QByteArray("; \"\n[a]\nb=\"x\\\"y; z\"\nc=\"\\\\\"\n")
+                                                 << QString();
+}
+
+void tst_Registry::refusedSettingsFileIsNeverWritten()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString settingsFile = dir.filePath(QStringLiteral("norvela.ini"));
+    QFile file(settingsFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(contents);
+    file.close();
+
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        const QString expected = reason.isEmpty()
+            ? QString()
+            : QStringLiteral("Asetustiedoston %1 lukeminen epäonnistui: %2. Tiedostoa ei muutettu; korjaa "
+                             "tai poista se.")
+                  .arg(settingsFile, reason);
+        QCOMPARE(registry.settingsError(), expected);
+        if (reason.isEmpty())
+            return;
+        QVERIFY(registry.appSettings()->fileName() != settingsFile);
+        registry.appSettings()->setValue(QStringLiteral("databases/lastUsed"), 2);
+        registry.appSettings()->sync();
+    }
+    QCOMPARE(::contents(settingsFile), contents);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("norvela.ini")});
 }
 
 void tst_Registry::plainPasswordMovesToProtectedFile()

@@ -42,6 +42,8 @@ private slots:
     void rolledBackSaveInsertsAgain();
     void removeInvoice_data();
     void removeInvoice();
+    void numberTakenMeanwhile_data();
+    void numberTakenMeanwhile();
     void referenceNumberAndSettings_data();
     void referenceNumberAndSettings();
     void interestOnArrears_data();
@@ -285,6 +287,50 @@ void TestMainModelInvoice::rolledBackSaveInsertsAgain()
     QCOMPARE(storedRows(registry), (QList<QList<long long>>{{id, 0, 20000}, {id, 1, 30000}}));
     QCOMPARE(storedPaymentCount(registry, id), 2);
     QCOMPARE(storedInvoiceCount(registry), 1);
+}
+
+void TestMainModelInvoice::numberTakenMeanwhile_data()
+{
+    addBackends();
+}
+
+void TestMainModelInvoice::numberTakenMeanwhile()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    Fixture fixture;
+    QVERIFY(openCompany(fixture));
+    MainModel *model = fixture.model.get();
+    Registry *registry = fixture.registry.get();
+
+    QCOMPARE(model->createInvoice(), 0);
+    QCOMPARE(model->invoice()->number, 1);
+    model->invoice()->customerId = fixture.customerId;
+    addRow(model->invoiceItemTableModel(), QStringLiteral("1"));
+
+    // Another program stores invoice 1 while this one is being edited.
+    {
+        const std::unique_ptr<Query> query(registry->database()->query());
+        Invoice other;
+        other.customerId = fixture.customerId;
+        other.number = 1;
+        other.date = QDate::currentDate();
+        other.dueDate = other.date;
+        other.paymentTerms = other.delivery = other.buyerRef = other.sellerRef = QLatin1String("");
+        other.referenceNumber = QStringLiteral("13");
+        QVERIFY2(query->saveInvoice(&other), qPrintable(query->lastError()));
+    }
+    QVERIFY(!model->saveInvoice());
+    QCOMPARE(model->lastError(), QStringLiteral("Laskun numero 1 on jo käytössä."));
+    QCOMPARE(model->invoice()->id, -1);
+    QCOMPARE(storedInvoiceCount(registry), 1);
+    QVERIFY(storedRows(registry).isEmpty());
+
+    // With a free number it goes in.
+    model->invoice()->number = 2;
+    QVERIFY2(model->saveInvoice(), qPrintable(model->lastError()));
+    QCOMPARE(storedInvoiceCount(registry), 2);
 }
 
 void TestMainModelInvoice::removeInvoice_data()

@@ -393,8 +393,12 @@ void tst_XmlScriptEngine::failedRunWritesNothing()
     QVERIFY(!engine.write(fileName, true));
     QVERIFY2(engine.lastError().startsWith(error), qPrintable(engine.lastError()));
     QCOMPARE(readFile(fileName), earlier);
+    // Nor does a failed new file empty an existing one of that name.
     QVERIFY(!engine.write(fileName, false));
-    QCOMPARE(readFile(fileName), QByteArray());
+    QCOMPARE(readFile(fileName), earlier);
+    const QString fresh = path(QStringLiteral("fresh.xml"));
+    QVERIFY(!engine.write(fresh, false));
+    QVERIFY(!QFileInfo::exists(fresh));
 }
 
 void tst_XmlScriptEngine::documentStaysWellFormed_data()
