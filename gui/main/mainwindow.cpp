@@ -165,6 +165,7 @@ void MainWindow::setupUi()
     connect(ui->dueDateEdit, &QDateEdit::dateChanged, this, &MainWindow::dueDateChanged);
     connect(ui->deliveryDateLineEdit, &QLineEdit::editingFinished, this, &MainWindow::deliveryDateChanged);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actionImportPayments, &QAction::triggered, this, &MainWindow::importPayments);
     connect(ui->actionInterestInvoice, &QAction::triggered, this, &MainWindow::showInterestInvoiceDockWidget);
     connect(ui->actionShowInvoices, &QAction::triggered, this, &MainWindow::showInvoiceListDockWidget);
     connect(ui->actionShowPayments, &QAction::triggered, this, &MainWindow::showPaymentDockWidget);
@@ -199,7 +200,7 @@ void MainWindow::setupUi()
         ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
         ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionSearch,
         ui->actionSearchButton, ui->actionSearchResults, ui->actionRecent, ui->actionDue, ui->actionOpen,
-        ui->actionCurrentDate, ui->actionSelectedCustomer, ui->actionImportPayments, ui->actionCopyInvoiceM,
+        ui->actionCurrentDate, ui->actionSelectedCustomer, ui->actionCopyInvoiceM,
         ui->actionKronelImport, ui->actionAbout});
 
     updateWidgetsEnabled();

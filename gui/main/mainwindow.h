@@ -91,6 +91,8 @@ public slots:
     void navigateUp();
     void navigateDown();
     void showHelp();
+    // Reference payments of a bank file into the database.
+    void importPayments();
 
 protected:
     void changeEvent(QEvent *event) override;

@@ -98,7 +98,7 @@ void IRPDialog::fillBankAccounts()
     m_ui->bankAccountComboBox->addItem(QString());
     for (int i = 0; i < m_registry->bankAccountCount(); ++i) {
         const BankAccount *account = m_registry->bankAccount(i);
-        m_ui->bankAccountComboBox->addItem(account->name);
+        m_ui->bankAccountComboBox->addItem(account->shortName);
         if (account->id == chosenId)
             m_ui->bankAccountComboBox->setCurrentIndex(i + 1);
     }
