@@ -13,6 +13,7 @@
 #include "print/invoicelistprintmodel.h"
 #include "print/invoiceprintmodel.h"
 #include "print/paymentprintmodel.h"
+#include "print/pdfwritersetup.h"
 #include "print/printscriptengine.h"
 #include "print/productlistprintmodel.h"
 #include "print/scripthelper.h"
@@ -182,12 +183,7 @@ bool ExportCommands::writePdf(PrintScriptEngine *engine, PrintModel *model, cons
     bool printed = false;
     {
         QPdfWriter writer(&file);
-        writer.setTitle(model->title());
-        writer.setCreator(QStringLiteral("%1 %2").arg(QCoreApplication::applicationName(),
-                                                      QCoreApplication::applicationVersion()));
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageOrientation(landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        configurePdfWriter(&writer, model->title(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
         engine->setModel(model);
         printed = engine->print(&writer);
         engine->setModel(nullptr);

@@ -193,13 +193,10 @@ void MainWindow::setupUi()
         ui->removeRowPushButton, ui->addPaymentPushButton, ui->removePaymentPushButton,
         ui->calculatePushButton, ui->actionCalculateInterest, ui->actionRemoveInterestRow,
         ui->actionClearInterestRows, ui->actionCreateInterestInvoice, ui->actionAddInterestRows,
-        // Printing and the windows of other commands.
-        ui->actionPrint, ui->actionPrintButton, ui->actionInvoice, ui->actionReminder, ui->actionReceipt,
-        ui->actionInvoiceM, ui->actionReminderM, ui->actionReceiptM, ui->actionInvoiceList, ui->actionPayments,
+        // The windows of other commands.
         ui->actionSend, ui->actionExport, ui->actionReferenceNumber, ui->actionReferenceNumberButton,
         ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
-        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionSearch,
-        ui->actionSearchButton, ui->actionSearchResults, ui->actionRecent, ui->actionDue, ui->actionOpen,
+        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionRecent, ui->actionDue, ui->actionOpen,
         ui->actionCurrentDate, ui->actionSelectedCustomer, ui->actionCopyInvoiceM,
         ui->actionKronelImport, ui->actionAbout});
 
@@ -218,6 +215,7 @@ void MainWindow::createWindowActions()
     connect(add(tr("Uusi lasku"), QKeySequence(Qt::CTRL + Qt::Key_N)), &QAction::triggered, this,
             &MainWindow::createInvoice);
     QAction *printInvoice = add(tr("Tulosta lasku"), QKeySequence(Qt::CTRL + Qt::Key_P));
+    connectPrintingCommands(printInvoice);
     connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Left)), &QAction::triggered, this,
             &MainWindow::navigateLeft);
     connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Right)), &QAction::triggered, this,
@@ -226,7 +224,6 @@ void MainWindow::createWindowActions()
             &MainWindow::navigateUp);
     connect(add(QString(), QKeySequence(Qt::ALT + Qt::Key_Down)), &QAction::triggered, this,
             &MainWindow::navigateDown);
-    markUnavailable({printInvoice});
 }
 
 void MainWindow::markUnavailable(const QList<QObject *> &commands)

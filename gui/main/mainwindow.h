@@ -94,6 +94,18 @@ public slots:
     // Reference payments of a bank file into the database.
     void importPayments();
 
+    // Printing and searching (mainwindowprinting.cpp).
+    void printInvoice();
+    void printInvoiceM();
+    void printReminder();
+    void printReminderM();
+    void printReceipt();
+    void printReceiptM();
+    void printInvoiceList();
+    void printPayments();
+    void showSearchDialog();
+    void showSearchResults();
+
 protected:
     void changeEvent(QEvent *event) override;
 
@@ -117,6 +129,11 @@ private:
     void updateVatIncluded(bool included);
     void showInformation(const QString &message);
     void updateQuickSearchMenuItems(int index);
+    void connectPrintingCommands(QAction *hiddenPrintInvoice);
+    // Prints the current invoice, or those of the list's search, as their
+    // own type (-1), as payment reminders (3) or as receipts (4).
+    void printInvoices(bool multiple, int printType);
+    void printInvoiceWithoutPreview();
 
     std::unique_ptr<Ui_MainWindow> m_ui;
     Registry *m_registry;

@@ -1,0 +1,158 @@
+// Opens the invoice list preview of a company with 100 000 invoices as the
+// main window's invoice list command does (preview window built, the
+// compiled-in list script loaded, the report fetched, every page drawn and
+// the window shown with its first page painted) and compares it with the
+// list's own print model run followed by the same script drawing the same
+// pages on a bare QPdfWriter. Run by hand:
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_invoicelistpreview [invoices] [rounds]
+
+#include "core/invoicecriteria.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "gui/workflow/invoicelistprintpreviewdialog.h"
+#include "print/invoicelistprintmodel.h"
+#include "print/printscriptengine.h"
+#include "print/scripthelper.h"
+#include "tests/gui/support/testcompany.h"
+#include "util/scriptloader.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QLoggingCategory>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintPreviewWidget>
+#include <QSettings>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+QTextStream out(stdout);
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+// The report's default columns, as the preview shows them on first use.
+const int defaultColumns = 0b01111110111;
+
+double bareRun(Registry *registry, int *pages)
+{
+    QElapsedTimer timer;
+    timer.start();
+    InvoiceListPrintModel model(registry);
+    model.criteria()->limit = -1;
+    model.setColumnFlags(defaultColumns);
+    if (!model.run()) {
+        out << "model run failed: " << model.lastError() << '\n';
+        return -1;
+    }
+    ScriptLoader loader(registry);
+    PrintScriptEngine engine;
+    engine.setScriptLoader(&loader);
+    ScriptHelper(registry).loadInvoiceListScript(&engine);
+    engine.setModel(&model);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
+        if (!engine.print(&writer))
+            out << "drawing failed: " << engine.lastError() << '\n';
+    }
+    engine.setModel(nullptr);
+    engine.setScriptLoader(nullptr);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    *pages = buffer.data().count("/Type /Page") - buffer.data().count("/Type /Pages");
+    return elapsed;
+}
+
+double previewRun(Registry *registry, int *pages)
+{
+    QElapsedTimer timer;
+    timer.start();
+    InvoiceListPrintPreviewDialog dialog(registry);
+    dialog.setPrinterName(registry->appSettings()->value(QStringLiteral("printers/reports")).toString());
+    InvoiceCriteria criteria;
+    criteria.copy(dialog.invoiceListPrintModel()->criteria());
+    ScriptHelper(registry).loadInvoiceListScript(dialog.scriptEngine());
+    dialog.findInvoices();
+    dialog.show();
+    QApplication::processEvents();
+    // Paints the window with its first page, as the screen would show it.
+    dialog.grab();
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    *pages = dialog.findChild<QPrintPreviewWidget *>()->pageCount();
+    return elapsed;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    // The script's and the database's debug lines would cost more than the
+    // work measured.
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
+    const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
+    const int rounds = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3;
+
+    TestCompany company(QStringLiteral("sqlite"));
+    Registry registry;
+    MainModel model(&registry);
+    if (!company.open(&registry, &model))
+        return 1;
+    {
+        std::unique_ptr<Query> query(registry.database()->query());
+        registry.database()->transaction();
+        QList<int> customers;
+        for (int i = 0; i < 200; ++i)
+            customers << TestCompany::addCustomer(query.get(), QStringLiteral("Asiakas %1").arg(i));
+        const QDate first(2015, 1, 1);
+        for (int number = 1; number <= count; ++number) {
+            const QDate date = first.addDays(number / 30);
+            if (TestCompany::addInvoice(query.get(), number, customers.at(number % customers.size()), date,
+                                        date.addDays(14), 1000 + number % 5000, number % 4 ? 0 : 500) < 0) {
+                out << "seeding failed: " << query->lastError() << '\n';
+                return 1;
+            }
+        }
+        registry.database()->commit();
+        if (!registry.fetchCustomers(query.get()))
+            return 1;
+    }
+    out << count << " invoices" << Qt::endl;
+
+    std::vector<double> bare;
+    std::vector<double> preview;
+    for (int round = 0; round < rounds; ++round) {
+        int barePages = 0;
+        int previewPages = 0;
+        bare.push_back(bareRun(&registry, &barePages));
+        preview.push_back(previewRun(&registry, &previewPages));
+        out << "round " << round + 1 << ": model run + bare QPdfWriter " << bare.back() << " ms (" << barePages
+            << " pages), preview shown " << preview.back() << " ms (" << previewPages << " pages)" << Qt::endl;
+        if (barePages != previewPages || previewPages < 1) {
+            out << "the two runs drew different pages\n";
+            return 2;
+        }
+    }
+    const double bareMs = median(bare);
+    const double previewMs = median(preview);
+    out << "model run + bare QPdfWriter: " << bareMs << " ms (median)\n";
+    out << "invoice list preview shown: " << previewMs << " ms (median)\n";
+    out << "ratio: " << previewMs / bareMs << '\n';
+    return previewMs / bareMs <= 2.0 ? 0 : 1;
+}
