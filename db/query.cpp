@@ -830,6 +830,15 @@ void Query::bindPayment(Payment *payment)
     sqlQuery.bindValue(3, payment->amount);
 }
 
+bool Query::reduceInvoiceBalance(int invoiceId, int amount)
+{
+    if (!prepareQuery(QStringLiteral("UPDATE invoice SET balance = balance - ? WHERE id = ?")))
+        return false;
+    sqlQuery.addBindValue(amount);
+    sqlQuery.addBindValue(invoiceId);
+    return execUpdate(QStringLiteral("invoice"), invoiceId);
+}
+
 bool Query::deletePayment(int paymentId)
 {
     return execWithId(QStringLiteral("DELETE FROM payment WHERE id = ?"), paymentId);

@@ -61,6 +61,9 @@ public:
     virtual bool saveInvoice(Invoice *invoice);
     virtual bool saveInvoiceItem(InvoiceItem *invoiceItem);
     virtual bool savePayment(Payment *payment);
+    // Lowers the invoice's stored balance by the amount, from what the
+    // database holds now (not from a copy read earlier).
+    virtual bool reduceInvoiceBalance(int invoiceId, int amount);
     virtual bool savePrintScript(PrintScript *printScript);
     virtual bool saveProduct(Product *product);
     virtual bool saveSettings(Settings *settings);

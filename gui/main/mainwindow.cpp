@@ -170,6 +170,7 @@ void MainWindow::setupUi()
     connect(ui->dueDateEdit, &QDateEdit::dateChanged, this, &MainWindow::dueDateChanged);
     connect(ui->deliveryDateLineEdit, &QLineEdit::editingFinished, this, &MainWindow::deliveryDateChanged);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
+    connect(ui->actionImportPayments, &QAction::triggered, this, &MainWindow::importPayments);
     connect(ui->actionInterestInvoice, &QAction::triggered, this, &MainWindow::showInterestInvoiceDockWidget);
     connect(ui->actionShowInvoices, &QAction::triggered, this, &MainWindow::showInvoiceListDockWidget);
     connect(ui->actionShowPayments, &QAction::triggered, this, &MainWindow::showPaymentDockWidget);
@@ -200,7 +201,7 @@ void MainWindow::setupUi()
         // The windows of other commands.
         ui->actionSend, ui->actionExport,
         ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
-        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings, ui->actionImportPayments,
+        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings,
         ui->actionKronelImport, ui->actionAbout});
 
     updateWidgetsEnabled();

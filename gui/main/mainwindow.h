@@ -111,6 +111,8 @@ public slots:
     // (mainwindowgroupinvoicing.cpp).
     void openCopyDialog();
     void showReferenceNumberDialog();
+    // Reference payments of a bank file into the database.
+    void importPayments();
 
     // Printing and searching (mainwindowprinting.cpp).
     void printInvoice();

@@ -1,0 +1,356 @@
+#include "irpdialog.h"
+
+#include "core/bankaccount.h"
+#include "core/invoice.h"
+#include "core/invoicecriteria.h"
+#include "core/paymentfilereader.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/comboboxdelegate.h"
+#include "core/paymentcriteria.h"
+#include "print/paymentprintmodel.h"
+#include "print/scripthelper.h"
+#include "gui/workflow/paymentprintpreviewdialog.h"
+#include "gui/workflow/irptablemodel.h"
+#include "gui/workflow/ui_irpdialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+const char settingsGroup[] = "incomingReferencePayments";
+// Timestamps of the files whose payments were saved, one a line, newest
+// last; the oldest go when there are more.
+const char importedKey[] = "irp/importedTimestamps";
+const int importedLimit = 1000;
+
+} // namespace
+
+IRPDialog::IRPDialog(Registry *registry, QWidget *parent)
+    : QDialog(parent)
+    , m_ui(std::make_unique<Ui_IRPDialog>())
+    , m_registry(registry)
+    , m_model(new IRPTableModel(registry, this))
+    , m_reader(new PaymentFileReader(this, this))
+{
+    m_ui->setupUi(this);
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(settingsGroup));
+    const QString fileName = settings->value(QStringLiteral("filename")).toString();
+    m_model->setSaveEntryDate(settings->value(QStringLiteral("date"), QStringLiteral("paymentDate")).toString()
+                              == QLatin1String("entryDate"));
+    settings->endGroup();
+
+    m_ui->tableView->setModel(m_model);
+    m_ui->tableView->setItemDelegateForColumn(2, new ComboBoxDelegate(m_model, this));
+    connect(m_ui->fileToolButton, &QToolButton::clicked, this, &IRPDialog::fileButtonClicked);
+    connect(m_ui->printPushButton, &QPushButton::clicked, this, &IRPDialog::printPayments);
+    connect(m_ui->buttonBox->button(QDialogButtonBox::Save), &QPushButton::clicked, this, &IRPDialog::savePayments);
+    connect(m_ui->buttonBox, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    const int widths[] = {120, 110, 140, 180, 270};
+    for (int column = 0; column < 5; ++column)
+        m_ui->tableView->setColumnWidth(column, widths[column]);
+    m_ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
+    m_ui->bankAccountLabel->hide();
+    m_ui->bankAccountComboBox->hide();
+    fillBankAccounts();
+
+    if (!fileName.isEmpty()) {
+        m_ui->fileLineEdit->setText(fileName);
+        readFile(fileName);
+    }
+}
+
+IRPDialog::~IRPDialog() = default;
+
+bool IRPDialog::isAccepted() const
+{
+    return m_accepted;
+}
+
+IRPTableModel *IRPDialog::model() const
+{
+    return m_model;
+}
+
+void IRPDialog::fillBankAccounts()
+{
+    const int chosenId = m_registry->settings()
+                             ? m_registry->settings()->property(QStringLiteral("irp/bankAccount"), -1).toInt()
+                             : -1;
+    m_ui->bankAccountComboBox->clear();
+    m_ui->bankAccountComboBox->addItem(QString());
+    for (int i = 0; i < m_registry->bankAccountCount(); ++i) {
+        const BankAccount *account = m_registry->bankAccount(i);
+        m_ui->bankAccountComboBox->addItem(account->shortName);
+        if (account->id == chosenId)
+            m_ui->bankAccountComboBox->setCurrentIndex(i + 1);
+    }
+}
+
+void IRPDialog::readFile(const QString &fileName)
+{
+    m_model->clear();
+    m_ui->printPushButton->setEnabled(false);
+    m_ui->bankAccountLabel->hide();
+    m_ui->bankAccountComboBox->hide();
+    m_paymentCount = 0;
+    m_rowCount = 0;
+    m_importAccount = nullptr;
+    m_accountNote.clear();
+    m_ui->statusLabel->clear();
+    m_ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
+
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        QMessageBox::critical(this, windowTitle(), tr("Tiedoston lukeminen epäonnistui. %1").arg(file.errorString()));
+        return;
+    }
+    std::unique_ptr<Query> query(m_registry->database() ? m_registry->database()->query() : nullptr);
+    m_query = query.get();
+    const bool read = m_query && m_reader->readFile(file);
+    m_query = nullptr;
+    file.close();
+
+    QString status;
+    if (!read) {
+        // A damaged file keeps the payments read before the damage in view;
+        // the reader's error tells that the file was not read whole.
+        status = query ? m_reader->lastError() : tr("Tietokanta ei ole auki.");
+    } else if (m_paymentCount == 0) {
+        status = tr("Tiedosto ei sisällä yhtään tilitapahtumaa");
+    } else if (m_paymentCount == 1) {
+        status = tr("Tiedosto sisältää yhden tilitapahtuman");
+    } else if (m_rowCount > 1) {
+        status = tr("Tiedosto sisältää %1 tilitapahtumaa, joista %2 on viitemaksuja").arg(m_paymentCount).arg(m_rowCount);
+    } else if (m_rowCount == 1) {
+        status = tr("Tiedosto sisältää %1 tilitapahtumaa, joista yksi on viitemaksu").arg(m_paymentCount);
+    } else {
+        status = tr("Tiedosto sisältää %1 tilitapahtumaa").arg(m_paymentCount);
+    }
+    m_ui->statusLabel->setText(status);
+    m_ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(m_rowCount > 0);
+    if (m_model->rowCount() > 0)
+        m_ui->tableView->resizeColumnToContents(4);
+}
+
+void IRPDialog::accountRead()
+{
+    m_importAccount = nullptr;
+    m_accountNote.clear();
+    const QString iban = m_reader->iban();
+    const QString bban = m_reader->bban();
+    for (int i = 0; i < m_registry->bankAccountCount(); ++i) {
+        const BankAccount *account = m_registry->bankAccount(i);
+        if ((!iban.isEmpty() && iban == account->iban)
+            || (!bban.isEmpty() && bban == BankAccount::ibanToBban(account->iban))) {
+            m_importAccount = account;
+            return;
+        }
+    }
+    QString number;
+    if (!iban.isEmpty())
+        number = BankAccount::formatIban(iban);
+    if (!bban.isEmpty())
+        number = BankAccount::formatBban(bban);
+    m_accountNote = tr("Pankkitiliä ei löytynyt tilinumerolla %1").arg(number);
+}
+
+void IRPDialog::paymentRead()
+{
+    ++m_paymentCount;
+    const QString reference = m_reader->referenceNumber();
+    if (m_reader->amount() < 0 || reference.isEmpty())
+        return;
+    ++m_rowCount;
+    if (!m_importAccount) {
+        m_ui->bankAccountLabel->show();
+        m_ui->bankAccountComboBox->show();
+    }
+    QString note = m_accountNote;
+
+    InvoiceCriteria criteria;
+    criteria.clear();
+    QString lookup = reference.toUpper();
+    if (lookup.startsWith(QLatin1String("RF")) && lookup.size() > 4)
+        lookup.remove(0, 4);
+    criteria.referenceNumber = lookup;
+
+    const int row = m_model->rowCount();
+    int found = 0;
+    if (!m_query->fetchInvoiceDetails(&criteria)) {
+        note = tr("Laskutustietojen hakeminen epäonnistui");
+    } else {
+        while (m_query->nextInvoice()) {
+            m_query->invoiceDetails(m_model->addInvoice(row));
+            ++found;
+        }
+        if (found == 0)
+            note = tr("Laskua ei löytynyt viitenumerolla %1").arg(Invoice::formatReferenceNumber(reference));
+        else if (found > 1)
+            note = tr("%1 laskulla on viitenumero %2").arg(found).arg(Invoice::formatReferenceNumber(reference));
+    }
+    m_model->addPayment(m_reader->entryDate(), m_reader->paymentDate(), m_reader->amount(),
+                        m_importAccount ? m_importAccount->id : -1, found > 0 ? m_model->lastInvoiceIndex() : -1,
+                        note);
+}
+
+void IRPDialog::fileButtonClicked()
+{
+    const QString current = m_ui->fileLineEdit->text();
+    const QString folder = current.isEmpty() ? QStringLiteral(".") : QFileInfo(current).path();
+    const QString fileName
+        = QFileDialog::getOpenFileName(this, windowTitle(), folder, tr("Maksusuoritusaineistot (*.*)"));
+    if (fileName.isEmpty())
+        return;
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(settingsGroup));
+    settings->setValue(QStringLiteral("filename"), fileName);
+    settings->endGroup();
+    m_ui->fileLineEdit->setText(fileName);
+    readFile(fileName);
+}
+
+bool IRPDialog::wasImported(const QString &timestamp) const
+{
+    const Settings *settings = m_registry->settings();
+    if (timestamp == settings->property(QStringLiteral("irp/lastTimestamp"), QString()).toString())
+        return true;
+    const QStringList imported
+        = settings->property(QLatin1String(importedKey)).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return imported.contains(timestamp);
+}
+
+void IRPDialog::rememberImport(const QString &timestamp)
+{
+    Settings *settings = m_registry->settings();
+    settings->setProperty(QStringLiteral("irp/lastTimestamp"), timestamp);
+    if (timestamp.isEmpty())
+        return;
+    QStringList imported
+        = settings->property(QLatin1String(importedKey)).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    imported.removeAll(timestamp);
+    imported.append(timestamp);
+    while (imported.size() > importedLimit)
+        imported.removeFirst();
+    settings->setProperty(QLatin1String(importedKey), imported.join(QLatin1Char('\n')));
+}
+
+void IRPDialog::showSaveError(const QString &error)
+{
+    QMessageBox::critical(this, windowTitle(), tr("Maksusuoritusten tallentaminen epäonnistui. %1").arg(error));
+}
+
+void IRPDialog::savePayments()
+{
+    Settings *settings = m_registry->settings();
+    Database *database = m_registry->database();
+    if (!settings || !database)
+        return;
+    const QString timestamp = m_reader->timestamp();
+    if (wasImported(timestamp)) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, windowTitle(),
+            tr("Sähköisen aineiston tiedot on jo tallennettu aiemmin. Haluatko varmasti tallentaa tiedot uudelleen?"),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+
+    std::unique_ptr<Query> query(database->query());
+    if (!database->transaction()) {
+        showSaveError(database->lastError());
+        database->rollback();
+        return;
+    }
+    int bankAccountId = -1;
+    if (!m_ui->bankAccountComboBox->isHidden()) {
+        const int index = m_ui->bankAccountComboBox->currentIndex() - 1;
+        if (index >= 0 && index < m_registry->bankAccountCount())
+            bankAccountId = m_registry->bankAccount(index)->id;
+    }
+    const int written = m_model->savePayments(query.get(), bankAccountId);
+    if (written < 0) {
+        showSaveError(query->lastError());
+        database->rollback();
+        return;
+    }
+    // What goes into the settings record goes back when the transaction
+    // does, so that memory and database agree after a failure.
+    const QString previousTimestamp = settings->property(QStringLiteral("irp/lastTimestamp")).toString();
+    const QVariant previousImported = settings->property(QLatin1String(importedKey));
+    const QVariant previousAccount = settings->property(QStringLiteral("irp/bankAccount"));
+    if (written > 0) {
+        rememberImport(timestamp);
+        settings->setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
+    }
+    const auto restoreSettings = [&]() {
+        settings->setProperty(QStringLiteral("irp/lastTimestamp"), previousTimestamp);
+        if (previousImported.isValid())
+            settings->setProperty(QLatin1String(importedKey), previousImported);
+        else
+            settings->removeProperty(QLatin1String(importedKey));
+        if (previousAccount.isValid())
+            settings->setProperty(QStringLiteral("irp/bankAccount"), previousAccount);
+        else
+            settings->removeProperty(QStringLiteral("irp/bankAccount"));
+    };
+    if (!query->saveSettings(settings)) {
+        showSaveError(query->lastError());
+        database->rollback();
+        restoreSettings();
+        return;
+    }
+    if (!database->commit()) {
+        showSaveError(database->lastError());
+        database->rollback();
+        restoreSettings();
+        return;
+    }
+    query.reset();
+    if (written > 0)
+        m_ui->printPushButton->setEnabled(true);
+    QMessageBox::information(this, windowTitle(),
+                             written == 1 ? tr("Tietokantaan lisättiin 1 maksusuoritus.")
+                                          : tr("Tietokantaan lisättiin %1 maksusuoritusta.").arg(written));
+    m_ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
+    m_accepted = true;
+}
+
+void IRPDialog::printPayments()
+{
+    PaymentPrintPreviewDialog preview(m_registry, this);
+    preview.setSearchEnabled(false);
+    PaymentPrintModel *model = preview.paymentPrintModel();
+    model->paymentCriteria()->idFrom = m_model->firstPaymentId();
+    model->paymentCriteria()->idTo = m_model->lastPaymentId();
+    // A script that cannot be loaded shows as the preview's drawing error.
+    ScriptHelper(m_registry).loadPaymentListScript(preview.scriptEngine());
+    if (preview.updatePrintPreview(model))
+        preview.exec();
+}
+
+void IRPDialog::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange) {
+        m_ui->retranslateUi(this);
+        m_ui->statusLabel->clear();
+    }
+    QDialog::changeEvent(event);
+}

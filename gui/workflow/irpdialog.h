@@ -1,0 +1,69 @@
+#ifndef NORVELA_IRPDIALOG_H
+#define NORVELA_IRPDIALOG_H
+
+#include "core/paymentlistener.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <memory>
+
+class BankAccount;
+class IRPTableModel;
+class PaymentFileReader;
+class Query;
+class Registry;
+class Ui_IRPDialog;
+
+// Records the reference payments of a bank payment file: each payment with
+// a reference number is matched to the invoices carrying it; the checked
+// ones are saved as payments, lowering the invoices' balances, in one
+// transaction, and can then be printed as a payment list.
+class IRPDialog : public QDialog, public PaymentListener
+{
+    Q_OBJECT
+
+public:
+    IRPDialog(Registry *registry, QWidget *parent = nullptr);
+    ~IRPDialog() override;
+
+    // Payments were saved in this dialog.
+    bool isAccepted() const;
+
+    void accountRead() override;
+    void paymentRead() override;
+
+    IRPTableModel *model() const;
+    // Reads the payment file into the table (also when the dialog opens
+    // with a remembered file).
+    void readFile(const QString &fileName);
+
+public slots:
+    void fileButtonClicked();
+    void savePayments();
+    void printPayments();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The files whose payments were saved, by their timestamps: saving one of
+    // them again asks first, whatever was imported in between.
+    bool wasImported(const QString &timestamp) const;
+    void rememberImport(const QString &timestamp);
+    void fillBankAccounts();
+    void showSaveError(const QString &error);
+
+    std::unique_ptr<Ui_IRPDialog> m_ui;
+    Registry *m_registry;
+    IRPTableModel *m_model;
+    PaymentFileReader *m_reader;
+    Query *m_query = nullptr;
+    int m_paymentCount = 0;
+    int m_rowCount = 0;
+    const BankAccount *m_importAccount = nullptr;
+    QString m_accountNote;
+    bool m_accepted = false;
+};
+
+#endif

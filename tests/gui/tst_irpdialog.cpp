@@ -1,0 +1,433 @@
+#include "core/bankaccount.h"
+#include "core/invoice.h"
+#include "core/payment.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "gui/workflow/irpdialog.h"
+#include "gui/workflow/irptablemodel.h"
+#include "tests/core/support/bankrecords.h"
+#include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/testcompany.h"
+#include "tests/support/testenvironment.h"
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QtTest>
+
+#include <memory>
+
+using namespace BankRecords;
+
+namespace {
+
+// The company's account, FI21 1234 5600 0007 85, as the domestic number that
+// the incoming reference payments file names.
+const char companyBban[] = "12345600000785";
+
+QString irpPayment(const QString &reference, int cents, const QString &account = QLatin1String(companyBban))
+{
+    IrpTransaction t;
+    t.accountNumber = account;
+    t.referenceNumber = reference.rightJustified(20, QLatin1Char('0'));
+    t.amount = QString::number(cents).rightJustified(10, QLatin1Char('0'));
+    return t.line();
+}
+
+QByteArray irpFile(const QStringList &payments, int batchDay = 16)
+{
+    IrpBatch batch;
+    batch.creationDate = QStringLiteral("2001%1").arg(batchDay);
+    return lines(QStringList{batch.line()} + payments + QStringList{irpSumUp(payments.size(), 0)});
+}
+
+} // namespace
+
+class tst_IRPDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void tableModel();
+    void statusLine_data();
+    void statusLine();
+    void matching();
+    void save_data();
+    void save();
+    void failedSaveStoresNothing_data();
+    void failedSaveStoresNothing();
+    void savedFileAsksAgain();
+
+private:
+    bool openCompany(const QString &backend);
+    int addInvoice(int number, const QString &reference, int balance);
+    QString writeFile(const QString &name, const QByteArray &content);
+    std::unique_ptr<IRPDialog> openDialog(const QString &fileName);
+    QList<Payment> payments(int invoiceId);
+    int balance(int invoiceId);
+    QPushButton *saveButton(IRPDialog *dialog);
+
+    std::unique_ptr<TestCompany> m_company;
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<MainModel> m_model;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    int m_customerId = -1;
+    int m_bankAccountId = -1;
+};
+
+void tst_IRPDialog::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+}
+
+void tst_IRPDialog::init()
+{
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
+}
+
+void tst_IRPDialog::cleanup()
+{
+    m_answerer.reset();
+    m_model.reset();
+    m_registry.reset();
+    m_company.reset();
+}
+
+bool tst_IRPDialog::openCompany(const QString &backend)
+{
+    m_company = std::make_unique<TestCompany>(backend);
+    m_registry = std::make_unique<Registry>();
+    m_model = std::make_unique<MainModel>(m_registry.get());
+    if (!m_company->open(m_registry.get(), m_model.get()))
+        return false;
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    m_customerId = TestCompany::addCustomer(query.get(), QStringLiteral("Maksaja Oy"));
+    m_bankAccountId = TestCompany::addBankAccount(query.get(), QStringLiteral("Aktia"));
+    return m_customerId > 0 && m_bankAccountId > 0 && m_model->fetchData();
+}
+
+int tst_IRPDialog::addInvoice(int number, const QString &reference, int balance)
+{
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    const int id = TestCompany::addInvoice(query.get(), number, m_customerId, QDate(2020, 1, 2), QDate(2020, 1, 16),
+                                           balance, balance);
+    Invoice invoice;
+    if (id < 0 || !query->fetchInvoiceDetails(id) || !query->nextInvoice())
+        return -1;
+    query->invoiceDetails(&invoice);
+    invoice.referenceNumber = reference;
+    return query->saveInvoice(&invoice) ? id : -1;
+}
+
+QString tst_IRPDialog::writeFile(const QString &name, const QByteArray &content)
+{
+    const QString fileName = m_company->folder() + QLatin1Char('/') + name;
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+        qWarning("cannot write %s", qPrintable(fileName));
+    return fileName;
+}
+
+std::unique_ptr<IRPDialog> tst_IRPDialog::openDialog(const QString &fileName)
+{
+    m_registry->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"), fileName);
+    return std::make_unique<IRPDialog>(m_registry.get());
+}
+
+QList<Payment> tst_IRPDialog::payments(int invoiceId)
+{
+    QList<Payment> result;
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    if (!query->fetchPayments(invoiceId))
+        return result;
+    while (query->next()) {
+        Payment payment;
+        query->payment(&payment);
+        result << payment;
+    }
+    return result;
+}
+
+int tst_IRPDialog::balance(int invoiceId)
+{
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    Invoice invoice;
+    if (!query->fetchInvoiceDetails(invoiceId) || !query->nextInvoice())
+        return INT_MIN;
+    query->invoiceDetails(&invoice);
+    return invoice.balance;
+}
+
+QPushButton *tst_IRPDialog::saveButton(IRPDialog *dialog)
+{
+    return dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+}
+
+// The table on its own: checks, the invoice choice within a row's
+// candidates, and what an entry-date import shows.
+void tst_IRPDialog::tableModel()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    IRPTableModel model(m_registry.get());
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    for (int number : {3, 4, 5}) {
+        Invoice *invoice = model.addInvoice(0);
+        invoice->number = number;
+        invoice->date = QDate(2020, 1, number);
+        invoice->customerId = m_customerId;
+    }
+    model.addPayment(QDate(2020, 1, 15), QDate(2020, 1, 14), 3000, -1, model.lastInvoiceIndex(), QString());
+    model.addPayment(QDate(2020, 1, 15), QDate(2020, 1, 14), 500, -1, -1, QStringLiteral("Ei laskua"));
+
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    QCOMPARE(model.data(model.index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("14.1.2020"));
+    QCOMPARE(model.data(model.index(0, 1)).toString(), QStringLiteral("30,00"));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("5 / 5.1.2020"));
+    QCOMPARE(model.data(model.index(0, 3)).toString(), QStringLiteral("Maksaja Oy"));
+    QCOMPARE(model.comboBoxItems(nullptr, model.index(0, 2)),
+             (QStringList{"3 / 3.1.2020", "4 / 4.1.2020", "5 / 5.1.2020"}));
+    QCOMPARE(model.comboBoxItems(nullptr, model.index(1, 2)), QStringList());
+
+    QVERIFY(model.setData(model.index(0, 2), 0));
+    QCOMPARE(model.data(model.index(0, 2), Qt::EditRole).toInt(), 0);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("3 / 3.1.2020"));
+    // Nothing can point outside the row's own invoices.
+    QVERIFY(!model.setData(model.index(0, 2), -1));
+    QVERIFY(!model.setData(model.index(0, 2), 3));
+    QVERIFY(!model.setData(model.index(1, 2), 0));
+    QVERIFY(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable, Qt::ItemIsEditable);
+
+    model.setSaveEntryDate(true);
+    QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kirjauspäivä"));
+    QCOMPARE(model.data(model.index(0, 0)).toString(), QStringLiteral("15.1.2020"));
+    model.clear();
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.lastInvoiceIndex(), -1);
+}
+
+void tst_IRPDialog::statusLine_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("saveEnabled");
+
+    QTest::newRow("incoming reference payments, two rows")
+        << irpFile({irpPayment(QStringLiteral("12345"), 3000), irpPayment(QStringLiteral("12345"), 2000)})
+        << "Tiedosto sisältää 2 tilitapahtumaa, joista 2 on viitemaksuja" << true;
+    QTest::newRow("one payment") << irpFile({irpPayment(QStringLiteral("12345"), 3000)})
+                                 << "Tiedosto sisältää yhden tilitapahtuman" << true;
+    EasStatement statement;
+    statement.accountNumber = QLatin1String(companyBban);
+    EasTransaction credit;
+    EasTransaction debit;
+    debit.sign = QStringLiteral("-");
+    QTest::newRow("account statement, one reference payment of two")
+        << lines({statement.line(), credit.line(), debit.line()})
+        << "Tiedosto sisältää 2 tilitapahtumaa, joista yksi on viitemaksu" << true;
+    QTest::newRow("account statement, debits only") << lines({statement.line(), debit.line(), debit.line()})
+                                                    << "Tiedosto sisältää 2 tilitapahtumaa" << false;
+    QTest::newRow("OP export")
+        << QByteArray("Kirjausp\xE4iv\xE4;Arvop\xE4iv\xE4;M\xE4\xE4r\xE4 EUROA;Laji;Selitys;Saaja/Maksaja;"
+                      "Saajan tilinumero ja pankin BIC;Viite;Viesti;Arkistointitunnus\r\n"
+                      "15.01.2020;15.01.2020;30,00;106;TILISIIRTO;MAKSAJA;FI12 3456 7890 1234 56 OKOYFIHH;12345;;"
+                      "20200115/5TOQ/123456\r\n")
+        << "Tiedosto sisältää yhden tilitapahtuman" << true;
+    QTest::newRow("Nordea export")
+        << QString::fromUtf8("Tilinumero\tFI21 1234 5600 0007 85\r\n\r\nKirjauspäivä\tArvopäivä\tMaksupäivä\t"
+                             "Määrä\tSaaja/Maksaja\tViite\tViesti\r\n15.01.2020\t15.01.2020\t14.01.2020\t30,00\t"
+                             "Maksaja\tRF18 1234 5\tx\r\n16.01.2020\t16.01.2020\t\t-3,00\tKauppa\t\t\r\n")
+               .toUtf8()
+        << "Tiedosto sisältää 2 tilitapahtumaa, joista yksi on viitemaksu" << true;
+    QTest::newRow("ISO 20022")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\"><BkToCstmrDbtCdtNtfctn>"
+                      "<GrpHdr><MsgId>N1</MsgId><CreDtTm>2020-01-16T05:00:00</CreDtTm></GrpHdr><Ntfctn><Id>1</Id>"
+                      "<Acct><Id><IBAN>FI2112345600000785</IBAN></Id></Acct><Ntry><Amt Ccy=\"EUR\">30.00</Amt>"
+                      "<CdtDbtInd>CRDT</CdtDbtInd><Sts>BOOK</Sts><BookgDt><Dt>2020-01-15</Dt></BookgDt>"
+                      "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>12345</Ref></CdtrRefInf></Strd></RmtInf>"
+                      "</TxDtls></NtryDtls></Ntry></Ntfctn></BkToCstmrDbtCdtNtfctn></Document>\n")
+        << "Tiedosto sisältää yhden tilitapahtuman" << true;
+    QTest::newRow("unknown format") << QByteArray("Hei maailma\n") << "Tuntematon tiedostomuoto" << false;
+}
+
+void tst_IRPDialog::statusLine()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, status);
+    QFETCH(bool, saveEnabled);
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    QVERIFY(addInvoice(1, QStringLiteral("12345"), 10000) > 0);
+
+    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"), content));
+    QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(), status);
+    QCOMPARE(saveButton(dialog.get())->isEnabled(), saveEnabled);
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+}
+
+// Three invoices with one reference: the newest is chosen and the note
+// says so; a reference in lower case still matches; an account that is
+// none of the company's brings up the bank account choice.
+void tst_IRPDialog::matching()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    for (int number : {7, 9, 8})
+        QVERIFY(addInvoice(number, QStringLiteral("12345"), 10000) > 0);
+    QVERIFY(addInvoice(10, QStringLiteral("1232"), 10000) > 0);
+    const QByteArray camt(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\"><BkToCstmrDbtCdtNtfctn>"
+        "<GrpHdr><MsgId>N1</MsgId></GrpHdr><Ntfctn><Id>1</Id>"
+        "<Acct><Id><IBAN>FI2112345600000785</IBAN></Id></Acct>"
+        "<Ntry><Amt Ccy=\"EUR\">30.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2020-01-15</Dt></BookgDt>"
+        "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>12345</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
+        "</NtryDtls></Ntry>"
+        "<Ntry><Amt Ccy=\"EUR\">5.00</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2020-01-15</Dt></BookgDt>"
+        "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>rf111232</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
+        "</NtryDtls></Ntry></Ntfctn>"
+        "</BkToCstmrDbtCdtNtfctn></Document>\n");
+    auto dialog = openDialog(writeFile(QStringLiteral("camt.xml"), camt));
+    IRPTableModel *model = dialog->model();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("9 / 2.1.2020"));
+    QCOMPARE(model->comboBoxItems(nullptr, model->index(0, 2)).size(), 3);
+    QCOMPARE(model->data(model->index(0, 4)).toString(),
+             QStringLiteral("3 laskulla on viitenumero %1").arg(Invoice::formatReferenceNumber(QStringLiteral("12345"))));
+    QCOMPARE(model->data(model->index(1, 2)).toString(), QStringLiteral("10 / 2.1.2020"));
+    QVERIFY(dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->isHidden());
+
+    const QString unknown = writeFile(QStringLiteral("muu.dat"),
+                                      irpFile({irpPayment(QStringLiteral("55555"), 100, QStringLiteral("47912300012345"))}));
+    dialog = openDialog(unknown);
+    QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->isHidden());
+    QCOMPARE(dialog->model()->data(dialog->model()->index(0, 4)).toString(),
+             QStringLiteral("Laskua ei löytynyt viitenumerolla 55555"));
+    QCOMPARE(dialog->model()->transaction(0).bankAccountId, -1);
+}
+
+void tst_IRPDialog::save_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+// Two payments to one invoice lower its balance by both; both are stored
+// with the company's account and the payment date.
+void tst_IRPDialog::save()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(invoiceId > 0);
+
+    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
+                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                      irpPayment(QStringLiteral("12345"), 2000)})));
+    // Meanwhile the invoice is changed elsewhere: the save goes from the
+    // stored balance, not from the copy read with the file.
+    {
+        const std::unique_ptr<Query> query(m_registry->database()->query());
+        QVERIFY(query->reduceInvoiceBalance(invoiceId, 1000));
+    }
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    saveButton(dialog.get())->click();
+    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 2 maksusuoritusta.")});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Information);
+    QCOMPARE(balance(invoiceId), 4000);
+    const QList<Payment> stored = payments(invoiceId);
+    QCOMPARE(stored.size(), 2);
+    for (const Payment &payment : stored) {
+        QCOMPARE(payment.bankAccountId, m_bankAccountId);
+        QCOMPARE(payment.date, QDate(2020, 1, 14));
+    }
+    QCOMPARE(dialog->model()->firstPaymentId(), stored.first().id);
+    QCOMPARE(dialog->model()->lastPaymentId(), stored.last().id);
+    QVERIFY(dialog->isAccepted());
+    QVERIFY(!saveButton(dialog.get())->isEnabled());
+    QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("printPushButton"))->isEnabled());
+}
+
+void tst_IRPDialog::failedSaveStoresNothing_data()
+{
+    save_data();
+}
+
+// The second payment's invoice is gone when the user saves: the first
+// payment goes back with the transaction, and the settings record too, so
+// that a later attempt does not take the file for one saved before.
+void tst_IRPDialog::failedSaveStoresNothing()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int first = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int second = addInvoice(2, QStringLiteral("1232"), 10000);
+    QVERIFY(first > 0 && second > 0);
+    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
+                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                      irpPayment(QStringLiteral("1232"), 2000)})));
+    {
+        const std::unique_ptr<Query> query(m_registry->database()->query());
+        QVERIFY(query->deleteInvoice(second));
+    }
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    saveButton(dialog.get())->click();
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QVERIFY2(m_answerer->texts().first().startsWith(QStringLiteral("Maksusuoritusten tallentaminen epäonnistui. ")),
+             qPrintable(m_answerer->texts().first()));
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Critical);
+    QCOMPARE(payments(first).size(), 0);
+    QCOMPARE(balance(first), 10000);
+    QVERIFY(!dialog->isAccepted());
+    QVERIFY(saveButton(dialog.get())->isEnabled());
+    QVERIFY(m_registry->settings()->property(QStringLiteral("irp/lastTimestamp")).toString().isEmpty());
+}
+
+// A file saved before asks first, also when another file was saved in
+// between; No saves nothing.
+void tst_IRPDialog::savedFileAsksAgain()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(invoiceId > 0);
+    const QString first = writeFile(QStringLiteral("eka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16));
+    const QString second = writeFile(QStringLiteral("toka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 17));
+
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    for (const QString &fileName : {first, second}) {
+        const auto dialog = openDialog(fileName);
+        saveButton(dialog.get())->click();
+    }
+    QCOMPARE(payments(invoiceId).size(), 2);
+    QCOMPARE(m_answerer->messages().size(), 2);
+
+    m_answerer->clear();
+    m_answerer->queueAnswer(QMessageBox::No);
+    const auto dialog = openDialog(first);
+    saveButton(dialog.get())->click();
+    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
+                                                             "Haluatko varmasti tallentaa tiedot uudelleen?")});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
+    QCOMPARE(payments(invoiceId).size(), 2);
+    QVERIFY(saveButton(dialog.get())->isEnabled());
+    QVERIFY(!dialog->isAccepted());
+}
+
+QTEST_MAIN(tst_IRPDialog)
+#include "tst_irpdialog.moc"
