@@ -11,6 +11,7 @@
 #include "gui/main/comboboxdelegate.h"
 #include "core/paymentcriteria.h"
 #include "print/paymentprintmodel.h"
+#include "print/printscriptengine.h"
 #include "print/scripthelper.h"
 #include "gui/workflow/paymentprintpreviewdialog.h"
 #include "gui/workflow/irptablemodel.h"
