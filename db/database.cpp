@@ -37,6 +37,11 @@ QString Database::connectionName() const
 void Database::close()
 {
     qCDebug(logDatabase) << "Suljetaan tietokantayhteys";
+    // Statements prepared on this connection must not outlive it, nor run on
+    // a connection opened later under the same name.
+    const QList<Query *> queries = findChildren<Query *>(QString(), Qt::FindDirectChildrenOnly);
+    for (Query *query : queries)
+        query->releaseStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isValid())

@@ -32,11 +32,13 @@ int PostgreSQLQuery::sequenceValue(const QString &sequence)
     return sqlQuery.next() ? sqlQuery.value(0).toInt() : 0;
 }
 
-bool PostgreSQLQuery::execSequenceInsert(const QString &sequence, int *id)
+bool PostgreSQLQuery::execReturningInsert(int *id)
 {
     if (!execQuery())
         return false;
-    const int newId = sequenceValue(sequence);
+    // The insert hands back the id it took from the sequence: no second
+    // round trip to read the sequence.
+    const int newId = sqlQuery.next() ? sqlQuery.value(0).toInt() : 0;
     if (newId < 1) {
         // The record keeps its old id, so that a later save does not take
         // some other row for it.
@@ -47,6 +49,7 @@ bool PostgreSQLQuery::execSequenceInsert(const QString &sequence, int *id)
         logWarning(lastError());
         return false;
     }
+    sqlQuery.finish();
     *id = newId;
     return true;
 }
@@ -54,10 +57,11 @@ bool PostgreSQLQuery::execSequenceInsert(const QString &sequence, int *id)
 bool PostgreSQLQuery::insertBankAccount(BankAccount *account)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO bank_account (id, name, short_name, iban, bic, row_number, visible, "
-                                     "deleted) VALUES (nextval('bank_account_id_seq'), ?, ?, ?, ?, ?, ?, ?)")))
+                                     "deleted) VALUES (nextval('bank_account_id_seq'), ?, ?, ?, ?, ?, ?, ?) "
+                                     "RETURNING id")))
         return false;
     bindBankAccount(account);
-    return execSequenceInsert(QStringLiteral("bank_account_id_seq"), &account->id);
+    return execReturningInsert(&account->id);
 }
 
 bool PostgreSQLQuery::insertCustomer(Customer *customer)
@@ -65,10 +69,10 @@ bool PostgreSQLQuery::insertCustomer(Customer *customer)
     if (!prepareQuery(QStringLiteral(
             "INSERT INTO customer (id, number, name, street_name, post_code, town_name, country, contact, vat_number, "
             "reference_number, email_address, phone_number, payment_terms, properties, deleted) VALUES "
-            "(nextval('customer_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+            "(nextval('customer_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
         return false;
     bindCustomer(customer);
-    return execSequenceInsert(QStringLiteral("customer_id_seq"), &customer->id);
+    return execReturningInsert(&customer->id);
 }
 
 bool PostgreSQLQuery::insertInvoice(Invoice *invoice)
@@ -76,10 +80,11 @@ bool PostgreSQLQuery::insertInvoice(Invoice *invoice)
     if (!prepareQuery(QStringLiteral(
             "INSERT INTO invoice (id, customer_id, type, number, date, payment_terms, delivery, delivery_date, "
             "buyer_ref, seller_ref, interest_on_arrears, due_date, reference_number, total_amount, balance, "
-            "properties) VALUES (nextval('invoice_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+            "properties) VALUES (nextval('invoice_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "RETURNING id")))
         return false;
     bindInvoice(invoice);
-    return execSequenceInsert(QStringLiteral("invoice_id_seq"), &invoice->id);
+    return execReturningInsert(&invoice->id);
 }
 
 bool PostgreSQLQuery::insertInvoiceItem(InvoiceItem *item)
@@ -87,36 +92,36 @@ bool PostgreSQLQuery::insertInvoiceItem(InvoiceItem *item)
     if (!prepareQuery(QStringLiteral(
             "INSERT INTO invoice_item (id, invoice_id, product_number, product_name, quantity, unit_code, amount, "
             "vat_rate, vat_excluded, discount, text, row_number) VALUES (nextval('invoice_item_id_seq'), ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?)")))
+            "?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
         return false;
     bindInvoiceItem(item);
-    return execSequenceInsert(QStringLiteral("invoice_item_id_seq"), &item->id);
+    return execReturningInsert(&item->id);
 }
 
 bool PostgreSQLQuery::insertPayment(Payment *payment)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES "
-                                     "(nextval('payment_id_seq'), ?, ?, ?, ?)")))
+                                     "(nextval('payment_id_seq'), ?, ?, ?, ?) RETURNING id")))
         return false;
     bindPayment(payment);
-    return execSequenceInsert(QStringLiteral("payment_id_seq"), &payment->id);
+    return execReturningInsert(&payment->id);
 }
 
 bool PostgreSQLQuery::insertPrintScript(PrintScript *printScript)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO print_script (id, type, name, source_code) VALUES "
-                                     "(nextval('print_script_id_seq'), ?, ?, ?)")))
+                                     "(nextval('print_script_id_seq'), ?, ?, ?) RETURNING id")))
         return false;
     bindPrintScript(printScript);
-    return execSequenceInsert(QStringLiteral("print_script_id_seq"), &printScript->id);
+    return execReturningInsert(&printScript->id);
 }
 
 bool PostgreSQLQuery::insertProduct(Product *product)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO product (id, number, name, unit_code, amount, vat_rate, "
                                      "vat_excluded, category) VALUES (nextval('product_id_seq'), ?, ?, ?, ?, ?, ?, "
-                                     "?)")))
+                                     "?) RETURNING id")))
         return false;
     bindProduct(product);
-    return execSequenceInsert(QStringLiteral("product_id_seq"), &product->id);
+    return execReturningInsert(&product->id);
 }
