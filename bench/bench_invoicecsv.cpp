@@ -18,6 +18,7 @@
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -214,6 +215,7 @@ Result measure(const QString &sqlite3, int invoiceCount, int rounds)
 int main(int argc, char *argv[])
 {
     QCoreApplication application(argc, argv);
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
     const QStringList arguments = QCoreApplication::arguments();
     const int invoiceCount = arguments.size() > 1 ? std::max(1, arguments.at(1).toInt()) : 100000;
     const int rounds = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 3;

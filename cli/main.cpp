@@ -1,4 +1,5 @@
 #include "cli/commandlineinterface.h"
+#include "core/heapsettings.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -8,9 +9,6 @@
 #include <clocale>
 #include <cstring>
 #include <langinfo.h>
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 
 namespace {
 
@@ -36,22 +34,11 @@ void selectHeadlessPlatform()
         qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
 }
 
-// SQLite takes and frees a statement journal of its own for many a write;
-// freed at the top of the heap, it would give the memory back to the system
-// each time and take it again with the next write, which costs more than the
-// write itself on a long stream of commands. The heap keeps what it has.
-void keepFreedMemory()
-{
-#ifdef __GLIBC__
-    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
-#endif
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    keepFreedMemory();
+    HeapSettings::keepFreedMemory();
     useUtf8UnderAsciiLocale();
     selectHeadlessPlatform();
 

@@ -179,6 +179,9 @@ void tst_QueryStatements::keptStatementsFollowTransactions()
     QVERIFY(query->saveCustomer(&undone));
     QCOMPARE(customerNames(query),
              QStringList({QStringLiteral("Ensimmäinen"), QStringLiteral("Peruttu ja muutettu")}));
+    // A fetch still being read when the transaction ends.
+    QVERIFY(query->fetchCustomers());
+    QVERIFY(query->next());
     QVERIFY(db->rollback());
     QCOMPARE(customerNames(query), QStringList({QStringLiteral("Ensimmäinen")}));
 
@@ -188,6 +191,8 @@ void tst_QueryStatements::keptStatementsFollowTransactions()
     QVERIFY2(query->saveCustomer(&kept), qPrintable(query->lastError()));
     kept.name = QStringLiteral("Pysyvä ja muutettu");
     QVERIFY2(query->saveCustomer(&kept), qPrintable(query->lastError()));
+    QVERIFY(query->fetchCustomers());
+    QVERIFY(query->next());
     QVERIFY(db->commit());
     first.name = QStringLiteral("Ensimmäinen ja muutettu");
     QVERIFY2(query->saveCustomer(&first), qPrintable(query->lastError()));
