@@ -227,6 +227,7 @@ int main(int argc, char *argv[])
 
     int status = 0;
     double programMs[2];
+    double shellMs[2];
     for (int size = 0; size < 2; ++size) {
         const Result result = measure(sqlite3, invoiceCount << size, rounds);
         if (result.programMs < 0)
@@ -238,10 +239,14 @@ int main(int argc, char *argv[])
         if (ratio > targetRatio)
             status = 1;
         programMs[size] = result.programMs;
+        shellMs[size] = result.shellMs;
     }
     const double growth = programMs[1] / programMs[0];
-    out << "twice the invoices: " << QString::number(growth, 'f', 2) << " times the time (target 1.6 to 2.4)"
-        << Qt::endl;
+    // The shell's own growth in the same minutes tells how much of it came
+    // from a machine getting busier.
+    out << "twice the invoices: " << QString::number(growth, 'f', 2)
+        << " times the time (target 1.6 to 2.4); sqlite3 -csv " << QString::number(shellMs[1] / shellMs[0], 'f', 2)
+        << " times" << Qt::endl;
     if (growth < 1.6 || growth > 2.4)
         status = 1;
     return status;
