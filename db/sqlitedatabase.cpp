@@ -72,19 +72,18 @@ bool SQLiteDatabase::isLocalFileSystem(const QByteArray &fileSystemType)
 bool SQLiteDatabase::setUpJournal(QSqlDatabase &db, const QString &path)
 {
     QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL"))) {
+    const auto failed = [&]() {
         setErrorText(tr("Tietokannan asetusten teko epäonnistui: %1").arg(query.lastError().text()));
         db.close();
         return false;
-    }
+    };
+    if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+        return failed();
     const QByteArray fileSystem = QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType();
     const bool local = isLocalFileSystem(fileSystem);
     const QString wanted = local ? QStringLiteral("wal") : QStringLiteral("delete");
-    if (!query.exec(QStringLiteral("PRAGMA journal_mode = ") + wanted) || !query.next()) {
-        setErrorText(tr("Tietokannan asetusten teko epäonnistui: %1").arg(query.lastError().text()));
-        db.close();
-        return false;
-    }
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = ") + wanted) || !query.next())
+        return failed();
     const QString mode = query.value(0).toString().toLower();
     query.finish();
     if (!local && mode == QLatin1String("wal")) {
