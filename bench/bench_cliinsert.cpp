@@ -6,11 +6,15 @@
 // above the target and with 2 when a run failed or the two databases do not
 // end with the same invoices.
 //
-//     bench_cliinsert [sqlite|postgresql|all] [INVOICES] [ROUNDS]
+//     bench_cliinsert [sqlite|postgresql|all] [INVOICES] [ROUNDS] [delete|wal]
+//
+// The last argument is the SQLite journal of the bare loop: SQLite's default
+// rollback journal ("delete", the default) or the write-ahead log.
 //
 // PostgreSQL comes from NORVELA_TEST_PGHOST, NORVELA_TEST_PGPORT,
 // NORVELA_TEST_PGUSER and NORVELA_TEST_PGPASSWORD.
 
+#include "core/heapsettings.h"
 #include "core/invoice.h"
 #include "tests/cli/support/companydatabases.h"
 #include "tests/support/testenvironment.h"
@@ -63,8 +67,8 @@ QString describe(const Totals &totals)
 class Benchmark
 {
 public:
-    Benchmark(const QString &backend, int invoiceCount)
-        : m_backend(backend), m_invoiceCount(invoiceCount)
+    Benchmark(const QString &backend, int invoiceCount, const QString &bareJournal)
+        : m_backend(backend), m_invoiceCount(invoiceCount), m_bareJournal(bareJournal)
     {
     }
     ~Benchmark()
@@ -214,6 +218,16 @@ private:
         QSqlDatabase database = connect(m_entries.at(1));
         if (!database.isOpen())
             return false;
+        if (!isPostgreSQL()) {
+            // The file came from norvela-cli, which chose its journal; the
+            // bare loop runs with the one asked for.
+            QSqlQuery journal(database);
+            if (!journal.exec(QStringLiteral("PRAGMA journal_mode = ") + m_bareJournal) || !journal.next()
+                || journal.value(0).toString() != m_bareJournal) {
+                out << m_backend << ": the journal " << m_bareJournal << " could not be set" << Qt::endl;
+                return false;
+            }
+        }
         const QString idValue = isPostgreSQL() ? QStringLiteral("nextval('invoice_id_seq')") : QStringLiteral("NULL");
         const QString itemIdValue =
             isPostgreSQL() ? QStringLiteral("nextval('invoice_item_id_seq')") : QStringLiteral("NULL");
@@ -318,6 +332,7 @@ private:
 
     QString m_backend;
     int m_invoiceCount;
+    QString m_bareJournal;
     QTemporaryDir m_dir;
     QList<CompanyDatabases::Entry> m_entries;
 };
@@ -326,6 +341,8 @@ private:
 
 int main(int argc, char *argv[])
 {
+    // The bare loop runs with the heap set up as norvela-cli's.
+    HeapSettings::keepFreedMemory();
     QCoreApplication application(argc, argv);
     // As in the programs with debug logging off: no statement is logged.
     QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
@@ -333,6 +350,9 @@ int main(int argc, char *argv[])
     const QString which = arguments.size() > 1 ? arguments.at(1) : QStringLiteral("sqlite");
     const int invoiceCount = arguments.size() > 2 ? std::max(1, arguments.at(2).toInt()) : 10000;
     const int rounds = arguments.size() > 3 ? std::max(1, arguments.at(3).toInt()) : 3;
+    // SQLite's own default, what a program that sets nothing gets; "wal"
+    // runs the bare loop with the write-ahead log as norvela-cli has it.
+    const QString bareJournal = arguments.size() > 4 ? arguments.at(4) : QStringLiteral("delete");
 
     QStringList backends;
     if (which == QLatin1String("all"))
@@ -343,7 +363,7 @@ int main(int argc, char *argv[])
     int status = 0;
     for (const QString &backend : qAsConst(backends)) {
         if (backend != QLatin1String("postgresql") && backend != QLatin1String("sqlite")) {
-            out << "usage: bench_cliinsert [sqlite|postgresql|all] [INVOICES] [ROUNDS]" << Qt::endl;
+            out << "usage: bench_cliinsert [sqlite|postgresql|all] [INVOICES] [ROUNDS] [delete|wal]" << Qt::endl;
             return 2;
         }
         if (backend == QLatin1String("postgresql") && !TestEnvironment::postgreSQLServer().isAvailable()) {
@@ -352,14 +372,17 @@ int main(int argc, char *argv[])
             continue;
         }
         out << backend << ": " << invoiceCount << " invoices with " << std::size(quantities) << " rows each, "
-            << rounds << " rounds" << Qt::endl;
+            << rounds << " rounds";
+        if (backend == QLatin1String("sqlite"))
+            out << ", bare loop with journal mode " << bareJournal;
+        out << Qt::endl;
         double bestProgramMs = 0;
         double bestBareMs = 0;
         bool failed = false;
         for (int round = 0; round < rounds && !failed; ++round) {
             double programMs = 0;
             double bareMs = 0;
-            Benchmark benchmark(backend, invoiceCount);
+            Benchmark benchmark(backend, invoiceCount, bareJournal);
             if (!benchmark.run(round % 2 == 1, &programMs, &bareMs)) {
                 failed = true;
                 break;

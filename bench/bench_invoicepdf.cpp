@@ -1,12 +1,14 @@
 // Writes 1 000 one-page invoice PDFs with the built-in invoice layout, one
 // file per invoice as the PDF export does, and compares the time with a bare
-// QPdfWriter loop that draws the same number of text items per file. Prints
-// both times and their ratio (the layout aims at 3 or below).
+// QPdfWriter loop that draws the same number of text items per file, the two
+// taking turns file by file. Prints both times and their ratio (the layout
+// aims at 2 or below).
 // Run from a release-like build: build/bench/bench_invoicepdf [invoices]
 
 #include "core/bankaccount.h"
 #include "core/customer.h"
 #include "core/decimal.h"
+#include "core/heapsettings.h"
 #include "core/invoice.h"
 #include "core/invoiceitem.h"
 #include "core/settings.h"
@@ -211,6 +213,8 @@ void setUpWriter(QPdfWriter &writer, const QString &title)
 
 int main(int argc, char *argv[])
 {
+    // Set up as the programs set themselves up; both sides run with it.
+    HeapSettings::keepFreedMemory();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
@@ -261,37 +265,44 @@ int main(int argc, char *argv[])
         if (counter.pages != 1)
             fail("counting", QStringLiteral("the invoice took %1 pages").arg(counter.pages));
 
+        // The two sides take turns file by file, so that both meet the same
+        // load on a busy machine.
+        const auto writeBare = [&](int i) {
+            QPdfWriter writer(folder.filePath(QStringLiteral("bare-%1.pdf").arg(i + 1)));
+            setUpWriter(writer, QStringLiteral("Lasku"));
+            QPainter painter(&writer);
+            painter.setFont(QFont(QStringLiteral("Arial"), 10));
+            const int lineHeight = writer.resolution() / 6;
+            for (int item = 0; item < textItems; ++item)
+                painter.drawText(QPointF(writer.resolution(), (item % 60 + 1) * lineHeight),
+                                 QStringLiteral("Teksti %1: 4 883,15").arg(item));
+        };
         QElapsedTimer timer;
-        timer.start();
+        qint64 scriptNs = 0;
+        qint64 bareNs = 0;
         for (int i = 0; i < invoices; ++i) {
+            timer.start();
             model.clear();
             model.copyInvoice(&all, i);
-            QPdfWriter writer(folder.filePath(QStringLiteral("lasku-%1.pdf").arg(i + 1)));
-            setUpWriter(writer, model.title());
-            if (!engine.print(&writer))
-                fail("printing", engine.lastError());
+            {
+                QPdfWriter writer(folder.filePath(QStringLiteral("lasku-%1.pdf").arg(i + 1)));
+                setUpWriter(writer, model.title());
+                if (!engine.print(&writer))
+                    fail("printing", engine.lastError());
+            }
+            scriptNs += timer.nsecsElapsed();
+            timer.start();
+            writeBare(i);
+            bareNs += timer.nsecsElapsed();
         }
-        scriptSeconds = timer.nsecsElapsed() / 1e9;
+        scriptSeconds = scriptNs / 1e9;
+        bareSeconds = bareNs / 1e9;
     }
     database.close();
-
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < invoices; ++i) {
-        QPdfWriter writer(folder.filePath(QStringLiteral("bare-%1.pdf").arg(i + 1)));
-        setUpWriter(writer, QStringLiteral("Lasku"));
-        QPainter painter(&writer);
-        painter.setFont(QFont(QStringLiteral("Arial"), 10));
-        const int lineHeight = writer.resolution() / 6;
-        for (int item = 0; item < textItems; ++item)
-            painter.drawText(QPointF(writer.resolution(), (item % 60 + 1) * lineHeight),
-                             QStringLiteral("Teksti %1: 4 883,15").arg(item));
-    }
-    bareSeconds = timer.nsecsElapsed() / 1e9;
 
     std::printf("%d invoices, %d text items each\n", invoices, textItems);
     std::printf("invoice layout: %.3f s (%.2f ms per file)\n", scriptSeconds, scriptSeconds * 1000 / invoices);
     std::printf("bare QPdfWriter: %.3f s (%.2f ms per file)\n", bareSeconds, bareSeconds * 1000 / invoices);
-    std::printf("ratio: %.2f (target 3 or below)\n", scriptSeconds / bareSeconds);
+    std::printf("ratio: %.2f (target 2 or below)\n", scriptSeconds / bareSeconds);
     return 0;
 }

@@ -41,7 +41,6 @@ CommandResponse::CommandResponse(QTextStream *stream)
 void CommandResponse::writeLineEnd()
 {
     *m_stream << '\n';
-    m_stream->flush();
 }
 
 void CommandResponse::startResponse(const QString &status)
@@ -118,6 +117,10 @@ void CommandResponse::endResponse()
     *m_stream << '}';
     writeLineEnd();
     writeLineEnd();
+    // The whole response at once: a reader waiting on a pipe gets it
+    // complete, and a stream of commands costs one write per response, not
+    // one per line.
+    m_stream->flush();
 }
 
 QString CommandResponse::formatJsonString(const QString &text)

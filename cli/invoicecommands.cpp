@@ -19,7 +19,6 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSet>
 #include <QVector>
 
 #include <limits>
@@ -141,9 +140,28 @@ void InvoiceCommands::updateReferenceNumber(Invoice *invoice, Customer *customer
     invoice->setPropertyIfNotEmpty(QStringLiteral("t2"), helper.substituteVariables(noticeText2, invoice, customer));
 }
 
-bool InvoiceCommands::updateInvoice(int invoiceId)
+bool InvoiceCommands::updateInvoiceAmounts(int invoiceId, long long totalChange, long long balanceChange,
+                                           bool amountTooLarge)
 {
     Query *query = m_cli->query();
+    int number = 0;
+    int total = 0;
+    const int changed
+        = amountTooLarge ? 0 : query->addToInvoiceAmounts(invoiceId, totalChange, balanceChange, &number, &total);
+    if (changed < 0)
+        return queryFailed();
+    // A total that grows past what the window accepts is refused as there;
+    // the command's transaction takes the change back.
+    if (changed > 0 && totalChange > 0 && AmountLimits::isInvoiceTotalTooLarge(total)) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Laskun %1 loppusumma ei saa ylittää 999 999,99.").arg(number));
+        return false;
+    }
+    if (changed > 0) {
+        m_cli->printDebugMessage(QStringLiteral("Tallennetaan laskun %1 tiedot").arg(number));
+        return true;
+    }
+    // Nothing changed: the invoice is gone, or its amounts would not fit.
     if (!query->fetchInvoiceDetails(invoiceId))
         return queryFailed();
     if (!query->next()) {
@@ -153,63 +171,35 @@ bool InvoiceCommands::updateInvoice(int invoiceId)
     }
     Invoice invoice;
     query->invoiceDetails(&invoice);
-
-    if (!query->fetchInvoiceItems(invoiceId))
-        return queryFailed();
-    long long total = 0;
-    // A row total at the limit of int has been cut to it.
-    bool rowTooLarge = false;
-    InvoiceItem item;
-    while (query->next()) {
-        query->invoiceItem(&item);
-        const int rowTotal = item.totalAmountVatIncluded();
-        rowTooLarge = rowTooLarge || rowTotal == std::numeric_limits<int>::max()
-                      || rowTotal == std::numeric_limits<int>::min();
-        total += rowTotal;
-    }
-    if (!query->fetchPayments(invoiceId))
-        return queryFailed();
-    long long paid = 0;
-    Payment payment;
-    while (query->next()) {
-        query->payment(&payment);
-        paid += payment.amount;
-    }
-    const long long balance = total - paid;
     // The amounts are stored as int cents; a wrapped total would be a wrong
     // invoice that looks right.
-    const auto fitsInt = [](long long value) {
-        return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
-    };
-    if (AmountLimits::isInvoiceTotalTooLarge(total)) {
-        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
-                    QStringLiteral("Laskun %1 loppusumma ei saa ylittää 999 999,99.").arg(invoice.number));
-        return false;
-    }
-    if (rowTooLarge || !fitsInt(total) || !fitsInt(balance)) {
-        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
-                    QStringLiteral("Laskun %1 loppusumma on liian suuri").arg(invoice.number));
-        return false;
-    }
-    invoice.totalAmount = static_cast<int>(total);
-    invoice.balance = static_cast<int>(balance);
-
-    m_cli->printDebugMessage(QStringLiteral("Tallennetaan laskun %1 tiedot").arg(invoice.number));
-    if (!query->saveInvoice(&invoice))
-        return queryFailed();
-    return true;
+    m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                QStringLiteral("Laskun %1 loppusumma on liian suuri").arg(invoice.number));
+    return false;
 }
 
-bool InvoiceCommands::updateInvoices(int invoiceId, int previousInvoiceId)
+bool InvoiceCommands::updateInvoices(int invoiceId, int previousInvoiceId, long long newAmount,
+                                     long long storedAmount, bool changesTotal, bool amountTooLarge)
 {
-    if (!updateInvoice(invoiceId))
-        return false;
+    const auto update = [&](int id, long long change) {
+        return updateInvoiceAmounts(id, changesTotal ? change : 0, changesTotal ? change : -change, amountTooLarge);
+    };
+    if (previousInvoiceId < 0 || previousInvoiceId == invoiceId)
+        return update(invoiceId, newAmount - (previousInvoiceId < 0 ? 0 : storedAmount));
     // A row or payment moved to another invoice leaves the one it came from
     // with a total and balance that still count it.
-    if (previousInvoiceId >= 0 && previousInvoiceId != invoiceId)
-        return updateInvoice(previousInvoiceId);
-    return true;
+    return update(invoiceId, newAmount) && update(previousInvoiceId, -storedAmount);
 }
+
+namespace {
+
+// A row total at the limit of int has been cut to it.
+bool isCutRowTotal(int rowTotal)
+{
+    return rowTotal == std::numeric_limits<int>::max() || rowTotal == std::numeric_limits<int>::min();
+}
+
+} // namespace
 
 void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
         CommandLineInterface::SaveCommandMode mode)
@@ -519,6 +509,8 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
     InvoiceItem item;
     item.text = QLatin1String("");
     int storedInvoiceId = -1;
+    // What the stored row counted in its invoice's total.
+    int storedRowTotal = 0;
 
     const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
     for (const CommandLineInterface::Parameter &parameter : parameters) {
@@ -568,8 +560,10 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
             // The help names the key as the removal does; the older name stays valid.
             int id = 0;
             ok = m_cli->parseIntValue(key, value, id) && m_cli->findInvoiceItemById(id, &item);
-            if (ok)
+            if (ok) {
                 storedInvoiceId = item.invoiceId;
+                storedRowTotal = item.totalAmountVatIncluded();
+            }
         } else {
             ok = invalidParameter(key);
         }
@@ -613,7 +607,9 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
         queryFailed();
         return;
     }
-    if (!updateInvoices(item.invoiceId, storedInvoiceId))
+    const int rowTotal = item.totalAmountVatIncluded();
+    const bool rowTooLarge = isCutRowTotal(rowTotal) || (storedInvoiceId >= 0 && isCutRowTotal(storedRowTotal));
+    if (!updateInvoices(item.invoiceId, storedInvoiceId, rowTotal, storedRowTotal, true, rowTooLarge))
         return;
     if (!transaction.commit()) {
         databaseFailed();
@@ -669,7 +665,8 @@ void InvoiceCommands::parseRemoveInvoiceItemCommand(QStringList &arguments)
         }
         removed = 1;
         // The invoice would otherwise keep charging for the row.
-        if (!updateInvoice(item.invoiceId))
+        const int rowTotal = item.totalAmountVatIncluded();
+        if (!updateInvoiceAmounts(item.invoiceId, -rowTotal, -rowTotal, isCutRowTotal(rowTotal)))
             return;
     }
     if (!transaction.commit()) {
@@ -698,6 +695,8 @@ void InvoiceCommands::parseSavePaymentCommand(QStringList &arguments,
     const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
     Payment payment;
     int storedInvoiceId = -1;
+    // What the stored payment took off its invoice's balance.
+    int storedAmount = 0;
 
     const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
     for (const CommandLineInterface::Parameter &parameter : parameters) {
@@ -725,8 +724,10 @@ void InvoiceCommands::parseSavePaymentCommand(QStringList &arguments,
         } else if (editMode && key == QLatin1String("findByPaymentId")) {
             int id = 0;
             ok = m_cli->parseIntValue(key, value, id) && m_cli->findPaymentById(id, &payment);
-            if (ok)
+            if (ok) {
                 storedInvoiceId = payment.invoiceId;
+                storedAmount = payment.amount;
+            }
         } else {
             ok = invalidParameter(key);
         }
@@ -750,7 +751,7 @@ void InvoiceCommands::parseSavePaymentCommand(QStringList &arguments,
         queryFailed();
         return;
     }
-    if (!updateInvoices(payment.invoiceId, storedInvoiceId))
+    if (!updateInvoices(payment.invoiceId, storedInvoiceId, payment.amount, storedAmount, false, false))
         return;
     if (!transaction.commit()) {
         databaseFailed();
@@ -810,20 +811,20 @@ void InvoiceCommands::parseFindPaymentsCommand(QStringList &arguments,
         databaseFailed();
         return;
     }
+    // Each invoice's balance grows by what its removed payments took off it.
     QVector<int> invoiceIds;
-    QSet<int> seenInvoiceIds;
+    QHash<int, long long> removedAmounts;
     for (const Payment &found : qAsConst(payments)) {
         if (!query->deletePayment(found.id)) {
             queryFailed();
             return;
         }
-        if (!seenInvoiceIds.contains(found.invoiceId)) {
-            seenInvoiceIds.insert(found.invoiceId);
+        if (!removedAmounts.contains(found.invoiceId))
             invoiceIds.append(found.invoiceId);
-        }
+        removedAmounts[found.invoiceId] += found.amount;
     }
     for (const int invoiceId : qAsConst(invoiceIds)) {
-        if (!updateInvoice(invoiceId))
+        if (!updateInvoiceAmounts(invoiceId, 0, removedAmounts.value(invoiceId)))
             return;
     }
     if (!transaction.commit()) {

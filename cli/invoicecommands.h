@@ -26,16 +26,24 @@ public:
     void parseFindPaymentsCommand(QStringList &arguments,
             CommandLineInterface::FindCommandMode mode);
 
-    // Recomputes the invoice's total from its rows and its balance from its
-    // payments, and stores it.
-    bool updateInvoice(int invoiceId);
+    // Adds what a saved, changed or removed row or payment changes to the
+    // invoice's stored total and balance, in one statement: the stored
+    // amounts are the sums of the invoice's rows and payments, so the new
+    // ones follow from the row or payment alone. Fails when the invoice is
+    // not found or a new amount would not fit (also when forced to by a row
+    // total that was cut to the limits of int).
+    bool updateInvoiceAmounts(int invoiceId, long long totalChange, long long balanceChange,
+                              bool amountTooLarge = false);
     // The invoice's reference number (the customer's own, else one made from
     // the settings template) and notice texts.
     void updateReferenceNumber(Invoice *invoice, Customer *customer);
 
 private:
-    // Also the invoice a row or payment was moved away from, when there is one.
-    bool updateInvoices(int invoiceId, int previousInvoiceId);
+    // The invoice of a saved row or payment, and the invoice it was moved
+    // away from, when there is one: storedAmount is what counted in the
+    // latter (or in the same invoice) before, newAmount what counts now.
+    bool updateInvoices(int invoiceId, int previousInvoiceId, long long newAmount, long long storedAmount,
+                        bool changesTotal, bool amountTooLarge);
     // The invoice a row or payment belongs to, from "findInvoiceById" or "findInvoiceByNumber".
     static bool isInvoiceKey(const QString &key);
     bool findInvoiceId(const QString &key, const QString &value, int &invoiceId);

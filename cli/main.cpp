@@ -1,4 +1,5 @@
 #include "cli/commandlineinterface.h"
+#include "core/heapsettings.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -37,6 +38,7 @@ void selectHeadlessPlatform()
 
 int main(int argc, char *argv[])
 {
+    HeapSettings::keepFreedMemory();
     useUtf8UnderAsciiLocale();
     selectHeadlessPlatform();
 

@@ -38,6 +38,11 @@ void Database::close()
 {
     qCDebug(logDatabase) << "Suljetaan tietokantayhteys";
     m_inTransaction = false;
+    // Statements prepared on this connection must not outlive it, nor run on
+    // a connection opened later under the same name.
+    const QList<Query *> queries = findChildren<Query *>(QString(), Qt::FindDirectChildrenOnly);
+    for (Query *query : queries)
+        query->releaseStatements();
     {
         QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
         if (db.isValid())

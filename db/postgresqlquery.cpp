@@ -9,7 +9,6 @@
 #include "core/printscript.h"
 #include "core/product.h"
 
-#include <QSqlDriver>
 #include <QSqlError>
 
 PostgreSQLQuery::PostgreSQLQuery(QSqlQuery &query, QObject *parent)
@@ -19,8 +18,6 @@ PostgreSQLQuery::PostgreSQLQuery(QSqlQuery &query, QObject *parent)
     // An escape string, so that the escape character is one backslash on
     // both backends.
     escapeClause = QStringLiteral(" ESCAPE E'\\\\'");
-    m_sequenceQuery = QSqlQuery(sqlQuery.driver()->createResult());
-    m_sequenceQuery.setForwardOnly(true);
 }
 
 int PostgreSQLQuery::sequenceValue(const QString &sequence)
@@ -28,30 +25,31 @@ int PostgreSQLQuery::sequenceValue(const QString &sequence)
     // The name is always one of this class's own sequence names.
     const QString statement = QStringLiteral("SELECT currval('") + sequence + QStringLiteral("')");
     qCDebug(logDatabase) << "Tietokantakysely:" << statement;
-    if (!m_sequenceQuery.exec(statement)) {
-        qCWarning(logDatabase) << "Tietokantavirhe:" << m_sequenceQuery.lastError().text();
+    if (!sqlQuery.exec(statement)) {
+        qCWarning(logDatabase) << "Tietokantavirhe:" << sqlQuery.lastError().text();
         return 0;
     }
-    const int value = m_sequenceQuery.next() ? m_sequenceQuery.value(0).toInt() : 0;
-    m_sequenceQuery.finish();
-    return value;
+    return sqlQuery.next() ? sqlQuery.value(0).toInt() : 0;
 }
 
-bool PostgreSQLQuery::execSequenceInsert(const QString &sequence, int *id)
+bool PostgreSQLQuery::execReturningInsert(int *id)
 {
     if (!execQuery())
         return false;
-    const int newId = sequenceValue(sequence);
+    // The insert hands back the id it took from the sequence: no second
+    // round trip to read the sequence.
+    const int newId = sqlQuery.next() ? sqlQuery.value(0).toInt() : 0;
     if (newId < 1) {
         // The record keeps its old id, so that a later save does not take
         // some other row for it.
-        const QString reason = m_sequenceQuery.lastError().text();
+        const QString reason = sqlQuery.lastError().text();
         setErrorText(tr("Tallennetun tietueen tunnistetta ei saatu luettua; tietuetta ei merkitty tallennetuksi. %1")
                          .arg(reason)
                          .trimmed());
         logWarning(lastError());
         return false;
     }
+    sqlQuery.finish();
     *id = newId;
     return true;
 }
@@ -59,10 +57,11 @@ bool PostgreSQLQuery::execSequenceInsert(const QString &sequence, int *id)
 bool PostgreSQLQuery::insertBankAccount(BankAccount *account)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO bank_account (id, name, short_name, iban, bic, row_number, visible, "
-                                     "deleted) VALUES (nextval('bank_account_id_seq'), ?, ?, ?, ?, ?, ?, ?)")))
+                                     "deleted) VALUES (nextval('bank_account_id_seq'), ?, ?, ?, ?, ?, ?, ?) "
+                                     "RETURNING id")))
         return false;
     bindBankAccount(account);
-    return execSequenceInsert(QStringLiteral("bank_account_id_seq"), &account->id);
+    return execReturningInsert(&account->id);
 }
 
 bool PostgreSQLQuery::insertCustomer(Customer *customer)
@@ -70,10 +69,10 @@ bool PostgreSQLQuery::insertCustomer(Customer *customer)
     if (!prepareQuery(QStringLiteral(
             "INSERT INTO customer (id, number, name, street_name, post_code, town_name, country, contact, vat_number, "
             "reference_number, email_address, phone_number, payment_terms, properties, deleted) VALUES "
-            "(nextval('customer_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+            "(nextval('customer_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
         return false;
     bindCustomer(customer);
-    return execSequenceInsert(QStringLiteral("customer_id_seq"), &customer->id);
+    return execReturningInsert(&customer->id);
 }
 
 bool PostgreSQLQuery::insertInvoice(Invoice *invoice)
@@ -81,10 +80,11 @@ bool PostgreSQLQuery::insertInvoice(Invoice *invoice)
     if (!prepareQuery(QStringLiteral(
             "INSERT INTO invoice (id, customer_id, type, number, date, payment_terms, delivery, delivery_date, "
             "buyer_ref, seller_ref, interest_on_arrears, due_date, reference_number, total_amount, balance, "
-            "properties) VALUES (nextval('invoice_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")))
+            "properties) VALUES (nextval('invoice_id_seq'), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+            "RETURNING id")))
         return false;
     bindInvoice(invoice);
-    return execSequenceInsert(QStringLiteral("invoice_id_seq"), &invoice->id);
+    return execReturningInsert(&invoice->id);
 }
 
 bool PostgreSQLQuery::insertInvoiceItem(InvoiceItem *item)
@@ -92,36 +92,36 @@ bool PostgreSQLQuery::insertInvoiceItem(InvoiceItem *item)
     if (!prepareQuery(QStringLiteral(
             "INSERT INTO invoice_item (id, invoice_id, product_number, product_name, quantity, unit_code, amount, "
             "vat_rate, vat_excluded, discount, text, row_number) VALUES (nextval('invoice_item_id_seq'), ?, ?, ?, "
-            "?, ?, ?, ?, ?, ?, ?, ?)")))
+            "?, ?, ?, ?, ?, ?, ?, ?) RETURNING id")))
         return false;
     bindInvoiceItem(item);
-    return execSequenceInsert(QStringLiteral("invoice_item_id_seq"), &item->id);
+    return execReturningInsert(&item->id);
 }
 
 bool PostgreSQLQuery::insertPayment(Payment *payment)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES "
-                                     "(nextval('payment_id_seq'), ?, ?, ?, ?)")))
+                                     "(nextval('payment_id_seq'), ?, ?, ?, ?) RETURNING id")))
         return false;
     bindPayment(payment);
-    return execSequenceInsert(QStringLiteral("payment_id_seq"), &payment->id);
+    return execReturningInsert(&payment->id);
 }
 
 bool PostgreSQLQuery::insertPrintScript(PrintScript *printScript)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO print_script (id, type, name, source_code) VALUES "
-                                     "(nextval('print_script_id_seq'), ?, ?, ?)")))
+                                     "(nextval('print_script_id_seq'), ?, ?, ?) RETURNING id")))
         return false;
     bindPrintScript(printScript);
-    return execSequenceInsert(QStringLiteral("print_script_id_seq"), &printScript->id);
+    return execReturningInsert(&printScript->id);
 }
 
 bool PostgreSQLQuery::insertProduct(Product *product)
 {
     if (!prepareQuery(QStringLiteral("INSERT INTO product (id, number, name, unit_code, amount, vat_rate, "
                                      "vat_excluded, category) VALUES (nextval('product_id_seq'), ?, ?, ?, ?, ?, ?, "
-                                     "?)")))
+                                     "?) RETURNING id")))
         return false;
     bindProduct(product);
-    return execSequenceInsert(QStringLiteral("product_id_seq"), &product->id);
+    return execReturningInsert(&product->id);
 }

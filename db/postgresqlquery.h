@@ -14,7 +14,8 @@ public:
 
 protected:
     // The current value of one of the id sequences in this session, 0 when
-    // it cannot be read. Only the inserts name the sequence.
+    // it cannot be read. The inserts read their new ids from their own
+    // RETURNING clause instead.
     int sequenceValue(const QString &sequence);
 
     bool insertBankAccount(BankAccount *bankAccount) override;
@@ -26,12 +27,9 @@ protected:
     bool insertProduct(Product *product) override;
 
 private:
-    // Executes the prepared insert and reads the new id from the sequence.
-    bool execSequenceInsert(const QString &sequence, int *id);
-
-    // Reads the sequences beside the record statements, so that an insert
-    // stays prepared for the next record of a bulk save.
-    QSqlQuery m_sequenceQuery;
+    // Executes the prepared insert, whose RETURNING gives the id it took
+    // from the table's sequence: one round trip for the row and its id.
+    bool execReturningInsert(int *id);
 };
 
 #endif

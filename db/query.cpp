@@ -11,9 +11,16 @@
 #include "core/product.h"
 #include "core/settings.h"
 
+#include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 
 namespace {
+
+// Statement texts differ only by the conditions of a search, so a query
+// meets few of them; the bound keeps a long-lived query from piling up
+// statements (each one lives on a PostgreSQL server until released).
+const int maxKeptStatements = 64;
 
 // An empty property map is empty text, which must not bind as NULL.
 QString propertyText(const QString &text)
@@ -28,10 +35,35 @@ Query::Query(QSqlQuery &query, QObject *parent)
     , sqlQuery(query)
     , likeOperator(QStringLiteral("LIKE"))
     , escapeClause(QStringLiteral(" ESCAPE '\\'"))
+    , m_driver(const_cast<QSqlDriver *>(query.driver()))
+    , m_forwardOnly(query.isForwardOnly())
+    , m_precisionPolicy(query.numericalPrecisionPolicy())
 {
 }
 
 Query::~Query() = default;
+
+void Query::releaseStatements()
+{
+    m_statements.clear();
+    m_currentStatement.clear();
+    // A handle of the null driver: it holds nothing of the closed connection
+    // and fails whatever it is asked to do.
+    sqlQuery = QSqlQuery(QSqlDatabase().driver()->createResult());
+    m_driver = nullptr;
+}
+
+int Query::preparedStatementCount() const
+{
+    return m_statements.size();
+}
+
+void Query::dropStatement(const QString &statement)
+{
+    // The current handle keeps it alive until the next statement, so that
+    // its error can still be read.
+    m_statements.remove(statement);
+}
 
 QString Query::lastError() const
 {
@@ -45,17 +77,33 @@ bool Query::prepareQuery(const QString &statement)
 {
     m_errorText.clear();
     qCDebug(logDatabase) << "Tietokantakysely:" << statement;
-    // Bulk saves run one statement many times over: while it is still the
-    // prepared one, it is only executed again with the new values.
-    if (statement == m_preparedStatement && statement == sqlQuery.lastQuery()) {
-        if (sqlQuery.isActive())
-            sqlQuery.finish();
+    // The result of the statement before is let go: an SQLite statement that
+    // is not reset would keep its read lock on the file.
+    sqlQuery.finish();
+    if (!m_driver || !m_driver->isOpen()) {
+        if (m_driver)
+            releaseStatements();
+        setErrorText(tr("Tietokantayhteys on suljettu."));
+        return false;
+    }
+
+    m_currentStatement = statement;
+    const auto kept = m_statements.constFind(statement);
+    if (kept != m_statements.constEnd()) {
+        sqlQuery = kept.value();
         return true;
     }
-    m_preparedStatement.clear();
-    if (!sqlQuery.prepare(statement))
+
+    QSqlQuery prepared(m_driver->createResult());
+    prepared.setForwardOnly(m_forwardOnly);
+    prepared.setNumericalPrecisionPolicy(m_precisionPolicy);
+    const bool ok = prepared.prepare(statement);
+    sqlQuery = prepared;
+    if (!ok)
         return false;
-    m_preparedStatement = statement;
+    if (m_statements.size() >= maxKeptStatements)
+        m_statements.clear();
+    m_statements.insert(statement, prepared);
     return true;
 }
 
@@ -63,9 +111,10 @@ bool Query::execQuery()
 {
     if (sqlQuery.exec())
         return true;
-    // Prepared anew next time, whatever the failure left behind.
-    m_preparedStatement.clear();
     qCWarning(logDatabase) << "Tietokantavirhe:" << sqlQuery.lastError().text();
+    // Whatever state the failure left the statement in, the next call
+    // starts from a fresh one.
+    dropStatement(m_currentStatement);
     return false;
 }
 
@@ -677,6 +726,31 @@ int Query::maxInvoiceNumber()
     const int number = sqlQuery.next() ? sqlQuery.value(0).toInt() : 0;
     sqlQuery.finish();
     return number;
+}
+
+int Query::addToInvoiceAmounts(int invoiceId, long long totalChange, long long balanceChange, int *number,
+                               int *totalAmount)
+{
+    if (!prepareQuery(QStringLiteral(
+            "UPDATE invoice SET total_amount = total_amount + CAST(? AS BIGINT), balance = balance + CAST(? AS "
+            "BIGINT) WHERE id = ? AND total_amount + CAST(? AS BIGINT) BETWEEN -2147483648 AND 2147483647 AND "
+            "balance + CAST(? AS BIGINT) BETWEEN -2147483648 AND 2147483647 RETURNING number, total_amount")))
+        return -1;
+    sqlQuery.addBindValue(static_cast<qlonglong>(totalChange));
+    sqlQuery.addBindValue(static_cast<qlonglong>(balanceChange));
+    sqlQuery.addBindValue(invoiceId);
+    sqlQuery.addBindValue(static_cast<qlonglong>(totalChange));
+    sqlQuery.addBindValue(static_cast<qlonglong>(balanceChange));
+    if (!execQuery())
+        return -1;
+    // The row is changed by the time its number comes back.
+    if (!sqlQuery.next())
+        return 0;
+    *number = sqlQuery.value(0).toInt();
+    if (totalAmount)
+        *totalAmount = sqlQuery.value(1).toInt();
+    sqlQuery.finish();
+    return 1;
 }
 
 // Invoice rows

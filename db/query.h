@@ -1,9 +1,11 @@
 #ifndef NORVELA_QUERY_H
 #define NORVELA_QUERY_H
 
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
@@ -17,12 +19,19 @@ class Payment;
 class PaymentCriteria;
 class PrintScript;
 class Product;
+class QSqlDriver;
 class Settings;
 
 // All record SQL of a company database. A query runs one statement at a
 // time on one forward-only handle and holds at most one result: a fetch
 // starts a result, next()/nextInvoice() step through it and a reader fills a
 // caller-owned record from the current row. Every value is bound.
+//
+// Each statement text is prepared once on the connection and kept, so that a
+// later call only binds and executes it (on PostgreSQL one round trip). The
+// kept statements belong to the connection they were prepared on: they go
+// when it closes (releaseStatements()), and a statement whose execution
+// failed is prepared afresh the next time.
 class Query : public QObject
 {
     Q_OBJECT
@@ -88,6 +97,14 @@ public:
     // The row number after the invoice's highest, 0 for an invoice without
     // rows; false when the query fails.
     bool nextInvoiceItemRowNumber(int invoiceId, int &rowNumber);
+    // Adds to an invoice's stored total and balance in one statement, so
+    // that a saved or removed row or payment need not bring all of them
+    // back. Nothing changes when a new amount would not fit the int columns.
+    // 1 changed (*number becomes the invoice's number), 0 no such invoice or
+    // an amount out of range, -1 the statement failed.
+    // *totalAmount, when given, becomes the new total.
+    int addToInvoiceAmounts(int invoiceId, long long totalChange, long long balanceChange, int *number,
+                            int *totalAmount = nullptr);
 
     virtual bool next();
     // The next row of a criteria search that is paid or open as the
@@ -110,6 +127,12 @@ public:
     virtual void printScriptDetails(PrintScript *printScript);
     virtual void product(Product *product);
     virtual void settings(Settings *settings);
+
+    // Lets go of the kept statements and of the connection: every later
+    // operation fails. The database calls it before closing the connection.
+    void releaseStatements();
+    // How many statements are kept prepared.
+    int preparedStatementCount() const;
 
     // The settings row and the interest-on-arrears product of a new database.
     virtual bool addInitialData(const QString &companyName);
@@ -178,12 +201,19 @@ private:
     bool execWithValues(const QList<QVariant> &values);
     void applyBalanceAsOfDate(Invoice *invoice);
 
+    void dropStatement(const QString &statement);
+
     int m_invoiceBalanceMode = 0;
+    // The driver of the connection the query was made on; null once released.
+    QPointer<QSqlDriver> m_driver;
+    bool m_forwardOnly = true;
+    QSql::NumericalPrecisionPolicy m_precisionPolicy = QSql::LowPrecisionDouble;
+    // Prepared statements by their text, and the text of the current one.
+    QHash<QString, QSqlQuery> m_statements;
+    QString m_currentStatement;
     // Failures that the driver does not report (an update of a missing row,
     // an unreadable new id); lastError() prefers it.
     QString m_errorText;
-    // The statement sqlQuery holds prepared, empty when none.
-    QString m_preparedStatement;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStorageInfo>
 
 namespace {
 
@@ -60,7 +61,56 @@ bool SQLiteDatabase::open(QSettings *settings)
             return false;
         }
     }
-    return upgrade(db, path);
+    // The journal is chosen after an upgrade, so that the upgrade's copies of
+    // the file are taken while it is all in the one file.
+    return upgrade(db, path) && setUpJournal(db, path);
+}
+
+bool SQLiteDatabase::isLocalFileSystem(const QByteArray &fileSystemType)
+{
+    static const QByteArray localTypes[] = {"ext2", "ext3",  "ext4",  "xfs",   "btrfs", "f2fs",    "jfs",
+                                            "zfs",  "tmpfs", "ramfs", "overlay", "vfat", "msdos", "exfat",
+                                            "ntfs3", "fuseblk", "hfsplus", "nilfs2", "bcachefs", "reiserfs"};
+    for (const QByteArray &type : localTypes) {
+        if (fileSystemType == type)
+            return true;
+    }
+    return false;
+}
+
+bool SQLiteDatabase::setUpJournal(QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery query(db);
+    const auto failed = [&]() {
+        setErrorText(tr("Tietokannan asetusten teko epäonnistui: %1").arg(query.lastError().text()));
+        db.close();
+        return false;
+    };
+    if (!query.exec(QStringLiteral("PRAGMA synchronous = FULL")))
+        return failed();
+    const QByteArray fileSystem = QStorageInfo(QFileInfo(path).absolutePath()).fileSystemType();
+    const bool local = isLocalFileSystem(fileSystem);
+    const QString wanted = local ? QStringLiteral("wal") : QStringLiteral("delete");
+    if (!query.exec(QStringLiteral("PRAGMA journal_mode = ") + wanted) || !query.next())
+        return failed();
+    const QString mode = query.value(0).toString().toLower();
+    query.finish();
+    if (!local && mode == QLatin1String("wal")) {
+        // Another program on some machine still has the file open with the
+        // write-ahead log; working on it from here could corrupt it.
+        setErrorText(tr("Tietokantatiedosto %1 on verkkolevyllä, ja jokin toinen ohjelma käyttää sitä "
+                        "WAL-tilassa. Sulje tiedostoa käyttävät ohjelmat ja yritä uudelleen.")
+                         .arg(path));
+        qCWarning(logDatabase).noquote() << lastError();
+        db.close();
+        return false;
+    }
+    // A local file whose folder cannot take the log beside it keeps its
+    // rollback journal, which is as safe, only slower.
+    if (mode != wanted)
+        qCDebug(logDatabase).noquote()
+            << QStringLiteral("Tietokannan journal-tila: %1 (%2)").arg(mode, QString::fromLatin1(fileSystem));
+    return true;
 }
 
 bool SQLiteDatabase::transaction()
@@ -139,6 +189,12 @@ bool SQLiteDatabase::backup(const QString &path)
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString target = appendSuffixToFilename(QStringLiteral("%1/backup-%2.sqlite").arg(folder, stamp));
 
+    // Whatever a write-ahead log still holds goes into the file first, so
+    // that the copy of the one file is the whole database.
+    {
+        QSqlQuery checkpoint(QSqlDatabase::database(connectionName(), false));
+        checkpoint.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
     QFile file(path);
     if (!file.copy(target)) {
         // Without the copy the user would have no way back from a step that

@@ -30,7 +30,18 @@ public:
     bool upgrade(QSqlDatabase &db, const QString &path);
     bool createTables(QSqlDatabase &db, const QString &companyName);
 
+    // Write-ahead logging only on a file system known to be local to the
+    // machine (given as /proc/self/mountinfo names it): its log index lives
+    // in memory that every program using the file shares, which a network
+    // file system does not give.
+    static bool isLocalFileSystem(const QByteArray &fileSystemType);
+
 private:
+    // Every commit is durable (synchronous FULL). A file on a local disk
+    // gets write-ahead logging, one sync per commit; a file on any other file
+    // system keeps the rollback journal.
+    bool setUpJournal(QSqlDatabase &db, const QString &path);
+
     bool m_exists = false;
 };
 

@@ -183,12 +183,21 @@ void InvoicePrintModel::copyInvoice(InvoicePrintModel *source, int index)
     std::unique_ptr<Invoice> invoice(new Invoice);
     sourceInvoice->copy(invoice.get());
     m_invoices.push_back(std::move(invoice));
-    for (const auto &sourceItem : source->m_invoiceItems) {
-        if (sourceItem->invoiceId != sourceInvoice->id)
-            continue;
+    const auto copyItem = [this](const InvoiceItem *sourceItem) {
         std::unique_ptr<InvoiceItem> item(new InvoiceItem);
         sourceItem->copy(item.get());
         m_invoiceItems.push_back(std::move(item));
+    };
+    const RowRange range = source->rowRange(sourceInvoice->id);
+    if (source->m_rowsTogether) {
+        // The usual case: one run, found without walking the source's rows.
+        for (int i = range.offset; i < range.offset + range.count; ++i)
+            copyItem(source->m_invoiceItems[size_t(i)].get());
+    } else {
+        for (const auto &sourceItem : source->m_invoiceItems) {
+            if (sourceItem->invoiceId == sourceInvoice->id)
+                copyItem(sourceItem.get());
+        }
     }
     setRoundingModeFromSettings();
 }
@@ -208,6 +217,9 @@ void InvoicePrintModel::setRoundingModeFromSettings()
 
 void InvoicePrintModel::dropCache()
 {
+    m_rowRanges.clear();
+    m_rowRangesBuilt = false;
+    m_rowsTogether = true;
     m_cachedInvoiceId = -1;
     m_rowOffset = -1;
     m_rowCount = 0;
@@ -261,23 +273,40 @@ void InvoicePrintModel::cacheInvoice(int invoiceId)
 {
     if (invoiceId == m_cachedInvoiceId)
         return;
-    dropCache();
+    const RowRange range = rowRange(invoiceId);
     m_cachedInvoiceId = invoiceId;
-
-    const int itemCount = int(m_invoiceItems.size());
-    int index = 0;
-    while (index < itemCount && m_invoiceItems[size_t(index)]->invoiceId != invoiceId)
-        ++index;
-    if (index < itemCount) {
-        m_rowOffset = index;
-        while (index < itemCount && m_invoiceItems[size_t(index)]->invoiceId == invoiceId) {
-            const InvoiceItem *item = m_invoiceItems[size_t(index)].get();
-            m_vat.add(item->totalAmountVatIncluded(), item->vatRate);
-            ++index;
-        }
-        m_rowCount = index - m_rowOffset;
+    m_rowOffset = range.offset;
+    m_rowCount = range.count;
+    m_vat.clear();
+    for (int index = range.offset; index < range.offset + range.count; ++index) {
+        const InvoiceItem *item = m_invoiceItems[size_t(index)].get();
+        m_vat.add(item->totalAmountVatIncluded(), item->vatRate);
     }
     m_vatRates = m_vat.vatRates();
+}
+
+InvoicePrintModel::RowRange InvoicePrintModel::rowRange(int invoiceId)
+{
+    if (!m_rowRangesBuilt) {
+        m_rowRanges.clear();
+        m_rowRanges.reserve(int(m_invoices.size()));
+        m_rowsTogether = true;
+        int runStart = 0;
+        for (int index = 0; index < int(m_invoiceItems.size()); ++index) {
+            const int id = m_invoiceItems[size_t(index)]->invoiceId;
+            if (index > 0 && id != m_invoiceItems[size_t(index) - 1]->invoiceId)
+                runStart = index;
+            const auto found = m_rowRanges.find(id);
+            if (found == m_rowRanges.end())
+                m_rowRanges.insert(id, RowRange{index, 1});
+            else if (found->offset == runStart)
+                ++found->count;
+            else
+                m_rowsTogether = false;
+        }
+        m_rowRangesBuilt = true;
+    }
+    return m_rowRanges.value(invoiceId, RowRange{-1, 0});
 }
 
 QString InvoicePrintModel::createBarcode(const Invoice *invoice, int version, bool useBalance) const

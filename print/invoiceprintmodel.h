@@ -5,6 +5,7 @@
 
 #include "core/vat.h"
 
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -94,8 +95,17 @@ protected:
     QString createBarcode(const Invoice *invoice, int version, bool useBalance) const;
 
 private:
+    struct RowRange
+    {
+        int offset;
+        int count;
+    };
+
     void setRoundingModeFromSettings();
     void dropCache();
+    // The first run of the invoice's rows in the held rows, from an index
+    // built once per set of rows, so that a lookup never walks all rows.
+    RowRange rowRange(int invoiceId);
     // The settings-record property as stored; an invalid value when unset
     // or when no settings record is at hand.
     QVariant settingsProperty(const QString &key) const;
@@ -115,6 +125,11 @@ private:
     int m_cachedInvoiceId = -1;
     int m_rowOffset = -1;
     int m_rowCount = 0;
+    // Built on demand; emptied whenever the held rows change.
+    QHash<int, RowRange> m_rowRanges;
+    bool m_rowRangesBuilt = false;
+    // Whether every invoice's rows lie in one run, as run() fetches them.
+    bool m_rowsTogether = true;
     QImage m_logo;
 };
 

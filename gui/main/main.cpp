@@ -1,4 +1,5 @@
 #include "core/decimal.h"
+#include "core/heapsettings.h"
 #include "db/registry.h"
 #include "gui/main/commandlinearguments.h"
 #include "gui/main/mainwindow.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+    HeapSettings::keepFreedMemory();
     Q_INIT_RESOURCE(sql);
     Q_INIT_RESOURCE(images);
 

@@ -298,6 +298,8 @@ void tst_Registry::settingsFileEncoding()
     QCOMPARE(settings->value(QStringLiteral("test/name")).toString(), name);
     QCOMPARE(settings->value(QStringLiteral("test/fields")).toStringList(), fields);
     QCOMPARE(settings->value(QStringLiteral("test/written")).toString(), QStringLiteral("Öljy € ja \u00a0tila"));
+}
+
 void tst_Registry::refusedSettingsFileIsNeverWritten_data()
 {
     QTest::addColumn<QByteArray>("contents");
