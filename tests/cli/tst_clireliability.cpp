@@ -526,11 +526,14 @@ void tst_CliReliability::exportsOnFullDisk()
     QFETCH(QString, medium);
     QFETCH(QStringList, command);
     QFETCH(bool, perInvoice);
-    CREATE_COMPANY(QStringLiteral("sqlite"));
+    const bool mounted = medium == QLatin1String("tmpfs");
+    // Under a file size limit an SQLite company could not even be read (its
+    // write-ahead log and index files count too): the limit rows export from
+    // a company on the database server.
+    CREATE_COMPANY(mounted ? QStringLiteral("sqlite") : QStringLiteral("postgresql"));
 
     const QString folder = path(QStringLiteral("levy"));
     QVERIFY(QDir().mkpath(folder));
-    const bool mounted = medium == QLatin1String("tmpfs");
     if (mounted && !mountSmallDisk(folder))
         QSKIP("no tmpfs can be mounted here; the file size limit rows stand in for it");
     if (!mounted) {
