@@ -641,7 +641,9 @@ bool CommandLineInterface::parseReferenceNumber(const QString &key, const QStrin
                 result = Invoice::appendCheckDigitToReferenceNumber(base);
                 ok = true;
             }
-        } else if (allDigits(value)) {
+        } else if (value.size() <= 20 && allDigits(value)) {
+            // 3 to 19 digits and the check digit: nothing longer reaches a
+            // bank or a barcode.
             const QString base = value.left(value.size() - 1);
             ok = value.at(value.size() - 1).digitValue()
                  == Invoice::calculateReferenceNumberCheckDigit(base);

@@ -87,8 +87,7 @@ void properties(Fuzz::Reader &input)
     EntityUtil::propertiesFromString(EntityUtil::propertiesToString(first), second);
     Fuzz::check(first == second, "property text round trip", text.left(80));
 
-    const QString plain = QString(text).remove(QLatin1Char('\r'));
-    Fuzz::check(EntityUtil::unescapeString(EntityUtil::escapeString(text)) == plain, "escape round trip",
+    Fuzz::check(EntityUtil::unescapeString(EntityUtil::escapeString(text)) == text, "escape round trip",
                 text.left(80));
 }
 

@@ -333,6 +333,12 @@ void tst_CommandLineInterface::valueParsers_data()
         QStringLiteral("Virheellinen viitenumero: referenceNumber=1 232"));
     row("letter in the base", "reference", "referenceNumber", QStringLiteral("12a4#"), none,
         QStringLiteral("Virheellinen viitenumero: referenceNumber=12a4#"));
+    // 19 digits and the check digit are the most a bank reads; a longer
+    // number with a right check digit is still no reference.
+    row("longest reference", "reference", "referenceNumber", QStringLiteral("12345678901234567894"),
+        QStringLiteral("12345678901234567894"), none);
+    row("one digit too many", "reference", "referenceNumber", QStringLiteral("123456789012345678908"), none,
+        QStringLiteral("Virheellinen viitenumero: referenceNumber=123456789012345678908"));
 }
 
 void tst_CommandLineInterface::valueParsers()
