@@ -12,6 +12,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/printercatalogue.h"
 #include "gui/main/ui_mainwindow.h"
+#include "gui/settings/customerdialog.h"
 #include "gui/workflow/invoicelistprintpreviewdialog.h"
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "gui/workflow/paymentprintpreviewdialog.h"
@@ -24,6 +25,7 @@
 #include "util/scriptloader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QSettings>
@@ -227,6 +229,15 @@ void MainWindow::showSearchDialog()
 {
     if (!m_registry->isConnected() || !saveInvoice())
         return;
+    // The customer field and button of the search open the customer picker.
+    SearchDialog::setCustomerPicker([](Registry *registry, const QString &phrase, int *customerId) {
+        CustomerDialog picker(registry, QApplication::activeModalWidget());
+        picker.searchCustomer(phrase);
+        if (picker.exec() != QDialog::Accepted)
+            return false;
+        *customerId = picker.selectedCustomerId();
+        return true;
+    });
     SearchDialog dialog(m_registry, this);
     dialog.fromCriteria(m_mainModel->criteria());
     if (dialog.exec() != QDialog::Accepted)
