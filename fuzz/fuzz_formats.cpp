@@ -53,7 +53,11 @@ void identifiers(Fuzz::Reader &input)
     if (Customer::isValidBusinessId(text)) {
         const QString vat = Customer::convertBusinessIdToVatNumber(text);
         Fuzz::check(Customer::isValidVatNumber(vat), "VAT number of a business ID", text + QStringLiteral(" -> ") + vat);
-        Fuzz::check(Customer::convertVatNumberToBusinessId(vat) == text, "business ID round trip", text);
+        // A short form ("124567-5") comes back in full ("0124567-5"), which
+        // gives the same VAT number again.
+        const QString again = Customer::convertVatNumberToBusinessId(vat);
+        Fuzz::check(Customer::isValidBusinessId(again) && Customer::convertBusinessIdToVatNumber(again) == vat,
+                    "business ID round trip", text + QStringLiteral(" -> ") + vat + QStringLiteral(" -> ") + again);
     }
     Customer::isValidVatNumberOrBusinessId(text);
     Customer::convertVatNumberToBusinessId(text);
