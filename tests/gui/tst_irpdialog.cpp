@@ -8,6 +8,8 @@
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/irpdialog.h"
 #include "gui/workflow/irptablemodel.h"
+#include "gui/workflow/paymentprintpreviewdialog.h"
+#include "print/paymentprintmodel.h"
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
@@ -360,6 +362,22 @@ void tst_IRPDialog::save()
     QVERIFY(dialog->isAccepted());
     QVERIFY(!saveButton(dialog.get())->isEnabled());
     QVERIFY(dialog->findChild<QPushButton *>(QStringLiteral("printPushButton"))->isEnabled());
+
+    // Print shows the payment journal of this import alone: a payment made
+    // before it stays out.
+    {
+        const std::unique_ptr<Query> query(m_registry->database()->query());
+        QVERIFY(TestCompany::addPayment(query.get(), invoiceId, QDate(2020, 1, 2), 100) > 0);
+    }
+    int journalPayments = -1;
+    m_answerer->queueHandler([&journalPayments](QWidget *modal) {
+        if (auto *preview = qobject_cast<PaymentPrintPreviewDialog *>(modal)) {
+            journalPayments = preview->paymentPrintModel()->value(QStringLiteral("payments/length")).toInt();
+            preview->reject();
+        }
+    });
+    dialog->findChild<QPushButton *>(QStringLiteral("printPushButton"))->click();
+    QCOMPARE(journalPayments, 2);
 }
 
 void tst_IRPDialog::failedSaveStoresNothing_data()
