@@ -294,23 +294,22 @@ void IRPDialog::savePayments()
     }
     // What goes into the settings record goes back when the transaction
     // does, so that memory and database agree after a failure.
-    const QString previousTimestamp = settings->property(QStringLiteral("irp/lastTimestamp")).toString();
-    const QVariant previousImported = settings->property(QLatin1String(importedKey));
-    const QVariant previousAccount = settings->property(QStringLiteral("irp/bankAccount"));
+    const QStringList keys{QStringLiteral("irp/lastTimestamp"), QLatin1String(importedKey),
+                           QStringLiteral("irp/bankAccount")};
+    QVariantList previous;
+    for (const QString &key : keys)
+        previous << settings->property(key);
     if (written > 0) {
         rememberImport(timestamp);
         settings->setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
     }
     const auto restoreSettings = [&]() {
-        settings->setProperty(QStringLiteral("irp/lastTimestamp"), previousTimestamp);
-        if (previousImported.isValid())
-            settings->setProperty(QLatin1String(importedKey), previousImported);
-        else
-            settings->removeProperty(QLatin1String(importedKey));
-        if (previousAccount.isValid())
-            settings->setProperty(QStringLiteral("irp/bankAccount"), previousAccount);
-        else
-            settings->removeProperty(QStringLiteral("irp/bankAccount"));
+        for (int i = 0; i < keys.size(); ++i) {
+            if (previous.at(i).isValid())
+                settings->setProperty(keys.at(i), previous.at(i));
+            else
+                settings->removeProperty(keys.at(i));
+        }
     };
     if (!query->saveSettings(settings)) {
         showSaveError(query->lastError());
