@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
+#include "gui/main/qttranslation.h"
 #include "gui/workflow/copydialog.h"
 #include "gui/workflow/referencenumberdialog.h"
 #include "tests/gui/support/testcompany.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QScreen>
 #include <QTableWidget>
+#include <QTranslator>
 #include <QToolButton>
 #include <QtTest>
 
@@ -28,6 +30,7 @@ private slots:
 private:
     static bool save(QWidget *widget, const QString &name);
 
+    QTranslator m_translator;
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
     std::unique_ptr<MainModel> m_model;
@@ -37,6 +40,9 @@ private:
 void ShotGroupInvoicing::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    // Qt's own buttons in Finnish, as the program shows them.
+    if (loadQtTranslation(&m_translator, QLocale()))
+        QCoreApplication::installTranslator(&m_translator);
     m_company = std::make_unique<TestCompany>(QStringLiteral("sqlite"));
     QVERIFY(qputenv("HOME", m_company->folder().toLocal8Bit()));
     QVERIFY(qputenv("XDG_CONFIG_HOME", m_company->folder().toLocal8Bit()));
