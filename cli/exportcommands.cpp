@@ -1,6 +1,5 @@
 #include "exportcommands.h"
 
-#include "core/atomicfile.h"
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
@@ -14,7 +13,7 @@
 #include "print/invoicelistprintmodel.h"
 #include "print/invoiceprintmodel.h"
 #include "print/paymentprintmodel.h"
-#include "print/pdfwritersetup.h"
+#include "print/pdffile.h"
 #include "print/printscriptengine.h"
 #include "print/productlistprintmodel.h"
 #include "print/scripthelper.h"
@@ -27,7 +26,6 @@
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
-#include <QPdfWriter>
 
 #include <memory>
 
@@ -188,42 +186,11 @@ QString ExportCommands::expandFileName(const QString &fileName, Invoice *invoice
     return expanded.join(QLatin1Char('/'));
 }
 
-QString ExportCommands::fileError(const QString &fileName, const QString &reason)
-{
-    return QStringLiteral("Tiedoston %1 tallennus epäonnistui: %2")
-        .arg(QDir::toNativeSeparators(fileName), reason);
-}
-
 bool ExportCommands::writePdf(PrintScriptEngine *engine, PrintModel *model, const QString &fileName,
                               bool landscape, QString &error)
 {
-    // Unlike QSaveFile, replaces a symbolic link of the name instead of
-    // writing through it.
-    AtomicFile file(fileName);
-    if (!file.open()) {
-        error = file.errorString();
-        return false;
-    }
-    bool printed = false;
-    {
-        QPdfWriter writer(file.device());
-        configurePdfWriter(&writer, model->title(), landscape ? QPageLayout::Landscape : QPageLayout::Portrait);
-        engine->setModel(model);
-        printed = engine->print(&writer);
-        engine->setModel(nullptr);
-    }
-    if (!printed) {
-        file.cancel();
-        error = engine->lastError();
-        if (error.isEmpty())
-            error = fileError(fileName, QStringLiteral("tulostus epäonnistui"));
-        return false;
-    }
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return printToPdfFile(engine, model, fileName, landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                          &error);
 }
 
 void ExportCommands::parseExportInvoicesCommand(QStringList &arguments)

@@ -66,7 +66,6 @@ private:
     // so a failed run leaves neither a broken file nor a truncated old one.
     static bool writePdf(PrintScriptEngine *engine, PrintModel *model, const QString &fileName,
                          bool landscape, QString &error);
-    static QString fileError(const QString &fileName, const QString &reason);
 
     CommandLineInterface *m_cli;
 };
