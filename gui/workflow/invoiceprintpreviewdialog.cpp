@@ -3,6 +3,7 @@
 #include "core/printscript.h"
 #include "core/settings.h"
 #include "db/registry.h"
+#include "gui/workflow/emailhelper.h"
 #include "print/invoiceprintmodel.h"
 #include "print/printscriptengine.h"
 #include "print/scripthelper.h"
@@ -65,15 +66,14 @@ void InvoicePrintPreviewDialog::addSendMailButton()
     m_sendMailAction->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
     connect(m_sendMailAction, &QAction::triggered, this, &InvoicePrintPreviewDialog::sendMail);
     mainToolBar()->insertAction(saveSeparator(), m_sendMailAction);
-    // Handing the invoice to the mail program comes with the e-mail
-    // helper; until then the command is shown but cannot be chosen.
-    m_sendMailAction->setEnabled(false);
 }
 
 void InvoicePrintPreviewDialog::sendMail()
 {
     if (!m_invoicePrintModel || m_invoicePrintModel->invoiceCount() < 1)
         return;
+    EmailHelper helper(registry(), scriptEngine(), this);
+    helper.startApplication(m_invoicePrintModel);
 }
 
 void InvoicePrintPreviewDialog::setPrintScript(int index)
