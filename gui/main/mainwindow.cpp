@@ -171,6 +171,8 @@ void MainWindow::setupUi()
     connect(ui->deliveryDateLineEdit, &QLineEdit::editingFinished, this, &MainWindow::deliveryDateChanged);
     connect(ui->actionQuit, &QAction::triggered, this, &QWidget::close);
     connect(ui->actionImportPayments, &QAction::triggered, this, &MainWindow::importPayments);
+    connect(ui->actionSend, &QAction::triggered, this, &MainWindow::sendInvoice);
+    connect(ui->actionExport, &QAction::triggered, this, &MainWindow::showExportDialog);
     connect(ui->actionInterestInvoice, &QAction::triggered, this, &MainWindow::showInterestInvoiceDockWidget);
     connect(ui->actionShowInvoices, &QAction::triggered, this, &MainWindow::showInvoiceListDockWidget);
     connect(ui->actionShowPayments, &QAction::triggered, this, &MainWindow::showPaymentDockWidget);
@@ -199,7 +201,6 @@ void MainWindow::setupUi()
 
     markUnavailable({
         // The windows of other commands.
-        ui->actionSend, ui->actionExport,
         ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
         ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings,
         ui->actionKronelImport, ui->actionAbout});

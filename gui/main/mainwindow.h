@@ -113,6 +113,10 @@ public slots:
     void showReferenceNumberDialog();
     // Reference payments of a bank file into the database.
     void importPayments();
+    // E-mailing the invoice and exporting invoices to files
+    // (mainwindowexport.cpp).
+    void sendInvoice();
+    void showExportDialog();
 
     // Printing and searching (mainwindowprinting.cpp).
     void printInvoice();
