@@ -32,6 +32,7 @@ private slots:
     void templateMenu_data();
     void templateMenu();
     void sendMailButton();
+    void sendMailHandsOverTheInvoice();
 };
 
 void TestInvoicePrintPreviewDialog::initTestCase()
@@ -173,6 +174,34 @@ void TestInvoicePrintPreviewDialog::sendMailButton()
     QVERIFY(actions.at(mail + 1)->isSeparator());
     QCOMPARE(actions.at(mail)->shortcut(), QKeySequence(Qt::CTRL + Qt::Key_E));
     QCOMPARE(actions.at(mail)->toolTip(), QStringLiteral("Lähetä sähköpostilla (Ctrl+E)"));
+    QVERIFY(actions.at(mail)->isEnabled());
+}
+
+// The send command gives the preview's invoice to the e-mail helper, whose
+// first check here stops it: the customer has no address.
+void TestInvoicePrintPreviewDialog::sendMailHandsOverTheInvoice()
+{
+    TestCompany company(QStringLiteral("sqlite"));
+    Registry registry;
+    MainModel mainModel(&registry);
+    QVERIFY(company.open(&registry, &mainModel));
+    {
+        std::unique_ptr<Query> query(registry.database()->query());
+        const int customer = TestCompany::addCustomer(query.get(), QStringLiteral("Asiakas Oy"));
+        QVERIFY(TestCompany::addInvoice(query.get(), 7, customer, QDate(2024, 3, 1), QDate(2024, 3, 15), 1000,
+                                        1000) >= 0);
+        QVERIFY(registry.fetchCustomers(query.get()));
+    }
+    InvoicePrintPreviewDialog dialog(&registry);
+    dialog.addSendMailButton();
+    auto *model = new InvoicePrintModel(&registry, &dialog);
+    ScriptHelper(&registry).loadInvoiceScript(dialog.scriptEngine());
+    dialog.setInvoicePrintModel(model);
+    QVERIFY(dialog.updatePrintPreview(model));
+    ModalAnswerer answerer(QMessageBox::Ok);
+    dialog.sendMail();
+    QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Asiakkaan sähköpostiosoitetta ei ole määritetty.")});
+    QCOMPARE(answerer.messages().first().title, QStringLiteral("Lähetä sähköpostitse"));
 }
 
 QTEST_MAIN(TestInvoicePrintPreviewDialog)
