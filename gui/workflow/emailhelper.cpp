@@ -245,6 +245,13 @@ bool EmailHelper::startApplication(InvoicePrintModel *model)
             bodyFile.close();
         }
         helper.appendVariable(QStringLiteral("bodyPath"), bodyPath);
+        // KMail attaches a file named by a URL among its arguments: an
+        // address that reads as one is given in angle brackets, which makes
+        // it a recipient again.
+        const QUrl url(customer->emailAddress);
+        if (url.isValid() && !url.scheme().isEmpty())
+            helper.appendVariable(QStringLiteral("customer/emailAddress"),
+                                  QLatin1Char('<') + customer->emailAddress + QLatin1Char('>'));
         break;
     }
     case Thunderbird:

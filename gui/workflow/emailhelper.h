@@ -22,8 +22,9 @@ class QWidget;
 //
 // Customer data cannot change what the command line does: values set into
 // Thunderbird's -compose string cannot end their field, values in URL-style
-// arguments are percent-encoded, and an address that stands alone and
-// begins with "-" is preceded by "--" so that it is never read as an option.
+// arguments are percent-encoded, an address that stands alone and begins
+// with "-" is preceded by "--" so that it is never read as an option, and
+// KMail is never given an address that it would read as a file to attach.
 class EmailHelper : public QObject
 {
     Q_OBJECT

@@ -10,6 +10,7 @@
 #include "print/printscriptengine.h"
 #include "print/scripthelper.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/recordingprogram.h"
 #include "tests/gui/support/testcompany.h"
 #include "util/scriptloader.h"
 
@@ -55,7 +56,7 @@ private:
     // Sends the invoice with the given program settings; true when the
     // helper started the program.
     bool send(const QString &app, const QString &appPath, const QString &appArgs = QString());
-    QStringList recordedArguments();
+    QStringList recordedArguments(QString *program = nullptr);
     QString attachmentPath() const;
     Customer *customer() const;
 
@@ -104,16 +105,7 @@ void TestEmailHelper::initTestCase()
 
     m_output = m_dir.filePath(QStringLiteral("arguments"));
     m_program = m_dir.filePath(QStringLiteral("mailprogram"));
-    const QByteArray script = QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$0\" \"$@\" > '%1.tmp'\nmv '%1.tmp' '%1'\n")
-                                  .arg(m_output)
-                                  .toUtf8();
-    for (const QString &path : {m_program}) {
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(script);
-        file.close();
-        QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    }
+    QVERIFY(RecordingProgram::create(m_program, m_output));
     // "Apple Mail" starts the script beside the program's folder.
     m_appleScript = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/mail.scpt");
     QVERIFY(QDir().mkpath(QFileInfo(m_appleScript).absolutePath()));
@@ -201,22 +193,9 @@ bool TestEmailHelper::send(const QString &app, const QString &appPath, const QSt
     return helper.startApplication(m_model.get());
 }
 
-QStringList TestEmailHelper::recordedArguments()
+QStringList TestEmailHelper::recordedArguments(QString *program)
 {
-    if (!QTest::qWaitFor([this] { return QFile::exists(m_output); }, 30000))
-        return {QStringLiteral("(the program was not started)")};
-    QFile file(m_output);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Each argument ends with a NUL byte.
-    QStringList arguments;
-    QList<QByteArray> parts = file.readAll().split('\0');
-    parts.removeLast();
-    for (const QByteArray &part : qAsConst(parts))
-        arguments << QString::fromUtf8(part.constData(), part.size());
-    if (!arguments.isEmpty())
-        arguments.removeFirst(); // the program itself
-    return arguments;
+    return RecordingProgram::arguments(m_output, 30000, program);
 }
 
 void TestEmailHelper::splitCommandLine_data()
@@ -289,7 +268,10 @@ void TestEmailHelper::knownPrograms()
     QFile::remove(attachmentPath());
     QVERIFY(send(app, m_program, appArgs));
     QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
-    QStringList arguments = recordedArguments();
+    QString program;
+    QStringList arguments = recordedArguments(&program);
+    // "Apple Mail" starts its script; the path is joined, not resolved.
+    QCOMPARE(program, app == QLatin1String("Apple Mail") ? m_appleScript : m_program);
     const int bodyPathIndex = expected.indexOf(QStringLiteral("{{ bodyPath }}"));
     if (bodyPathIndex >= 0) {
         QVERIFY(bodyPathIndex < arguments.size());
@@ -336,6 +318,7 @@ void TestEmailHelper::customerDataStaysInItsField_data()
         {"url characters", "Ö&Å #1 =2", "a&b=c#d?e@example.com", "&attachment=/etc/passwd#x"},
         {"leading hyphen", "-Nimi", "--attach=/etc/passwd", "--msg /etc/shadow"},
         {"backslashes", "A\\\"B", "c\\\"d@example.com", "\\"},
+        {"url as address", "Nimi", "file:/etc/passwd", "mailto:x@example.com?attach=/etc/passwd"},
     };
     for (const char *app : {"KMail", "Mozilla Thunderbird", "Evolution", "Microsoft Outlook"}) {
         for (const auto &customer : customers) {
@@ -368,7 +351,8 @@ void TestEmailHelper::customerDataStaysInItsField()
         QStringList expected{"-s", subject, "--attach", pdf, "--msg", arguments.value(5)};
         if (address.startsWith(QLatin1Char('-')))
             expected << QStringLiteral("--");
-        expected << address;
+        // Never an argument that KMail reads as a URL of a file to attach.
+        expected << (address.startsWith(QStringLiteral("file:")) ? "<" + address + ">" : address);
         QCOMPARE(arguments, expected);
     } else if (app == QLatin1String("Mozilla Thunderbird")) {
         QCOMPARE(arguments.size(), 2);

@@ -9,6 +9,7 @@
 #include "gui/main/mainwindow.h"
 #include "gui/workflow/exportdialog.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/recordingprogram.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
 #include "tests/support/testenvironment.h"
@@ -59,11 +60,7 @@ void TestMainWindowExport::initTestCase()
     qputenv("XDG_CACHE_HOME", QFile::encodeName(m_dir.filePath(QStringLiteral("cache"))));
     m_output = m_dir.filePath(QStringLiteral("arguments"));
     m_program = m_dir.filePath(QStringLiteral("mailprogram"));
-    QFile file(m_program);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1.tmp'\nmv '%1.tmp' '%1'\n").arg(m_output).toUtf8());
-    file.close();
-    QVERIFY(file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QVERIFY(RecordingProgram::create(m_program, m_output));
 }
 
 void TestMainWindowExport::init()
@@ -95,18 +92,7 @@ bool TestMainWindowExport::seed(Query *query)
 
 QStringList TestMainWindowExport::recordedArguments(int timeout)
 {
-    if (!QTest::qWaitFor([this] { return QFile::exists(m_output); }, timeout))
-        return {QStringLiteral("(not started)")};
-    QFile file(m_output);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    // Each argument ends with a NUL byte.
-    QStringList arguments;
-    QList<QByteArray> parts = file.readAll().split('\0');
-    parts.removeLast();
-    for (const QByteArray &part : qAsConst(parts))
-        arguments << QString::fromUtf8(part.constData(), part.size());
-    return arguments;
+    return RecordingProgram::arguments(m_output, timeout);
 }
 
 void TestMainWindowExport::sendInvoice_data()
