@@ -111,6 +111,8 @@ void Ui_ExportDialog::setupUi(QDialog *dialog)
 
     finvoiceOptionsPage = named(new QWidget, "finvoiceOptionsPage");
     xmlFormLayout = named(new QFormLayout(finvoiceOptionsPage), "xmlFormLayout");
+    // Twelve rows: close together, so that the page fits without scrolling.
+    xmlFormLayout->setVerticalSpacing(2);
     xmlDirectoryLabel = named(new QLabel(finvoiceOptionsPage), "xmlDirectoryLabel");
     xmlDirectoryLineEdit = named(new QLineEdit(finvoiceOptionsPage), "xmlDirectoryLineEdit");
     xmlDirectoryToolButton = named(new QToolButton(finvoiceOptionsPage), "xmlDirectoryToolButton");
@@ -167,6 +169,7 @@ void Ui_ExportDialog::setupUi(QDialog *dialog)
     helpFrame->setFrameShadow(QFrame::Sunken);
     helpFrame->setLineWidth(2);
     helpLayout = named(new QGridLayout(helpFrame), "helpLayout");
+    helpLayout->setVerticalSpacing(2);
     helpTitleLabel = named(new QLabel(helpFrame), "helpTitleLabel");
     QFont bold = helpTitleLabel->font();
     bold.setBold(true);

@@ -32,6 +32,8 @@ void Ui_FinvoiceDialog::setupUi(QDialog *dialog)
     sourceTextEdit = new QPlainTextEdit(dialog);
     sourceTextEdit->setObjectName(QStringLiteral("sourceTextEdit"));
     sourceTextEdit->setReadOnly(true);
+    // Script lines as written, not wrapped.
+    sourceTextEdit->setLineWrapMode(QPlainTextEdit::NoWrap);
     QFont font(QStringLiteral("monospace"));
     font.setStyleHint(QFont::Monospace);
     sourceTextEdit->setFont(font);

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -397,12 +398,18 @@ void TestExportDialog::validationFindingsAfterAccept()
     QVERIFY(fixture.registry->printScriptIndexByType(QStringLiteral("finvoice")) >= 0);
 
     QStringList shown;
-    m_answerer->queueHandler([&](QWidget *modal) {
+    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
+        // A slow run shows its progress first; it closes by itself.
+        if (qobject_cast<QProgressDialog *>(modal)) {
+            m_answerer->queueHandler(showErrors);
+            return;
+        }
         auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
         QVERIFY(errors);
         shown << errors->findChild<QTextEdit *>()->toPlainText();
         errors->reject();
-    });
+    };
+    m_answerer->queueHandler(showErrors);
     clickOk(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(shown.size(), 1);
