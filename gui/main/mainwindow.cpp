@@ -196,12 +196,12 @@ void MainWindow::setupUi()
     connectRowCommands();
     connectPaymentCommands();
     connectPickers();
+    connectSettingsCommands();
 
     markUnavailable({
         // The windows of other commands.
         ui->actionSend, ui->actionExport,
-        ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
-        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings,
+        ui->actionDatabase,
         ui->actionKronelImport, ui->actionAbout});
 
     updateWidgetsEnabled();

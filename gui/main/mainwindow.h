@@ -113,6 +113,14 @@ public slots:
     void showReferenceNumberDialog();
     // Reference payments of a bank file into the database.
     void importPayments();
+    // The settings dialog on one of its tabs (mainwindowsettings.cpp).
+    void openSettingsDialog(int tab);
+    void showGeneralSettings();
+    void showCustomers();
+    void showProducts();
+    void showBankAccounts();
+    void showPrintSettings();
+    void showEmailSettings();
 
     // Printing and searching (mainwindowprinting.cpp).
     void printInvoice();
@@ -191,6 +199,7 @@ private:
     void connectRowCommands();
     void connectPaymentCommands();
     void connectPickers();
+    void connectSettingsCommands();
     void moveRow(int offset);
     // The rows table's Return, Delete and product keys; true when consumed.
     bool invoiceItemKeyPressed(QKeyEvent *event);
