@@ -1,5 +1,6 @@
 #include "core/bankaccount.h"
 #include "core/customer.h"
+#include "core/printscript.h"
 #include "core/product.h"
 #include "core/settings.h"
 #include "db/database.h"
@@ -15,7 +16,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -53,6 +58,9 @@ private slots:
     void failedSaveChangesNothing_data();
     void failedSaveChangesNothing();
     void restoresPrinters();
+    void listsInvoiceTemplates();
+    void proposesMailProgramPaths();
+    void loadsAndRemovesLogo();
 
 private:
     bool openCompany(const QString &backend);
@@ -563,6 +571,95 @@ void TestSettingsDialog::restoresPrinters()
     QCOMPARE(settings->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
     QCOMPARE(settings->value(QStringLiteral("printers/copies")).toString(), QStringLiteral("B"));
     QCOMPARE(settings->value(QStringLiteral("printers/reports")).toString(), QString());
+}
+
+void TestSettingsDialog::listsInvoiceTemplates()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    std::unique_ptr<Query> query(m_registry->database()->query());
+    PrintScript finvoice;
+    finvoice.type = QStringLiteral("finvoice");
+    finvoice.name = QStringLiteral("Oma Finvoice");
+    finvoice.sourceCode = QStringLiteral("function write() {}");
+    QVERIFY(query->savePrintScript(&finvoice));
+    PrintScript invoice;
+    invoice.type = QStringLiteral("invoice");
+    invoice.name = QStringLiteral("Oma lasku");
+    invoice.sourceCode = QStringLiteral("function print() {}");
+    QVERIFY(query->savePrintScript(&invoice));
+    QVERIFY(m_registry->fetchPrintScripts(query.get()));
+    m_registry->settings()->setProperty(QStringLiteral("printScripts/invoice"), invoice.id);
+
+    auto dialog = makeDialog();
+    auto *templates = child<QComboBox>(dialog.get(), "templateInvoiceComboBox");
+    QCOMPARE(templates->count(), 2);
+    QCOMPARE(templates->itemText(0), QStringLiteral("Oletuslaskupohja"));
+    QCOMPARE(templates->itemText(1), QStringLiteral("Oma lasku"));
+    QCOMPARE(templates->currentIndex(), 1);
+    templates->setCurrentIndex(0);
+    dialog->acceptChanges();
+    QCOMPARE(storedSettings().property(QStringLiteral("printScripts/invoice")).toInt(), -1);
+
+    // A script deleted since shows the compiled-in one.
+    m_registry->settings()->setProperty(QStringLiteral("printScripts/invoice"), invoice.id + 100);
+    auto again = makeDialog();
+    QCOMPARE(child<QComboBox>(again.get(), "templateInvoiceComboBox")->currentIndex(), 0);
+}
+
+void TestSettingsDialog::proposesMailProgramPaths()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    m_registry->appSettings()->setValue(QStringLiteral("email/app"), QStringLiteral("kmail"));
+    m_registry->appSettings()->setValue(QStringLiteral("email/appPath"), QStringLiteral("/opt/kde/kmail"));
+    auto dialog = makeDialog();
+    auto *programs = child<QComboBox>(dialog.get(), "emailAppComboBox");
+    auto *path = child<QLineEdit>(dialog.get(), "emailPathLineEdit");
+    QCOMPARE(programs->count(), 5);
+    QCOMPARE(programs->itemText(0), QString());
+    QCOMPARE(programs->currentText(), QStringLiteral("KMail"));
+    // The stored path wins over the proposal.
+    QCOMPARE(path->text(), QStringLiteral("/opt/kde/kmail"));
+    programs->setCurrentIndex(1);
+    QCOMPARE(path->text(), QFileInfo(QStringLiteral("/usr/bin/evolution")).isFile()
+                               ? QStringLiteral("/usr/bin/evolution") : QString());
+    path->setText(QStringLiteral("/x"));
+    programs->setCurrentIndex(0);
+    QCOMPARE(path->text(), QString());
+}
+
+void TestSettingsDialog::loadsAndRemovesLogo()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    QImage image(30, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString fileName = QDir(m_company->folder()).filePath(QStringLiteral("logo.png"));
+    QVERIFY(image.save(fileName));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    auto dialog = makeDialog();
+    QString caption;
+    m_answerer->queueHandler([&caption, fileName](QWidget *modal) {
+        auto *chooser = qobject_cast<QFileDialog *>(modal);
+        caption = modal->windowTitle();
+        if (chooser) {
+            chooser->selectFile(fileName);
+            QMetaObject::invokeMethod(chooser, "accept");
+        }
+    });
+    dialog->loadLogo();
+    QCOMPARE(caption, QStringLiteral("Avaa kuva"));
+    QVERIFY(!child<QLabel>(dialog.get(), "logoLabel")->pixmap(Qt::ReturnByValue).isNull());
+    dialog->acceptChanges();
+    QCOMPARE(storedSettings().sellerLogo, bytes);
+
+    auto again = makeDialog();
+    again->removeLogo();
+    QVERIFY(child<QLabel>(again.get(), "logoLabel")->pixmap(Qt::ReturnByValue).isNull());
+    again->acceptChanges();
+    QVERIFY(storedSettings().sellerLogo.isEmpty());
+    QVERIFY(!m_registry->settings()->sellerLogo.isNull());
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -53,6 +53,7 @@ private slots:
     void checksVatNumbers_data();
     void checksVatNumbers();
     void printsWorkingCopyInViewOrder();
+    void warnsOfRepeatedName();
 
 private:
     bool openCompany();
@@ -449,6 +450,19 @@ void TestSettingsDialogTables::printsWorkingCopyInViewOrder()
     });
     m_dialog->printCustomerList();
     QCOMPARE(printed, (QStringList{"Gamma Oy", "Eta Oy", "Epsilon Oy", "Delta Oy", "Beta Oy", "Alfa 10 Oy"}));
+}
+
+void TestSettingsDialogTables::warnsOfRepeatedName()
+{
+    m_dialog->addCustomer();
+    QTableView *table = view("customerTableView");
+    QVERIFY(table->model()->setData(table->currentIndex(), QStringLiteral("Beta Oy")));
+    // Queued: the message comes once the edit is over.
+    QVERIFY(m_answerer->messages().isEmpty());
+    QTRY_COMPARE(m_answerer->texts(),
+                 QStringList{QStringLiteral("Tietokantaan on jo aiemmin lisätty asiakas nimellä Beta Oy.")});
+    QCOMPARE(m_answerer->messages().first().title, QStringLiteral("Ohjaustiedot"));
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Information);
 }
 
 QTEST_MAIN(TestSettingsDialogTables)
