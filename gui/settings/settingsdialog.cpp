@@ -39,7 +39,6 @@
 #include <QTableView>
 #include <QToolButton>
 
-#include <cmath>
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class BankAccount;
@@ -18,6 +19,8 @@ class EditableBankAccountTableModel;
 class EditableCustomerTableModel;
 class EditableProductTableModel;
 class NaturalSortFilterProxyModel;
+class PrintModel;
+class PrintPreviewDialog;
 class Product;
 class QAbstractItemModel;
 class QAction;
@@ -167,6 +170,9 @@ private:
     // The source row of the first selected cell of a view; -1 when none.
     int firstSelectedCustomerRow() const;
     void execMenu(QMenu *menu, const QPoint &globalPosition);
+    // A list report of a working copy in a preview on the reports printer;
+    // the model is made as a child of the preview.
+    void printList(const std::function<PrintModel *(PrintPreviewDialog *preview)> &makeModel);
 
     std::unique_ptr<Ui_SettingsDialog> ui;
     Registry *m_registry;

@@ -414,29 +414,37 @@ void SettingsDialog::bankAccountContextMenuRequested(const QPoint &position)
     execMenu(menu, view->viewport()->mapToGlobal(position));
 }
 
-void SettingsDialog::printCustomerList()
+void SettingsDialog::printList(const std::function<PrintModel *(PrintPreviewDialog *preview)> &makeModel)
 {
     PrintPreviewDialog preview(m_registry, this);
     preview.setPrinterName(m_registry->appSettings()->value(QStringLiteral("printers/reports")).toString());
-    auto *model = new CustomerListPrintModel(m_registry, &preview);
-    ScriptHelper(m_registry).loadCustomerListScript(preview.scriptEngine());
-    // The working copy as the table shows it: unsaved rows included, in
-    // the table's order.
-    for (int row = 0; row < m_customerModel->rowCount(); ++row)
-        model->addCustomer(
-            m_customerModel->customer(m_customerProxy->mapToSource(m_customerProxy->index(row, 0)).row()));
+    PrintModel *model = makeModel(&preview);
     if (preview.updatePrintPreview(model))
         preview.exec();
 }
 
+void SettingsDialog::printCustomerList()
+{
+    printList([this](PrintPreviewDialog *preview) {
+        auto *model = new CustomerListPrintModel(m_registry, preview);
+        ScriptHelper(m_registry).loadCustomerListScript(preview->scriptEngine());
+        // The working copy as the table shows it: unsaved rows included, in
+        // the table's order.
+        for (int row = 0; row < m_customerProxy->rowCount(); ++row)
+            model->addCustomer(
+                m_customerModel->customer(m_customerProxy->mapToSource(m_customerProxy->index(row, 0)).row()));
+        return model;
+    });
+}
+
 void SettingsDialog::printProductList()
 {
-    PrintPreviewDialog preview(m_registry, this);
-    preview.setPrinterName(m_registry->appSettings()->value(QStringLiteral("printers/reports")).toString());
-    auto *model = new ProductListPrintModel(m_registry, &preview);
-    ScriptHelper(m_registry).loadProductListScript(preview.scriptEngine());
-    for (int row = 0; row < m_productModel->rowCount(); ++row)
-        model->addProduct(m_productModel->product(m_productProxy->mapToSource(m_productProxy->index(row, 0)).row()));
-    if (preview.updatePrintPreview(model))
-        preview.exec();
+    printList([this](PrintPreviewDialog *preview) {
+        auto *model = new ProductListPrintModel(m_registry, preview);
+        ScriptHelper(m_registry).loadProductListScript(preview->scriptEngine());
+        for (int row = 0; row < m_productProxy->rowCount(); ++row)
+            model->addProduct(
+                m_productModel->product(m_productProxy->mapToSource(m_productProxy->index(row, 0)).row()));
+        return model;
+    });
 }

@@ -86,12 +86,12 @@ QWidget *makeScrollPage(QWidget *tab, QScrollArea **area, const char *name)
     return page;
 }
 
-const char icons_add[] = ":/images/list-add.svg";
-const char icons_remove[] = ":/images/list-remove.svg";
-const char icons_edit[] = ":/images/document-edit.svg";
-const char icons_print[] = ":/images/document-print.svg";
-const char icons_import[] = ":/images/document-import.svg";
-const char icons_export[] = ":/images/document-export.svg";
+const char addIcon[] = ":/images/list-add.svg";
+const char removeIcon[] = ":/images/list-remove.svg";
+const char editIcon[] = ":/images/document-edit.svg";
+const char printIcon[] = ":/images/document-print.svg";
+const char importIcon[] = ":/images/document-import.svg";
+const char exportIcon[] = ":/images/document-export.svg";
 
 } // namespace
 
@@ -103,23 +103,23 @@ void Ui_SettingsDialog::setupUi(QDialog *dialog)
 
     actionMoveBankAccountUp = makeAction(dialog, "actionMoveBankAccountUp", ":/images/go-up.svg");
     actionMoveBankAccountDown = makeAction(dialog, "actionMoveBankAccountDown", ":/images/go-down.svg");
-    actionAddCustomer = makeAction(dialog, "actionAddCustomer", icons_add);
-    actionRemoveCustomer = makeAction(dialog, "actionRemoveCustomer", icons_remove);
+    actionAddCustomer = makeAction(dialog, "actionAddCustomer", addIcon);
+    actionRemoveCustomer = makeAction(dialog, "actionRemoveCustomer", removeIcon);
     actionCheckVatNumber = makeAction(dialog, "actionCheckVatNumber");
     actionMoveCustomerColToLeft = makeAction(dialog, "actionMoveCustomerColToLeft");
     actionMoveCustomerColToRight = makeAction(dialog, "actionMoveCustomerColToRight");
-    actionAddProduct = makeAction(dialog, "actionAddProduct", icons_add);
+    actionAddProduct = makeAction(dialog, "actionAddProduct", addIcon);
     actionAddProduct->setIconVisibleInMenu(true);
-    actionRemoveProduct = makeAction(dialog, "actionRemoveProduct", icons_remove);
+    actionRemoveProduct = makeAction(dialog, "actionRemoveProduct", removeIcon);
     actionRemoveProduct->setIconVisibleInMenu(true);
     actionDefaultProduct = makeAction(dialog, "actionDefaultProduct");
     actionDefaultProduct->setCheckable(true);
     actionSelectAllProducts = makeAction(dialog, "actionSelectAllProducts");
     actionDefaultBankAccount = makeAction(dialog, "actionDefaultBankAccount");
     actionDefaultBankAccount->setCheckable(true);
-    actionAddBankAccount = makeAction(dialog, "actionAddBankAccount", icons_add);
-    actionRemoveBankAccount = makeAction(dialog, "actionRemoveBankAccount", icons_remove);
-    actionEditCustomer = makeAction(dialog, "actionEditCustomer", icons_edit);
+    actionAddBankAccount = makeAction(dialog, "actionAddBankAccount", addIcon);
+    actionRemoveBankAccount = makeAction(dialog, "actionRemoveBankAccount", removeIcon);
+    actionEditCustomer = makeAction(dialog, "actionEditCustomer", editIcon);
 
     gridLayout = new QGridLayout(dialog);
     gridLayout->setObjectName(QStringLiteral("gridLayout"));
@@ -236,13 +236,13 @@ void Ui_SettingsDialog::setupCustomersTab(QDialog *)
     customerSearchLineEdit = make<QLineEdit>(customersTab, "customerSearchLineEdit");
     customerSearchLabel->setBuddy(customerSearchLineEdit);
     line = makeSeparator(customersTab, "line");
-    editCustomerPushButton = makeButton(customersTab, "editCustomerPushButton", icons_edit);
-    addCustomerPushButton = makeButton(customersTab, "addCustomerPushButton", icons_add);
-    removeCustomerPushButton = makeButton(customersTab, "removeCustomerPushButton", icons_remove);
+    editCustomerPushButton = makeButton(customersTab, "editCustomerPushButton", editIcon);
+    addCustomerPushButton = makeButton(customersTab, "addCustomerPushButton", addIcon);
+    removeCustomerPushButton = makeButton(customersTab, "removeCustomerPushButton", removeIcon);
     customerOptionsPushButton = makeButton(customersTab, "customerOptionsPushButton");
-    printCustomerListPushButton = makeButton(customersTab, "printCustomerListPushButton", icons_print);
-    importCustomersPushButton = makeButton(customersTab, "importCustomersPushButton", icons_import);
-    exportCustomersPushButton = makeButton(customersTab, "exportCustomersPushButton", icons_export);
+    printCustomerListPushButton = makeButton(customersTab, "printCustomerListPushButton", printIcon);
+    importCustomersPushButton = makeButton(customersTab, "importCustomersPushButton", importIcon);
+    exportCustomersPushButton = makeButton(customersTab, "exportCustomersPushButton", exportIcon);
     row->addWidget(customerSearchLabel);
     row->addWidget(customerSearchLineEdit);
     row->addWidget(line);
@@ -269,11 +269,11 @@ void Ui_SettingsDialog::setupProductsTab(QDialog *)
     productSearchLineEdit = make<QLineEdit>(productsTab, "productSearchLineEdit");
     productSearchLabel->setBuddy(productSearchLineEdit);
     line_2 = makeSeparator(productsTab, "line_2");
-    addProductPushButton = makeButton(productsTab, "addProductPushButton", icons_add);
-    removeProductPushButton = makeButton(productsTab, "removeProductPushButton", icons_remove);
-    printProductListPushButton = makeButton(productsTab, "printProductListPushButton", icons_print);
-    importProductsPushButton = makeButton(productsTab, "importProductsPushButton", icons_import);
-    exportProductsPushButton = makeButton(productsTab, "exportProductsPushButton", icons_export);
+    addProductPushButton = makeButton(productsTab, "addProductPushButton", addIcon);
+    removeProductPushButton = makeButton(productsTab, "removeProductPushButton", removeIcon);
+    printProductListPushButton = makeButton(productsTab, "printProductListPushButton", printIcon);
+    importProductsPushButton = makeButton(productsTab, "importProductsPushButton", importIcon);
+    exportProductsPushButton = makeButton(productsTab, "exportProductsPushButton", exportIcon);
     row->addWidget(productSearchLabel);
     row->addWidget(productSearchLineEdit);
     row->addWidget(line_2);
@@ -294,8 +294,8 @@ void Ui_SettingsDialog::setupBankAccountsTab(QDialog *)
     bankAccountsTab = make<QWidget>(tabWidget, "bankAccountsTab");
     auto *layout = new QVBoxLayout(bankAccountsTab);
     auto *row = new QHBoxLayout();
-    addBankAccountPushButton = makeButton(bankAccountsTab, "addBankAccountPushButton", icons_add);
-    removeBankAccountPushButton = makeButton(bankAccountsTab, "removeBankAccountPushButton", icons_remove);
+    addBankAccountPushButton = makeButton(bankAccountsTab, "addBankAccountPushButton", addIcon);
+    removeBankAccountPushButton = makeButton(bankAccountsTab, "removeBankAccountPushButton", removeIcon);
     row->addWidget(addBankAccountPushButton);
     row->addWidget(removeBankAccountPushButton);
     row->addStretch();
