@@ -198,11 +198,11 @@ void MainWindow::setupUi()
     connectRowCommands();
     connectPaymentCommands();
     connectPickers();
+    connectSettingsCommands();
 
     markUnavailable({
         // The windows of other commands.
-        ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
-        ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings,
+        ui->actionDatabase,
         ui->actionKronelImport, ui->actionAbout});
 
     updateWidgetsEnabled();

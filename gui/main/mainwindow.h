@@ -117,6 +117,14 @@ public slots:
     // (mainwindowexport.cpp).
     void sendInvoice();
     void showExportDialog();
+    // The settings dialog on one of its tabs (mainwindowsettings.cpp).
+    void openSettingsDialog(int tab);
+    void showGeneralSettings();
+    void showCustomers();
+    void showProducts();
+    void showBankAccounts();
+    void showPrintSettings();
+    void showEmailSettings();
 
     // Printing and searching (mainwindowprinting.cpp).
     void printInvoice();
@@ -195,6 +203,7 @@ private:
     void connectRowCommands();
     void connectPaymentCommands();
     void connectPickers();
+    void connectSettingsCommands();
     void moveRow(int offset);
     // The rows table's Return, Delete and product keys; true when consumed.
     bool invoiceItemKeyPressed(QKeyEvent *event);

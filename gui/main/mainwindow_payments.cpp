@@ -126,6 +126,7 @@ const Product *MainWindow::findProductForInterestOnArrears(bool &found)
     if (!found || !product) {
         found = false;
         QMessageBox::information(this, windowTitle(), tr("Viivästyskorkorivin tuotetta ei ole määritelty."));
+        openSettingsDialog(0);
         return nullptr;
     }
     return product;

@@ -1,0 +1,63 @@
+// The main window's commands into the settings dialog.
+#include "mainwindow.h"
+
+#include "gui/main/ui_mainwindow.h"
+#include "gui/settings/settingsdialog.h"
+#include "gui/settings/settingsdialoglauncher.h"
+
+#include <QAction>
+
+void MainWindow::connectSettingsCommands()
+{
+    Ui_MainWindow *ui = m_ui.get();
+    connect(ui->actionGeneralSettings, &QAction::triggered, this, &MainWindow::showGeneralSettings);
+    connect(ui->actionCustomers, &QAction::triggered, this, &MainWindow::showCustomers);
+    connect(ui->actionProducts, &QAction::triggered, this, &MainWindow::showProducts);
+    connect(ui->actionBankAccounts, &QAction::triggered, this, &MainWindow::showBankAccounts);
+    connect(ui->actionPrintSettings, &QAction::triggered, this, &MainWindow::showPrintSettings);
+    connect(ui->actionEmailSettings, &QAction::triggered, this, &MainWindow::showEmailSettings);
+    // The pickers' "Muokkaa" buttons open the same dialog on their own tab.
+    SettingsDialogLauncher::install(&SettingsDialog::runFromPicker);
+}
+
+void MainWindow::openSettingsDialog(int tab)
+{
+    if (!saveInvoice())
+        return;
+    SettingsDialog dialog(m_registry, this);
+    dialog.setCurrentTab(tab);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    updateWindowTitle();
+    updateWidgetsEnabled();
+}
+
+void MainWindow::showGeneralSettings()
+{
+    openSettingsDialog(SettingsDialog::GeneralTab);
+}
+
+void MainWindow::showCustomers()
+{
+    openSettingsDialog(SettingsDialog::CustomersTab);
+}
+
+void MainWindow::showProducts()
+{
+    openSettingsDialog(SettingsDialog::ProductsTab);
+}
+
+void MainWindow::showBankAccounts()
+{
+    openSettingsDialog(SettingsDialog::BankAccountsTab);
+}
+
+void MainWindow::showPrintSettings()
+{
+    openSettingsDialog(SettingsDialog::PrintSettingsTab);
+}
+
+void MainWindow::showEmailSettings()
+{
+    openSettingsDialog(SettingsDialog::EmailTab);
+}

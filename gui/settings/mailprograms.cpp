@@ -1,0 +1,42 @@
+#include "gui/settings/mailprograms.h"
+
+namespace MailPrograms {
+
+QStringList names()
+{
+    return {QString(), QStringLiteral("Evolution"), QStringLiteral("KMail"), QStringLiteral("Microsoft Outlook"),
+            QStringLiteral("Mozilla Thunderbird")};
+}
+
+Program fromName(const QString &name)
+{
+    if (name.isEmpty())
+        return None;
+    const QStringList known = names();
+    for (int i = 1; i < known.size(); ++i) {
+        if (known.at(i).compare(name, Qt::CaseInsensitive) == 0)
+            return static_cast<Program>(i);
+    }
+    return None;
+}
+
+QStringList candidatePaths(int program)
+{
+    switch (program) {
+    case Evolution:
+        return {QStringLiteral("/usr/bin/evolution")};
+    case KMail:
+        return {QStringLiteral("/usr/bin/kmail")};
+    case Outlook:
+        return {QStringLiteral("C:/Program Files/Microsoft Office/Office12/Outlook.exe"),
+                QStringLiteral("C:/Program Files/Microsoft Office/Office11/Outlook.exe")};
+    case Thunderbird:
+        return {QStringLiteral("C:/Program Files/Mozilla Thunderbird/thunderbird.exe"),
+                QStringLiteral("/usr/bin/thunderbird"),
+                QStringLiteral("/Applications/Thunderbird.app/Contents/MacOS/thunderbird-bin")};
+    default:
+        return {};
+    }
+}
+
+} // namespace MailPrograms

@@ -1,0 +1,246 @@
+// The settings dialog's printers, invoice templates and e-mail program, and
+// how OK stores the general, print and e-mail tabs.
+#include "gui/settings/settingsdialog.h"
+
+#include "core/printscript.h"
+#include "core/settings.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/printercatalogue.h"
+#include "gui/settings/ui_settingsdialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+
+#include <cmath>
+
+namespace {
+
+const char invoiceScriptKey[] = "printScripts/invoice";
+
+} // namespace
+
+void SettingsDialog::loadPrinters()
+{
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("printers"));
+    QComboBox *const combos[] = {ui->invoicePrinterComboBox, ui->copiesPrinterComboBox, ui->reportsPrinterComboBox};
+    const QString stored[] = {settings->value(QStringLiteral("invoice")).toString(),
+                              settings->value(QStringLiteral("copies")).toString(),
+                              settings->value(QStringLiteral("reports")).toString()};
+    settings->endGroup();
+
+    int selected[] = {0, 0, 0};
+    const QStringList printers = PrinterCatalogue::instance()->printerNames();
+    for (int i = 0; i < 3; ++i) {
+        combos[i]->clear();
+        combos[i]->addItem(tr("Oletustulostin"));
+        combos[i]->addItems(printers);
+    }
+    // The last printer of a name wins, should two share it.
+    for (int p = 0; p < printers.size(); ++p) {
+        for (int i = 0; i < 3; ++i) {
+            if (!stored[i].isEmpty() && printers.at(p) == stored[i])
+                selected[i] = p + 1;
+        }
+    }
+    for (int i = 0; i < 3; ++i)
+        combos[i]->setCurrentIndex(selected[i]);
+}
+
+QString SettingsDialog::printerSelection(const QComboBox *combo) const
+{
+    // The default printer, and a stored printer that has gone, are empty.
+    return combo->currentIndex() < 1 ? QString() : combo->currentText();
+}
+
+void SettingsDialog::loadPrintScripts()
+{
+    QStringList names = m_registry->builtInPrintScriptNames();
+    m_printScriptIds = m_registry->builtInPrintScriptIds();
+    for (int i = 0; i < m_registry->printScriptCount(); ++i) {
+        const PrintScript *script = m_registry->printScript(i);
+        if (script->type == QLatin1String("invoice")) {
+            names.append(script->name);
+            m_printScriptIds.append(script->id);
+        }
+    }
+    QComboBox *combo = ui->templateInvoiceComboBox;
+    combo->clear();
+    combo->addItems(names);
+}
+
+void SettingsDialog::loadScriptSelection(const QString &key, QComboBox *combo)
+{
+    const int id = m_registry->settings()->property(key, 0).toInt();
+    const int index = m_printScriptIds.indexOf(id);
+    combo->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void SettingsDialog::saveScriptSelection(Settings *settings, const QString &key, const QComboBox *combo) const
+{
+    const int index = combo->currentIndex();
+    settings->setProperty(key, index >= 0 && index < m_printScriptIds.size() ? m_printScriptIds.at(index) : 0);
+}
+
+void SettingsDialog::emailAppChanged(int index)
+{
+    QString path;
+    // The last existing candidate wins.
+    for (const QString &candidate : MailPrograms::candidatePaths(index)) {
+        if (QFileInfo(candidate).isFile())
+            path = QDir::toNativeSeparators(candidate);
+    }
+    ui->emailPathLineEdit->setText(path);
+}
+
+void SettingsDialog::showEmailAppFileDialog()
+{
+    const QString current = ui->emailPathLineEdit->text();
+    const QString folder = current.isEmpty() ? QStringLiteral(".") : QFileInfo(current).absolutePath();
+    const QString fileName = QFileDialog::getOpenFileName(this, tr("Valitse sähköpostiohjelma"), folder,
+                                                          tr("Ohjelmatiedostot (*)"));
+    if (!fileName.isEmpty())
+        ui->emailPathLineEdit->setText(QDir::toNativeSeparators(fileName));
+}
+
+bool SettingsDialog::saveSettings(Query *query)
+{
+    // Written into a copy: the registry's record, which the whole program
+    // reads, changes only once the transaction has been committed.
+    auto edited = std::make_unique<Settings>(*m_registry->settings());
+    Ui_SettingsDialog *form = ui.get();
+    const auto trimmed = [](const QLineEdit *edit) { return edit->text().trimmed(); };
+    const auto plainText = [](const QPlainTextEdit *edit) { return edit->toPlainText().trimmed(); };
+
+    edited->sellerName = trimmed(form->nameLineEdit);
+    edited->sellerStreetName = trimmed(form->streetNameLineEdit);
+    edited->sellerPostCode = trimmed(form->postCodeLineEdit);
+    edited->sellerTownName = trimmed(form->townNameLineEdit);
+    edited->sellerCountry = trimmed(form->countryLineEdit);
+    edited->sellerBusinessId = trimmed(form->businessIdLineEdit);
+    edited->sellerLogo = m_logo;
+    edited->setProperty(QStringLiteral("seller/phoneNumber"), trimmed(form->phoneNumberLineEdit));
+    edited->setProperty(QStringLiteral("seller/emailAddress"), trimmed(form->emailAddressLineEdit));
+    edited->setProperty(QStringLiteral("seller/webAddress"), trimmed(form->webAddressLineEdit));
+    edited->setProperty(QStringLiteral("seller/vatNumber"), trimmed(form->vatNumberLineEdit));
+    edited->setProperty(QStringLiteral("settings/paymentTerms"), trimmed(form->paymentTermsLineEdit));
+    edited->setProperty(QStringLiteral("settings/periodForComplaints"), trimmed(form->complaintsLineEdit));
+    edited->setProperty(QStringLiteral("settings/interestOnArrears"),
+                        static_cast<int>(std::floor(form->interestPercentSpinBox->value() * 100.0 + 0.5)));
+    edited->setProperty(QStringLiteral("settings/productForInterestOnArrears"), trimmed(form->interestProductLineEdit));
+    edited->removeProperty(QStringLiteral("settings/referenceNumberSuffix"));
+    edited->setProperty(QStringLiteral("settings/referenceNumberTemplate"), trimmed(form->refNumberTemplateLineEdit));
+    edited->setProperty(QStringLiteral("settings/defaultProduct"), m_defaultProductId);
+    edited->setProperty(QStringLiteral("settings/defaultBankAccount"), m_defaultBankAccountId);
+    edited->setProperty(QStringLiteral("invoiceForm/barcodeVisible"), form->barcodeCheckBox->isChecked());
+    edited->setProperty(QStringLiteral("invoiceForm/logoHeight"), form->logoHeightSpinBox->value());
+    edited->setProperty(QStringLiteral("invoiceForm/reminderText"), plainText(form->reminderTextEdit));
+    edited->setProperty(QStringLiteral("invoiceForm/noticeText1"), plainText(form->noticeText1TextEdit));
+    edited->setProperty(QStringLiteral("invoiceForm/noticeText2"), plainText(form->noticeText2TextEdit));
+    edited->setProperty(QStringLiteral("invoiceForm/footer/text1"), trimmed(form->footerText1LineEdit));
+    edited->setProperty(QStringLiteral("invoiceForm/footer/text2"), trimmed(form->footerText2LineEdit));
+    edited->setProperty(QStringLiteral("invoiceForm/footer/text3"), trimmed(form->footerText3LineEdit));
+    int itemOptions = 3;
+    if (form->productRadioButton->isChecked())
+        itemOptions = 1;
+    else if (form->textRadioButton->isChecked())
+        itemOptions = 2;
+    edited->setProperty(QStringLiteral("invoiceForm/invoiceItemOptions"), itemOptions);
+    edited->setProperty(QStringLiteral("invoiceForm/roundingMode"), form->roundingMode2RadioButton->isChecked() ? 2 : 1);
+    edited->setProperty(QStringLiteral("invoiceForm/numberOfCopies"), form->copiesSpinBox->value());
+    edited->setProperty(QStringLiteral("invoiceForm/printPreview"), form->printPreviewCheckBox->isChecked());
+    saveScriptSelection(edited.get(), QLatin1String(invoiceScriptKey), form->templateInvoiceComboBox);
+    // A language left as it was shown stays as it was stored, also when
+    // none was: the entry shown for none is only what printing falls back
+    // to.
+    const QString language = form->languageComboBox->currentText();
+    if (language != m_loadedLanguageText)
+        edited->setProperty(QStringLiteral("invoiceForm/language"),
+                            m_registry->parseLanguageCode(language).trimmed());
+
+    auto file = std::make_unique<FileSettings>();
+    file->invoicePrinter = printerSelection(form->invoicePrinterComboBox);
+    file->copiesPrinter = printerSelection(form->copiesPrinterComboBox);
+    file->reportsPrinter = printerSelection(form->reportsPrinterComboBox);
+    file->email.number = m_registry->databaseNumber();
+    file->email.app = form->emailAppComboBox->currentText();
+    file->email.appPath = QDir::fromNativeSeparators(form->emailPathLineEdit->text());
+    file->email.appArgs = form->emailArgumentsLineEdit->text();
+
+    edited->setProperty(QStringLiteral("email/subject"), form->emailSubjectLineEdit->text());
+    edited->setProperty(QStringLiteral("email/body"), form->emailBodyTextEdit->toPlainText());
+    edited->setProperty(QStringLiteral("email/attachmentName"), form->emailAttachmentLineEdit->text());
+    // The database never gets a null logo.
+    if (edited->sellerLogo.isNull())
+        edited->sellerLogo = QByteArray("");
+
+    if (!query->saveSettings(edited.get()))
+        return false;
+    m_savedSettings = std::move(edited);
+    m_savedFileSettings = std::move(file);
+    return true;
+}
+
+void SettingsDialog::applySavedSettings()
+{
+    if (m_savedSettings)
+        *m_registry->settings() = *m_savedSettings;
+    if (m_savedFileSettings) {
+        QSettings *settings = m_registry->appSettings();
+        settings->beginGroup(QStringLiteral("printers"));
+        settings->setValue(QStringLiteral("invoice"), m_savedFileSettings->invoicePrinter);
+        settings->setValue(QStringLiteral("copies"), m_savedFileSettings->copiesPrinter);
+        settings->setValue(QStringLiteral("reports"), m_savedFileSettings->reportsPrinter);
+        settings->endGroup();
+        writeEmailSettings(m_savedFileSettings->email);
+    }
+    m_savedSettings.reset();
+    m_savedFileSettings.reset();
+}
+
+void SettingsDialog::writeEmailSettings(const EmailSettingsItem &current)
+{
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("email"));
+    settings->setValue(QStringLiteral("app"), current.app);
+    settings->setValue(QStringLiteral("appPath"), current.appPath);
+    settings->setValue(QStringLiteral("appArgs"), current.appArgs);
+
+    // This company's choice first, then every other company's; entries
+    // without a valid number are dropped.
+    QList<EmailSettingsItem> items{current};
+    const int count = settings->beginReadArray(QStringLiteral("databases"));
+    for (int i = 0; i < count; ++i) {
+        settings->setArrayIndex(i);
+        EmailSettingsItem item;
+        item.number = settings->value(QStringLiteral("number"), 0).toInt();
+        item.app = settings->value(QStringLiteral("app")).toString();
+        item.appPath = settings->value(QStringLiteral("appPath")).toString();
+        item.appArgs = settings->value(QStringLiteral("appArgs")).toString();
+        if (item.number >= 1 && item.number != current.number)
+            items.append(item);
+    }
+    settings->endArray();
+    // Rewritten whole, so that no entry of a longer old array is left over.
+    settings->remove(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("databases"), items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        settings->setArrayIndex(i);
+        settings->setValue(QStringLiteral("number"), items.at(i).number);
+        settings->setValue(QStringLiteral("app"), items.at(i).app);
+        settings->setValue(QStringLiteral("appPath"), items.at(i).appPath);
+        settings->setValue(QStringLiteral("appArgs"), items.at(i).appArgs);
+    }
+    settings->endArray();
+    settings->endGroup();
+}

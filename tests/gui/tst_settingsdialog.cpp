@@ -1,0 +1,666 @@
+#include "core/bankaccount.h"
+#include "core/customer.h"
+#include "core/printscript.h"
+#include "core/product.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "gui/settings/editableproducttablemodel.h"
+#include "gui/settings/settingsdialog.h"
+#include "tests/gui/support/fakeprintercatalogue.h"
+#include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/testcompany.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTableView>
+#include <QtTest>
+
+#include <memory>
+
+// The settings dialog's loading and saving: the layout it restores, every
+// field between the dialog, the settings record and the settings file, the
+// printers, the single-tab mode of the pickers and a save that fails half
+// way.
+class TestSettingsDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void freshLayoutAndItsRestore();
+    void clampsStoredSortColumns_data();
+    void clampsStoredSortColumns();
+    void loadsAndSavesFields_data();
+    void loadsAndSavesFields();
+    void savesEditedFields_data();
+    void savesEditedFields();
+    void mergesEmailSettingsPerCompany();
+    void pickerSavesOnlyMasterData_data();
+    void pickerSavesOnlyMasterData();
+    void failedSaveChangesNothing_data();
+    void failedSaveChangesNothing();
+    void restoresPrinters();
+    void listsInvoiceTemplates();
+    void proposesMailProgramPaths();
+    void loadsAndRemovesLogo();
+
+private:
+    bool openCompany(const QString &backend);
+    std::unique_ptr<SettingsDialog> makeDialog();
+    // The settings record as the database holds it.
+    Settings storedSettings();
+    int storedCustomerCount(const QString &name);
+    template<typename T>
+    static T *child(QWidget *dialog, const char *name)
+    {
+        T *widget = dialog->findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qWarning("no widget %s", name);
+        return widget;
+    }
+    static QString widgetText(QWidget *widget);
+
+    std::unique_ptr<TestCompany> m_company;
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<MainModel> m_mainModel;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+};
+
+void TestSettingsDialog::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+}
+
+void TestSettingsDialog::init()
+{
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
+}
+
+void TestSettingsDialog::cleanup()
+{
+    m_answerer.reset();
+    m_mainModel.reset();
+    m_registry.reset();
+    m_company.reset();
+}
+
+bool TestSettingsDialog::openCompany(const QString &backend)
+{
+    m_company = std::make_unique<TestCompany>(backend);
+    m_registry = std::make_unique<Registry>();
+    m_mainModel = std::make_unique<MainModel>(m_registry.get());
+    return m_company->open(m_registry.get(), m_mainModel.get());
+}
+
+std::unique_ptr<SettingsDialog> TestSettingsDialog::makeDialog()
+{
+    return std::make_unique<SettingsDialog>(m_registry.get());
+}
+
+Settings TestSettingsDialog::storedSettings()
+{
+    std::unique_ptr<Query> query(m_registry->database()->query());
+    Registry other;
+    other.setDatabase(m_registry->database());
+    if (!other.fetchSettings(query.get()))
+        qWarning("fetching the settings failed: %s", qPrintable(query->lastError()));
+    other.setDatabase(nullptr);
+    return *other.settings();
+}
+
+int TestSettingsDialog::storedCustomerCount(const QString &name)
+{
+    std::unique_ptr<Query> query(m_registry->database()->query());
+    Registry other;
+    other.setDatabase(m_registry->database());
+    other.fetchCustomers(query.get());
+    int count = 0;
+    for (int i = 0; i < other.customerCount(); ++i)
+        count += other.customer(i)->name == name;
+    other.setDatabase(nullptr);
+    return count;
+}
+
+QString TestSettingsDialog::widgetText(QWidget *widget)
+{
+    if (auto *lineEdit = qobject_cast<QLineEdit *>(widget))
+        return lineEdit->text();
+    if (auto *plainText = qobject_cast<QPlainTextEdit *>(widget))
+        return plainText->toPlainText();
+    if (auto *combo = qobject_cast<QComboBox *>(widget))
+        return combo->currentText();
+    if (auto *spinBox = qobject_cast<QAbstractSpinBox *>(widget))
+        return spinBox->text();
+    if (auto *button = qobject_cast<QAbstractButton *>(widget))
+        return button->isChecked() ? QStringLiteral("on") : QStringLiteral("off");
+    return QString();
+}
+
+void TestSettingsDialog::freshLayoutAndItsRestore()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    {
+        auto dialog = makeDialog();
+        QCOMPARE(dialog->size(), QSize(900, 650));
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("Ohjaustiedot"));
+        auto *customers = child<QTableView>(dialog.get(), "customerTableView");
+        QCOMPARE(customers->horizontalHeader()->sortIndicatorSection(), 0);
+        const int widths[] = {80, 180, 130, 130, 130};
+        for (int column = 0; column < 5; ++column) {
+            QVERIFY(!customers->isColumnHidden(column));
+            QCOMPARE(customers->columnWidth(column), widths[column]);
+        }
+        for (int column = 5; column < 18; ++column)
+            QVERIFY2(customers->isColumnHidden(column), qPrintable(QString::number(column)));
+        auto *products = child<QTableView>(dialog.get(), "productTableView");
+        QCOMPARE(products->horizontalHeader()->sortIndicatorSection(), 0);
+        const int productWidths[] = {80, 180, 100, 100, 100};
+        for (int column = 0; column < 5; ++column)
+            QCOMPARE(products->columnWidth(column), productWidths[column]);
+
+        // A shown optional column, a moved one, a wider one, another sort.
+        dialog->toggleColumn(2);
+        QVERIFY(customers->isColumnHidden(7));
+        QMetaObject::invokeMethod(dialog.get(), "toggleColumn", Q_ARG(int, 2));
+        customers->horizontalHeader()->moveSection(1, 0);
+        customers->setColumnWidth(2, 222);
+        customers->sortByColumn(3, Qt::DescendingOrder);
+        products->setColumnWidth(4, 0);
+        dialog->resize(950, 700);
+        dialog->acceptChanges();
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+    auto dialog = makeDialog();
+    QCOMPARE(dialog->size(), QSize(950, 700));
+    auto *customers = child<QTableView>(dialog.get(), "customerTableView");
+    QHeaderView *header = customers->horizontalHeader();
+    QCOMPARE(header->visualIndex(1), 0);
+    QCOMPARE(header->visualIndex(0), 1);
+    QCOMPARE(customers->columnWidth(2), 222);
+    // The column only, ascending.
+    QCOMPARE(header->sortIndicatorSection(), 3);
+    QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+    // A product width of 0 is applied as stored.
+    QCOMPARE(child<QTableView>(dialog.get(), "productTableView")->columnWidth(4), 0);
+}
+
+void TestSettingsDialog::clampsStoredSortColumns_data()
+{
+    QTest::addColumn<int>("customerSort");
+    QTest::addColumn<int>("productSort");
+    QTest::addColumn<int>("customerShown");
+    QTest::addColumn<int>("productShown");
+    QTest::newRow("beyond") << 15 << 6 << 13 << 4;
+    QTest::newRow("negative") << -2 << -1 << 0 << 0;
+    QTest::newRow("inside") << 4 << 2 << 4 << 2;
+}
+
+void TestSettingsDialog::clampsStoredSortColumns()
+{
+    QFETCH(int, customerSort);
+    QFETCH(int, productSort);
+    QFETCH(int, customerShown);
+    QFETCH(int, productShown);
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    QSettings *settings = m_registry->appSettings();
+    settings->setValue(QStringLiteral("settingsWindow/customerTable/sort"), customerSort);
+    settings->setValue(QStringLiteral("settingsWindow/productTable/sort"), productSort);
+    // A position out of range leaves the column in its own place, and a
+    // stored width of 0 gives the default.
+    settings->beginGroup(QStringLiteral("settingsWindow/customerTable"));
+    settings->beginWriteArray(QStringLiteral("columns"), 3);
+    settings->setArrayIndex(2);
+    settings->setValue(QStringLiteral("position"), 25);
+    settings->setValue(QStringLiteral("size"), 0);
+    settings->endArray();
+    settings->endGroup();
+    auto dialog = makeDialog();
+    auto *customers = child<QTableView>(dialog.get(), "customerTableView");
+    QCOMPARE(customers->horizontalHeader()->sortIndicatorSection(), customerShown);
+    QCOMPARE(customers->horizontalHeader()->visualIndex(2), 2);
+    QCOMPARE(customers->columnWidth(2), 130);
+    QCOMPARE(child<QTableView>(dialog.get(), "productTableView")->horizontalHeader()->sortIndicatorSection(),
+             productShown);
+}
+
+void TestSettingsDialog::loadsAndSavesFields_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QVariant>("saved");
+
+    const QVariant absent;
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        const auto row = [backend](const char *name) {
+            QTestData &data =
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(backend), QLatin1String(name))));
+            data << QString::fromLatin1(backend);
+            return &data;
+        };
+        *row("interest") << "settings/interestOnArrears" << QVariant(800) << "interestPercentSpinBox"
+                         << "8,00 %" << QVariant(800);
+        *row("attachment default") << "email/attachmentName" << absent << "emailAttachmentLineEdit"
+                                   << "$h-$i.pdf" << QVariant("$h-$i.pdf");
+        *row("attachment") << "email/attachmentName" << QVariant("lasku.pdf") << "emailAttachmentLineEdit"
+                           << "lasku.pdf" << QVariant("lasku.pdf");
+        *row("language sv") << "invoiceForm/language" << QVariant("sv") << "languageComboBox" << "sv - ruotsi"
+                            << QVariant("sv");
+        *row("language de") << "invoiceForm/language" << QVariant("de") << "languageComboBox" << "de"
+                            << QVariant("de");
+        // No language prints in Finnish; OK must not make it English.
+        *row("language none") << "invoiceForm/language" << absent << "languageComboBox" << "fi - suomi" << absent;
+        *row("item options default") << "invoiceForm/invoiceItemOptions" << absent << "productRadioButton" << "on"
+                                     << QVariant(1);
+        *row("item options 0") << "invoiceForm/invoiceItemOptions" << QVariant(0) << "productAndTextRadioButton"
+                               << "on" << QVariant(3);
+        *row("item options text") << "invoiceForm/invoiceItemOptions" << QVariant(2) << "textRadioButton" << "on"
+                                  << QVariant(2);
+        *row("rounding default") << "invoiceForm/roundingMode" << absent << "roundingMode1RadioButton" << "on"
+                                 << QVariant(1);
+        *row("rounding per row") << "invoiceForm/roundingMode" << QVariant(2) << "roundingMode2RadioButton" << "on"
+                                 << QVariant(2);
+        *row("barcode default") << "invoiceForm/barcodeVisible" << absent << "barcodeCheckBox" << "on"
+                                << QVariant(true);
+        *row("preview off") << "invoiceForm/printPreview" << QVariant(false) << "printPreviewCheckBox" << "off"
+                            << QVariant(false);
+        *row("logo height") << "invoiceForm/logoHeight" << absent << "logoHeightSpinBox" << "17,0"
+                            << QVariant(17.0);
+        *row("copies") << "invoiceForm/numberOfCopies" << QVariant(2) << "copiesSpinBox" << "2" << QVariant(2);
+        *row("phone trimmed") << "seller/phoneNumber" << QVariant(" 040 1 ") << "phoneNumberLineEdit" << " 040 1 "
+                              << QVariant("040 1");
+        *row("subject untrimmed") << "email/subject" << QVariant(" Lasku $i ") << "emailSubjectLineEdit"
+                                  << " Lasku $i " << QVariant(" Lasku $i ");
+        *row("reminder") << "invoiceForm/reminderText" << QVariant("Muistutus\nrivi 2") << "reminderTextEdit"
+                         << "Muistutus\nrivi 2" << QVariant("Muistutus\nrivi 2");
+        *row("template built in") << "printScripts/invoice" << absent << "templateInvoiceComboBox"
+                                  << "Oletuslaskupohja" << QVariant(-1);
+        *row("default product") << "settings/defaultProduct" << QVariant(12) << "" << "" << QVariant(12);
+        // The old suffix becomes the template, and goes.
+        *row("reference suffix") << "settings/referenceNumberSuffix" << QVariant("7") << "refNumberTemplateLineEdit"
+                                 << "{I}07" << absent;
+    }
+}
+
+void TestSettingsDialog::loadsAndSavesFields()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QString, widget);
+    QFETCH(QString, shown);
+    QFETCH(QVariant, saved);
+    QVERIFY(openCompany(backend));
+    Settings *settings = m_registry->settings();
+    settings->removeProperty(key);
+    if (stored.isValid())
+        settings->setProperty(key, stored);
+
+    auto dialog = makeDialog();
+    if (!widget.isEmpty())
+        QCOMPARE(widgetText(child<QWidget>(dialog.get(), qPrintable(widget))), shown);
+    dialog->acceptChanges();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+
+    const Settings database = storedSettings();
+    for (const Settings *record : {static_cast<const Settings *>(settings), &database}) {
+        if (saved.isValid()) {
+            QVERIFY2(record->properties.contains(key), qPrintable(key));
+            QCOMPARE(record->property(key).toString(), saved.toString());
+        } else {
+            QVERIFY2(!record->property(key).isValid() || record->property(key).toString().isEmpty(), qPrintable(key));
+        }
+        QVERIFY(!record->properties.contains(QStringLiteral("settings/referenceNumberSuffix")));
+    }
+    // Never a null logo, which the database would refuse.
+    QVERIFY(!settings->sellerLogo.isNull());
+    if (key == QLatin1String("settings/referenceNumberSuffix"))
+        QCOMPARE(database.property(QStringLiteral("settings/referenceNumberTemplate")).toString(),
+                 QStringLiteral("{I}07"));
+}
+
+void TestSettingsDialog::savesEditedFields_data()
+{
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("saved");
+    QTest::newRow("interest 7,50") << "interestPercentSpinBox" << "7.5" << "settings/interestOnArrears"
+                                   << QVariant(750);
+    QTest::newRow("interest 0") << "interestPercentSpinBox" << "0" << "settings/interestOnArrears" << QVariant(0);
+    QTest::newRow("text only") << "textRadioButton" << "" << "invoiceForm/invoiceItemOptions" << QVariant(2);
+    QTest::newRow("both") << "productAndTextRadioButton" << "" << "invoiceForm/invoiceItemOptions" << QVariant(3);
+    QTest::newRow("swedish") << "languageComboBox" << "sv - ruotsi" << "invoiceForm/language" << QVariant("sv");
+    QTest::newRow("finnish chosen") << "languageComboBox" << "en - englanti" << "invoiceForm/language"
+                                    << QVariant("en");
+    QTest::newRow("street trimmed") << "streetNameLineEdit" << "  Katu 1 " << "" << QVariant("Katu 1");
+    QTest::newRow("attachment emptied") << "emailAttachmentLineEdit" << "" << "email/attachmentName"
+                                        << QVariant("");
+}
+
+void TestSettingsDialog::savesEditedFields()
+{
+    QFETCH(QString, widget);
+    QFETCH(QString, value);
+    QFETCH(QString, key);
+    QFETCH(QVariant, saved);
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    auto dialog = makeDialog();
+    QWidget *field = child<QWidget>(dialog.get(), qPrintable(widget));
+    if (auto *spinBox = qobject_cast<QDoubleSpinBox *>(field))
+        spinBox->setValue(value.toDouble());
+    else if (auto *radio = qobject_cast<QRadioButton *>(field))
+        radio->setChecked(true);
+    else if (auto *combo = qobject_cast<QComboBox *>(field))
+        combo->setCurrentIndex(combo->findText(value));
+    else if (auto *lineEdit = qobject_cast<QLineEdit *>(field))
+        lineEdit->setText(value);
+    dialog->acceptChanges();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    const Settings database = storedSettings();
+    if (key.isEmpty())
+        QCOMPARE(database.sellerStreetName, saved.toString());
+    else
+        QCOMPARE(database.property(key).toString(), saved.toString());
+}
+
+void TestSettingsDialog::mergesEmailSettingsPerCompany()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    m_registry->setDatabaseNumber(2);
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("email"));
+    settings->setValue(QStringLiteral("app"), QStringLiteral("Evolution"));
+    settings->setValue(QStringLiteral("appPath"), QStringLiteral("/usr/bin/evolution"));
+    settings->setValue(QStringLiteral("appArgs"), QStringLiteral("--compose"));
+    settings->beginWriteArray(QStringLiteral("databases"), 4);
+    const struct
+    {
+        int number;
+        const char *app, *path;
+    } entries[] = {{1, "Evolution", "/opt/evolution"}, {2, "kmail", ""}, {0, "Bogus", "/x"}, {3, "Evolution", "/e"}};
+    for (int i = 0; i < 4; ++i) {
+        settings->setArrayIndex(i);
+        settings->setValue(QStringLiteral("number"), entries[i].number);
+        settings->setValue(QStringLiteral("app"), QLatin1String(entries[i].app));
+        settings->setValue(QStringLiteral("appPath"), QLatin1String(entries[i].path));
+        settings->setValue(QStringLiteral("appArgs"), QString());
+    }
+    settings->endArray();
+    settings->endGroup();
+
+    auto dialog = makeDialog();
+    // This company's entry wins over the plain keys, its empty path too.
+    QCOMPARE(child<QComboBox>(dialog.get(), "emailAppComboBox")->currentText(), QStringLiteral("KMail"));
+    QCOMPARE(child<QLineEdit>(dialog.get(), "emailPathLineEdit")->text(), QString());
+    QCOMPARE(child<QLineEdit>(dialog.get(), "emailArgumentsLineEdit")->text(), QString());
+    child<QLineEdit>(dialog.get(), "emailPathLineEdit")->setText(QStringLiteral("/opt/kmail"));
+    child<QLineEdit>(dialog.get(), "emailArgumentsLineEdit")->setText(QStringLiteral(" %a "));
+    dialog->acceptChanges();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+    settings->beginGroup(QStringLiteral("email"));
+    QCOMPARE(settings->value(QStringLiteral("app")).toString(), QStringLiteral("KMail"));
+    QCOMPARE(settings->value(QStringLiteral("appPath")).toString(), QStringLiteral("/opt/kmail"));
+    QCOMPARE(settings->value(QStringLiteral("appArgs")).toString(), QStringLiteral(" %a "));
+    const int count = settings->beginReadArray(QStringLiteral("databases"));
+    QStringList written;
+    for (int i = 0; i < count; ++i) {
+        settings->setArrayIndex(i);
+        written << QStringLiteral("%1 %2 %3").arg(settings->value(QStringLiteral("number")).toString(),
+                                                 settings->value(QStringLiteral("app")).toString(),
+                                                 settings->value(QStringLiteral("appPath")).toString());
+    }
+    settings->endArray();
+    settings->endGroup();
+    QCOMPARE(written, (QStringList{"2 KMail /opt/kmail", "1 Evolution /opt/evolution", "3 Evolution /e"}));
+}
+
+void TestSettingsDialog::pickerSavesOnlyMasterData_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void TestSettingsDialog::pickerSavesOnlyMasterData()
+{
+    QFETCH(QString, backend);
+    QVERIFY(openCompany(backend));
+    m_registry->settings()->sellerName = QStringLiteral("Vanha Oy");
+    const Settings before = storedSettings();
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A")}, QStringLiteral("A"));
+
+    auto dialog = makeDialog();
+    dialog->setEnabledTab(SettingsDialog::CustomersTab);
+    auto *tabs = child<QTabWidget>(dialog.get(), "tabWidget");
+    for (int tab = 0; tab < tabs->count(); ++tab)
+        QCOMPARE(tabs->isTabEnabled(tab), tab == 1);
+    QCOMPARE(tabs->currentIndex(), 1);
+    child<QLineEdit>(dialog.get(), "nameLineEdit")->setText(QStringLiteral("Uusi Oy"));
+    child<QComboBox>(dialog.get(), "invoicePrinterComboBox")->setCurrentIndex(1);
+    child<QComboBox>(dialog.get(), "emailAppComboBox")->setCurrentIndex(1);
+    dialog->addCustomer();
+    auto *view = child<QTableView>(dialog.get(), "customerTableView");
+    QVERIFY(view->model()->setData(view->currentIndex(), QStringLiteral("Poimittu Asiakas")));
+    view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    dialog->acceptChanges();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+
+    QCOMPARE(storedCustomerCount(QStringLiteral("Poimittu Asiakas")), 1);
+    // The picker finds the stored customer by the id the dialog reports.
+    bool found = false;
+    const Customer *customer = m_registry->customerById(dialog->selectedCustomer(), found);
+    QVERIFY(found);
+    QCOMPARE(customer->name, QStringLiteral("Poimittu Asiakas"));
+    QCOMPARE(m_registry->settings()->sellerName, QStringLiteral("Vanha Oy"));
+    QCOMPARE(storedSettings().sellerName, before.sellerName);
+    QCOMPARE(storedSettings().propertiesToString(), before.propertiesToString());
+    QVERIFY(!m_registry->appSettings()->contains(QStringLiteral("printers/invoice")));
+    QVERIFY(!m_registry->appSettings()->contains(QStringLiteral("email/app")));
+}
+
+void TestSettingsDialog::failedSaveChangesNothing_data()
+{
+    pickerSavesOnlyMasterData_data();
+}
+
+void TestSettingsDialog::failedSaveChangesNothing()
+{
+    QFETCH(QString, backend);
+    QVERIFY(openCompany(backend));
+    m_registry->settings()->sellerName = QStringLiteral("Vanha Oy");
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A")}, QStringLiteral("A"));
+
+    auto dialog = makeDialog();
+    dialog->addCustomer();
+    auto *customers = child<QTableView>(dialog.get(), "customerTableView");
+    QVERIFY(customers->model()->setData(customers->currentIndex(), QStringLiteral("Kesken Oy")));
+    dialog->addProduct();
+    auto *products = child<QTableView>(dialog.get(), "productTableView");
+    QVERIFY(products->model()->setData(products->currentIndex(), QStringLiteral("P1")));
+    // A product whose row has gone from the database cannot be updated.
+    dialog->addProduct();
+    const QModelIndex broken = products->currentIndex();
+    QVERIFY(products->model()->setData(broken, QStringLiteral("P2")));
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(products->model());
+    auto *workingCopy = qobject_cast<EditableProductTableModel *>(proxy->sourceModel());
+    QVERIFY(workingCopy);
+    const int brokenRow = proxy->mapToSource(broken).row();
+    Product *brokenProduct = workingCopy->product(brokenRow);
+    brokenProduct->id = 999999;
+    workingCopy->setProductEdited(brokenRow);
+    child<QLineEdit>(dialog.get(), "nameLineEdit")->setText(QStringLiteral("Uusi Oy"));
+    child<QComboBox>(dialog.get(), "invoicePrinterComboBox")->setCurrentIndex(1);
+    child<QComboBox>(dialog.get(), "emailAppComboBox")->setCurrentIndex(2);
+    const int customersBefore = m_registry->customerCount();
+
+    dialog->acceptChanges();
+    QVERIFY(dialog->result() != QDialog::Accepted);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    const ModalAnswerer::Message message = m_answerer->messages().first();
+    QCOMPARE(message.title, QStringLiteral("Ohjaustiedot"));
+    QCOMPARE(message.icon, QMessageBox::Critical);
+    QVERIFY2(message.text.startsWith(QStringLiteral("Tuotetietojen tallentaminen epäonnistui. ")),
+             qPrintable(message.text));
+    // The customers saved in the same transaction are gone again, and
+    // memory, settings file and database still agree.
+    QCOMPARE(storedCustomerCount(QStringLiteral("Kesken Oy")), 0);
+    QCOMPARE(m_registry->customerCount(), customersBefore);
+    QCOMPARE(m_registry->settings()->sellerName, QStringLiteral("Vanha Oy"));
+    QVERIFY(!m_registry->appSettings()->contains(QStringLiteral("printers/invoice")));
+    QVERIFY(!m_registry->appSettings()->contains(QStringLiteral("email/app")));
+    // The layout is stored all the same.
+    QVERIFY(m_registry->appSettings()->contains(QStringLiteral("settingsWindow/geometry")));
+
+    // The user gives the broken row up and presses OK again.
+    brokenProduct->id = -1;
+    m_answerer->clear();
+    dialog->acceptChanges();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(storedCustomerCount(QStringLiteral("Kesken Oy")), 1);
+    QCOMPARE(m_registry->customerCount(), customersBefore + 1);
+    QCOMPARE(m_registry->settings()->sellerName, QStringLiteral("Uusi Oy"));
+    QCOMPARE(storedSettings().sellerName, QStringLiteral("Uusi Oy"));
+    QCOMPARE(m_registry->appSettings()->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
+    QCOMPARE(m_registry->appSettings()->value(QStringLiteral("email/app")).toString(), QStringLiteral("KMail"));
+}
+
+void TestSettingsDialog::restoresPrinters()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B")},
+                                  QStringLiteral("A"));
+    QSettings *settings = m_registry->appSettings();
+    settings->setValue(QStringLiteral("printers/copies"), QStringLiteral("B"));
+    settings->setValue(QStringLiteral("printers/reports"), QStringLiteral("Poistunut"));
+    auto dialog = makeDialog();
+    auto *invoice = child<QComboBox>(dialog.get(), "invoicePrinterComboBox");
+    auto *copies = child<QComboBox>(dialog.get(), "copiesPrinterComboBox");
+    auto *reports = child<QComboBox>(dialog.get(), "reportsPrinterComboBox");
+    QCOMPARE(copies->count(), 3);
+    QCOMPARE(copies->itemText(0), QStringLiteral("Oletustulostin"));
+    QCOMPARE(copies->currentText(), QStringLiteral("B"));
+    QCOMPARE(invoice->currentIndex(), 0);
+    QCOMPARE(reports->currentIndex(), 0);
+    invoice->setCurrentIndex(1);
+    dialog->acceptChanges();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(settings->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
+    QCOMPARE(settings->value(QStringLiteral("printers/copies")).toString(), QStringLiteral("B"));
+    QCOMPARE(settings->value(QStringLiteral("printers/reports")).toString(), QString());
+}
+
+void TestSettingsDialog::listsInvoiceTemplates()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    std::unique_ptr<Query> query(m_registry->database()->query());
+    PrintScript finvoice;
+    finvoice.type = QStringLiteral("finvoice");
+    finvoice.name = QStringLiteral("Oma Finvoice");
+    finvoice.sourceCode = QStringLiteral("function write() {}");
+    QVERIFY(query->savePrintScript(&finvoice));
+    PrintScript invoice;
+    invoice.type = QStringLiteral("invoice");
+    invoice.name = QStringLiteral("Oma lasku");
+    invoice.sourceCode = QStringLiteral("function print() {}");
+    QVERIFY(query->savePrintScript(&invoice));
+    QVERIFY(m_registry->fetchPrintScripts(query.get()));
+    m_registry->settings()->setProperty(QStringLiteral("printScripts/invoice"), invoice.id);
+
+    auto dialog = makeDialog();
+    auto *templates = child<QComboBox>(dialog.get(), "templateInvoiceComboBox");
+    QCOMPARE(templates->count(), 2);
+    QCOMPARE(templates->itemText(0), QStringLiteral("Oletuslaskupohja"));
+    QCOMPARE(templates->itemText(1), QStringLiteral("Oma lasku"));
+    QCOMPARE(templates->currentIndex(), 1);
+    templates->setCurrentIndex(0);
+    dialog->acceptChanges();
+    QCOMPARE(storedSettings().property(QStringLiteral("printScripts/invoice")).toInt(), -1);
+
+    // A script deleted since shows the compiled-in one.
+    m_registry->settings()->setProperty(QStringLiteral("printScripts/invoice"), invoice.id + 100);
+    auto again = makeDialog();
+    QCOMPARE(child<QComboBox>(again.get(), "templateInvoiceComboBox")->currentIndex(), 0);
+}
+
+void TestSettingsDialog::proposesMailProgramPaths()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    m_registry->appSettings()->setValue(QStringLiteral("email/app"), QStringLiteral("kmail"));
+    m_registry->appSettings()->setValue(QStringLiteral("email/appPath"), QStringLiteral("/opt/kde/kmail"));
+    auto dialog = makeDialog();
+    auto *programs = child<QComboBox>(dialog.get(), "emailAppComboBox");
+    auto *path = child<QLineEdit>(dialog.get(), "emailPathLineEdit");
+    QCOMPARE(programs->count(), 5);
+    QCOMPARE(programs->itemText(0), QString());
+    QCOMPARE(programs->currentText(), QStringLiteral("KMail"));
+    // The stored path wins over the proposal.
+    QCOMPARE(path->text(), QStringLiteral("/opt/kde/kmail"));
+    programs->setCurrentIndex(1);
+    QCOMPARE(path->text(), QFileInfo(QStringLiteral("/usr/bin/evolution")).isFile()
+                               ? QStringLiteral("/usr/bin/evolution") : QString());
+    path->setText(QStringLiteral("/x"));
+    programs->setCurrentIndex(0);
+    QCOMPARE(path->text(), QString());
+}
+
+void TestSettingsDialog::loadsAndRemovesLogo()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    QImage image(30, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString fileName = QDir(m_company->folder()).filePath(QStringLiteral("logo.png"));
+    QVERIFY(image.save(fileName));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+
+    auto dialog = makeDialog();
+    QString caption;
+    m_answerer->queueHandler([&caption, fileName](QWidget *modal) {
+        auto *chooser = qobject_cast<QFileDialog *>(modal);
+        caption = modal->windowTitle();
+        if (chooser) {
+            chooser->selectFile(fileName);
+            QMetaObject::invokeMethod(chooser, "accept");
+        }
+    });
+    dialog->loadLogo();
+    QCOMPARE(caption, QStringLiteral("Avaa kuva"));
+    QVERIFY(!child<QLabel>(dialog.get(), "logoLabel")->pixmap(Qt::ReturnByValue).isNull());
+    dialog->acceptChanges();
+    QCOMPARE(storedSettings().sellerLogo, bytes);
+
+    auto again = makeDialog();
+    again->removeLogo();
+    QVERIFY(child<QLabel>(again.get(), "logoLabel")->pixmap(Qt::ReturnByValue).isNull());
+    again->acceptChanges();
+    QVERIFY(storedSettings().sellerLogo.isEmpty());
+    QVERIFY(!m_registry->settings()->sellerLogo.isNull());
+}
+
+QTEST_MAIN(TestSettingsDialog)
+#include "tst_settingsdialog.moc"

@@ -1,0 +1,469 @@
+#include "core/customer.h"
+#include "core/product.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "gui/settings/editablecustomertablemodel.h"
+#include "gui/settings/editableproducttablemodel.h"
+#include "gui/settings/settingsdialog.h"
+#include "print/customerlistprintmodel.h"
+#include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/windowfixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTableView>
+#include <QUrlQuery>
+#include <QtTest>
+
+#include <memory>
+
+// The commands of the settings dialog's tables: adding, removing,
+// searching, defaults, keys, menus, the VAT number check and the customer
+// list printed from the working copy.
+class TestSettingsDialogTables : public QObject
+{
+    Q_OBJECT
+
+public slots:
+    void openUrl(const QUrl &url) { m_urls.append(url); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void selectsCustomersForPickers();
+    void searchesCustomers_data();
+    void searchesCustomers();
+    void removesSelectedProducts();
+    void togglesDefaults();
+    void keysMoveThroughTables();
+    void menusFollowSelection();
+    void headerMenuMovesColumns_data();
+    void headerMenuMovesColumns();
+    void checksVatNumbers_data();
+    void checksVatNumbers();
+    void printsWorkingCopyInViewOrder();
+    void warnsOfRepeatedName();
+
+private:
+    bool openCompany();
+    QTableView *view(const char *name) const { return m_dialog->findChild<QTableView *>(QLatin1String(name)); }
+    EditableCustomerTableModel *customers() const;
+    EditableProductTableModel *products() const;
+    // Closes the next popup menu once it is shown, reading the actions'
+    // state first.
+    void closeNextMenu(QStringList *states = nullptr);
+
+    std::unique_ptr<TestCompany> m_company;
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<MainModel> m_mainModel;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    std::unique_ptr<SettingsDialog> m_dialog;
+    QList<QUrl> m_urls;
+};
+
+void TestSettingsDialogTables::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), this, "openUrl");
+}
+
+void TestSettingsDialogTables::init()
+{
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
+    m_urls.clear();
+    QVERIFY(openCompany());
+}
+
+void TestSettingsDialogTables::cleanup()
+{
+    m_dialog.reset();
+    m_answerer.reset();
+    m_mainModel.reset();
+    m_registry.reset();
+    m_company.reset();
+}
+
+bool TestSettingsDialogTables::openCompany()
+{
+    m_company = std::make_unique<TestCompany>(QStringLiteral("sqlite"));
+    m_registry = std::make_unique<Registry>();
+    m_mainModel = std::make_unique<MainModel>(m_registry.get());
+    if (!m_company->open(m_registry.get(), m_mainModel.get()))
+        return false;
+    std::unique_ptr<Query> query(m_registry->database()->query());
+    const struct
+    {
+        int number;
+        const char *name, *contact, *vat;
+    } rows[] = {{10, "Beta Oy", "Liisa Laine", ""},
+                {3, "Alfa 10 Oy", "", "SE556677889901"},
+                {12, "Gamma Oy", "Kalle Kivi", "AB&x=1 #"},
+                {20, "Delta Oy", "", "X"},
+                {30, "Eta Oy", "", "0112038-9"}};
+    for (const auto &row : rows) {
+        Customer customer;
+        customer.number = row.number;
+        customer.name = QLatin1String(row.name);
+        customer.contact = QString::fromUtf8(row.contact);
+        customer.vatNumber = QLatin1String(row.vat);
+        if (!query->saveCustomer(&customer))
+            return false;
+    }
+    for (const char *number : {"A1", "B2", "C3", "D4", "E5", "F6"}) {
+        if (!WindowFixture::addProduct(query.get(), QLatin1String(number), QStringLiteral("Tuote ") + QLatin1String(number),
+                                       100000, 2400))
+            return false;
+    }
+    if (!m_registry->fetchCustomers(query.get()) || !m_registry->fetchProducts(query.get()))
+        return false;
+    m_dialog = std::make_unique<SettingsDialog>(m_registry.get());
+    return true;
+}
+
+EditableCustomerTableModel *TestSettingsDialogTables::customers() const
+{
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(view("customerTableView")->model());
+    return qobject_cast<EditableCustomerTableModel *>(proxy->sourceModel());
+}
+
+EditableProductTableModel *TestSettingsDialogTables::products() const
+{
+    auto *proxy = qobject_cast<QSortFilterProxyModel *>(view("productTableView")->model());
+    return qobject_cast<EditableProductTableModel *>(proxy->sourceModel());
+}
+
+void TestSettingsDialogTables::closeNextMenu(QStringList *states)
+{
+    auto *timer = new QTimer(this);
+    timer->setInterval(10);
+    connect(timer, &QTimer::timeout, this, [timer, states]() {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        if (states) {
+            for (QAction *action : menu->actions()) {
+                if (!action->isSeparator())
+                    *states << QStringLiteral("%1 %2%3").arg(action->text(), action->isEnabled() ? "on" : "off",
+                                                          action->isChecked() ? " checked" : "");
+            }
+        }
+        menu->close();
+        timer->deleteLater();
+    });
+    timer->start();
+}
+
+void TestSettingsDialogTables::selectsCustomersForPickers()
+{
+    QTableView *table = view("customerTableView");
+    m_dialog->setSelectedCustomer(-1);
+    m_dialog->setSelectedCustomer(customers()->rowCount());
+    QVERIFY(!table->selectionModel()->hasSelection());
+    QCOMPARE(m_dialog->selectedCustomer(), -1);
+
+    // Row 2 of the registry's list is Gamma Oy.
+    QCOMPARE(m_registry->customer(2)->name, QStringLiteral("Gamma Oy"));
+    m_dialog->setSelectedCustomer(2);
+    QCOMPARE(m_dialog->selectedCustomer(), m_registry->customer(2)->id);
+    m_dialog->removeCustomer();
+    QCOMPARE(m_dialog->selectedCustomer(), -1);
+
+    m_dialog->setEnabledTab(SettingsDialog::ProductsTab);
+    QCOMPARE(m_dialog->focusWidget(), m_dialog->findChild<QWidget *>(QStringLiteral("addProductPushButton")));
+}
+
+void TestSettingsDialogTables::searchesCustomers_data()
+{
+    QTest::addColumn<QString>("phrase");
+    QTest::addColumn<bool>("contactShown");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("column");
+    // In number order: 3 Alfa 10 Oy, 10 Beta Oy, 12 Gamma Oy, 20 Delta Oy.
+    QTest::newRow("name before number") << "10" << false << "Alfa 10 Oy" << 1;
+    QTest::newRow("number") << "12" << false << "Gamma Oy" << 0;
+    QTest::newRow("name, any case") << "DELTA" << false << "Delta Oy" << 1;
+    QTest::newRow("contact hidden") << "kivi" << false << "Gamma Oy" << 1;
+    QTest::newRow("contact shown") << "kivi" << true << "Gamma Oy" << 6;
+    QTest::newRow("nothing") << "Zeta" << false << "" << -1;
+}
+
+void TestSettingsDialogTables::searchesCustomers()
+{
+    QFETCH(QString, phrase);
+    QFETCH(bool, contactShown);
+    QFETCH(QString, name);
+    QFETCH(int, column);
+    QTableView *table = view("customerTableView");
+    if (contactShown)
+        table->setColumnHidden(6, false);
+    auto *field = m_dialog->findChild<QLineEdit *>(QStringLiteral("customerSearchLineEdit"));
+    QTest::keyClicks(field, phrase);
+    const QModelIndexList selected = table->selectionModel()->selectedIndexes();
+    if (column < 0) {
+        QVERIFY(selected.isEmpty());
+        return;
+    }
+    QCOMPARE(selected.size(), 1);
+    QCOMPARE(selected.first().column(), column);
+    QCOMPARE(selected.first().siblingAtColumn(1).data().toString(), name);
+}
+
+void TestSettingsDialogTables::removesSelectedProducts()
+{
+    QTableView *table = view("productTableView");
+    QItemSelectionModel *selection = table->selectionModel();
+    QAbstractItemModel *proxy = table->model();
+    const auto rowOf = [proxy](const QString &number) {
+        for (int row = 0; row < proxy->rowCount(); ++row) {
+            if (proxy->index(row, 0).data().toString() == number)
+                return row;
+        }
+        return -1;
+    };
+    // Two rows, the latter with two cells.
+    selection->select(proxy->index(rowOf(QStringLiteral("B2")), 0), QItemSelectionModel::Select);
+    selection->select(proxy->index(rowOf(QStringLiteral("E5")), 0), QItemSelectionModel::Select);
+    selection->select(proxy->index(rowOf(QStringLiteral("E5")), 1), QItemSelectionModel::Select);
+    bool found = false;
+    QCOMPARE(m_dialog->selectedProduct(), m_registry->productByNumber(QStringLiteral("E5"), found)->id);
+    QStringList expected;
+    for (int row = 0; row < products()->rowCount(); ++row) {
+        const QString number = products()->product(row)->number;
+        if (number != QLatin1String("B2") && number != QLatin1String("E5"))
+            expected << number;
+    }
+    m_dialog->removeProduct();
+    QCOMPARE(m_dialog->selectedProduct(), -1);
+    QStringList left;
+    for (int row = 0; row < products()->rowCount(); ++row)
+        left << products()->product(row)->number;
+    QCOMPARE(left, expected);
+}
+
+void TestSettingsDialogTables::togglesDefaults()
+{
+    QTableView *table = view("productTableView");
+    table->selectionModel()->setCurrentIndex(table->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    m_dialog->toggleDefaultProduct();
+    QStringList states;
+    closeNextMenu(&states);
+    m_dialog->productContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(states.at(2), QStringLiteral("Oletustuote on checked"));
+    // Twice: no default product.
+    m_dialog->toggleDefaultProduct();
+    QTableView *accounts = view("bankAccountTableView");
+    m_dialog->addBankAccount();
+    // A new account has no id yet: it cannot become the default.
+    accounts->selectionModel()->setCurrentIndex(accounts->currentIndex(), QItemSelectionModel::ClearAndSelect);
+    m_dialog->toggleDefaultBankAccount();
+    m_registry->settings()->setProperty(QStringLiteral("settings/defaultProduct"), 77);
+    m_dialog->acceptChanges();
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(m_registry->settings()->property(QStringLiteral("settings/defaultProduct")).toInt(), -1);
+    QCOMPARE(m_registry->settings()->property(QStringLiteral("settings/defaultBankAccount")).toInt(), -1);
+}
+
+void TestSettingsDialogTables::keysMoveThroughTables()
+{
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    m_dialog->setCurrentTab(SettingsDialog::CustomersTab);
+    auto *field = m_dialog->findChild<QLineEdit *>(QStringLiteral("customerSearchLineEdit"));
+    QTableView *table = view("customerTableView");
+    QTest::keyClick(field, Qt::Key_Down);
+    QCOMPARE(table->selectionModel()->selectedIndexes().first().row(), 0);
+    QTest::keyClick(field, Qt::Key_Down);
+    QCOMPARE(table->selectionModel()->selectedIndexes().first().row(), 1);
+    QTest::keyClick(field, Qt::Key_Up);
+    QTest::keyClick(field, Qt::Key_Up);
+    QCOMPARE(table->selectionModel()->selectedIndexes().first().row(), 0);
+
+    // Return moves one column to the right and edits it; in the last
+    // column it stays and the dialog stays open.
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    QCOMPARE(table->currentIndex().column(), 1);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor && table->isAncestorOf(editor));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    const int last = table->horizontalHeader()->logicalIndex(table->horizontalHeader()->count() - 1);
+    table->selectionModel()->setCurrentIndex(table->model()->index(0, last), QItemSelectionModel::ClearAndSelect);
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Return);
+    QVERIFY(m_dialog->isVisible());
+    QCOMPARE(m_dialog->result(), 0);
+    QCOMPARE(table->currentIndex().column(), last);
+
+    // Ctrl+Return opens the customer form.
+    QString title;
+    m_answerer->queueHandler([&title](QWidget *modal) {
+        title = modal->windowTitle();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
+    QCOMPARE(title, QStringLiteral("Muokkaa asiakastietoja"));
+}
+
+void TestSettingsDialogTables::menusFollowSelection()
+{
+    QTableView *table = view("productTableView");
+    QStringList states;
+    closeNextMenu(&states);
+    m_dialog->productContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(states, (QStringList{"Lisää on", "Poista on", "Oletustuote off", "Valitse &kaikki on"}));
+    states.clear();
+    closeNextMenu(&states);
+    m_dialog->findChild<QAction *>(QStringLiteral("actionSelectAllProducts"))->trigger();
+    QVERIFY(table->selectionModel()->selectedIndexes().size() > 1);
+    m_dialog->productContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(states.at(2), QStringLiteral("Oletustuote off"));
+
+    states.clear();
+    closeNextMenu(&states);
+    m_dialog->bankAccountContextMenuRequested(QPoint(5, 5));
+    QCOMPARE(states, (QStringList{"Lisää on", "Poista on", "Oletuspankkitili off", "Siirrä ylös on", "Siirrä alas on"}));
+
+    states.clear();
+    closeNextMenu(&states);
+    m_dialog->showCustomerTableOptions();
+    QCOMPARE(states.size(), 13);
+    QCOMPARE(states.first(), QStringLiteral("Maa on"));
+    QCOMPARE(states.last(), QStringLiteral("Oma 2 on"));
+}
+
+void TestSettingsDialogTables::headerMenuMovesColumns_data()
+{
+    QTest::addColumn<int>("visual");
+    QTest::addColumn<bool>("leftEnabled");
+    QTest::addColumn<bool>("rightEnabled");
+    QTest::newRow("first") << 0 << false << true;
+    QTest::newRow("middle") << 3 << true << true;
+    QTest::newRow("last, hidden") << 17 << true << false;
+    QTest::newRow("beside") << -1 << false << true;
+}
+
+void TestSettingsDialogTables::headerMenuMovesColumns()
+{
+    QFETCH(int, visual);
+    QFETCH(bool, leftEnabled);
+    QFETCH(bool, rightEnabled);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    m_dialog->setCurrentTab(SettingsDialog::CustomersTab);
+    QHeaderView *header = view("customerTableView")->horizontalHeader();
+    QPoint point(header->length() + 20, 5);
+    int logical = -1;
+    if (visual >= 0) {
+        logical = header->logicalIndex(visual);
+        // A hidden section has no place on screen; show it for the click.
+        view("customerTableView")->setColumnHidden(logical, false);
+        point = QPoint(header->sectionViewportPosition(logical) + 2, 5);
+    }
+    closeNextMenu();
+    m_dialog->customerContextMenuRequested(point);
+    QCOMPARE(m_dialog->findChild<QAction *>(QStringLiteral("actionMoveCustomerColToLeft"))->isEnabled(), leftEnabled);
+    QCOMPARE(m_dialog->findChild<QAction *>(QStringLiteral("actionMoveCustomerColToRight"))->isEnabled(), rightEnabled);
+    QList<int> order;
+    for (int i = 0; i < header->count(); ++i)
+        order << header->logicalIndex(i);
+    m_dialog->moveCustomerColumnToRight();
+    if (visual < 0 || visual == 17) {
+        for (int i = 0; i < header->count(); ++i)
+            QCOMPARE(header->logicalIndex(i), order.at(i));
+    } else {
+        QCOMPARE(header->visualIndex(logical), visual + 1);
+    }
+}
+
+void TestSettingsDialogTables::checksVatNumbers_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("iso");
+    QTest::addColumn<QString>("vat");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("empty") << "Beta Oy" << "Syötä ensin tarkistettava VAT-numero." << "" << "" << "";
+    QTest::newRow("invalid") << "Delta Oy" << "VAT-numero on virheellinen." << "" << "" << "";
+    QTest::newRow("swedish") << "Alfa 10 Oy" << "" << "SE" << "556677889901" << "iso=SE&vat=556677889901";
+    QTest::newRow("encoded") << "Gamma Oy" << "" << "AB" << "&x=1 #" << "iso=AB&vat=%26x%3D1%20%23";
+    QTest::newRow("business id") << "Eta Oy" << "" << "FI" << "01120389" << "iso=FI&vat=01120389";
+}
+
+void TestSettingsDialogTables::checksVatNumbers()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(QString, iso);
+    QFETCH(QString, vat);
+    QFETCH(QString, encoded);
+    QTableView *table = view("customerTableView");
+    m_dialog->checkVatNumber();
+    QVERIFY(m_answerer->messages().isEmpty() && m_urls.isEmpty());
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        if (table->model()->index(row, 1).data().toString() == name)
+            table->selectionModel()->select(table->model()->index(row, 3), QItemSelectionModel::ClearAndSelect);
+    }
+    m_dialog->checkVatNumber();
+    if (!message.isEmpty()) {
+        QCOMPARE(m_answerer->texts(), QStringList{message});
+        QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Information);
+        QVERIFY(m_urls.isEmpty());
+        return;
+    }
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(m_urls.size(), 1);
+    const QUrl url = m_urls.first();
+    QCOMPARE(url.path(), QStringLiteral("/taxation_customs/vies/viesquer.do"));
+    const QUrlQuery query(url);
+    QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 3);
+    QCOMPARE(query.queryItemValue(QStringLiteral("ms")), QStringLiteral("FI"));
+    QCOMPARE(query.queryItemValue(QStringLiteral("iso"), QUrl::FullyDecoded), iso);
+    QCOMPARE(query.queryItemValue(QStringLiteral("vat"), QUrl::FullyDecoded), vat);
+    QVERIFY2(url.toEncoded().endsWith(encoded.toUtf8()), url.toEncoded().constData());
+}
+
+void TestSettingsDialogTables::printsWorkingCopyInViewOrder()
+{
+    QTableView *table = view("customerTableView");
+    m_dialog->addCustomer();
+    QVERIFY(table->model()->setData(table->currentIndex(), QStringLiteral("Epsilon Oy")));
+    table->sortByColumn(1, Qt::DescendingOrder);
+    QStringList printed;
+    m_answerer->queueHandler([&printed](QWidget *modal) {
+        auto *model = modal->findChild<CustomerListPrintModel *>();
+        if (model) {
+            for (int i = 0; i < model->customerCount(); ++i)
+                printed << model->value(QStringLiteral("customers/%1/name").arg(i)).toString();
+        }
+        static_cast<QDialog *>(modal)->reject();
+    });
+    m_dialog->printCustomerList();
+    QCOMPARE(printed, (QStringList{"Gamma Oy", "Eta Oy", "Epsilon Oy", "Delta Oy", "Beta Oy", "Alfa 10 Oy"}));
+}
+
+void TestSettingsDialogTables::warnsOfRepeatedName()
+{
+    m_dialog->addCustomer();
+    QTableView *table = view("customerTableView");
+    QVERIFY(table->model()->setData(table->currentIndex(), QStringLiteral("Beta Oy")));
+    // Queued: the message comes once the edit is over.
+    QVERIFY(m_answerer->messages().isEmpty());
+    QTRY_COMPARE(m_answerer->texts(),
+                 QStringList{QStringLiteral("Tietokantaan on jo aiemmin lisätty asiakas nimellä Beta Oy.")});
+    QCOMPARE(m_answerer->messages().first().title, QStringLiteral("Ohjaustiedot"));
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Information);
+}
+
+QTEST_MAIN(TestSettingsDialogTables)
+#include "tst_settingsdialogtables.moc"
