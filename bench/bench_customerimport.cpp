@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -204,6 +205,9 @@ int main(int argc, char *argv[])
 {
     QApplication application(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    // Each statement is logged at debug level; a log line per customer
+    // would time the terminal, not the import.
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
     const QString which = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("all");
     const int count = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 50000;
     const int rounds = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 3;
