@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QProgressDialog>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -42,6 +43,26 @@ struct Timings
     double read = 0;
     double save = 0;
     double total() const { return read + save; }
+};
+
+// Notes the progress window that the import shows on the way.
+class ProgressWatcher : public QObject
+{
+public:
+    bool shown = false;
+    int lastValue = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show) {
+            if (auto *progress = qobject_cast<QProgressDialog *>(watched)) {
+                shown = true;
+                lastValue = progress->value();
+            }
+        }
+        return false;
+    }
 };
 
 double elapsedMs(QElapsedTimer &timer)
@@ -150,7 +171,11 @@ bool import(const QString &fileName, const QString &backend, int expected, Timin
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return false;
+    ProgressWatcher watcher;
+    qApp->installEventFilter(&watcher);
     MasterDataTransfer::importCustomersFromCSV(&dialog, &model, &file, 0);
+    qApp->removeEventFilter(&watcher);
+    out << "  import: progress window " << (watcher.shown ? "shown" : "not shown") << "\n";
     if (model.rowCount() != expected) {
         out << "the working copy holds " << model.rowCount() << " rows\n";
         return false;

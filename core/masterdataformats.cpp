@@ -110,28 +110,42 @@ void ImportedProduct::applyTo(Product *target) const
         target->category = product.category;
 }
 
-CustomerCSVFormat::CustomerCSVFormat(QIODevice *device, int csvFormat)
+CSVImportLines::CSVImportLines(QIODevice *device, int csvFormat)
     : m_stream(device)
     , m_csv(&m_stream)
 {
     m_csv.setDelimiters(delimiterOf(csvFormat));
 }
 
-bool CustomerCSVFormat::read(ImportedCustomer *record)
+QStringList CSVImportLines::next(int *line)
 {
-    if (!m_error.isEmpty())
-        return false;
     if (!m_headerRead) {
         m_stream.readLine();
         m_headerRead = true;
     }
     QStringList fields = m_csv.readLine();
+    // The header was the first line.
+    *line = m_csv.lineNumber() + 1;
+    for (QString &field : fields)
+        field = notNull(field);
+    return fields;
+}
+
+CustomerCSVFormat::CustomerCSVFormat(QIODevice *device, int csvFormat)
+    : m_lines(device, csvFormat)
+{
+}
+
+bool CustomerCSVFormat::read(ImportedCustomer *record)
+{
+    if (!m_error.isEmpty())
+        return false;
+    int line = 0;
+    QStringList fields = m_lines.next(&line);
     if (fields.isEmpty())
         return false;
-    // The header was the first line.
-    const int line = m_csv.lineNumber() + 1;
     for (QString &field : fields) {
-        if (field.isNull() || field == QLatin1String("."))
+        if (field == QLatin1String("."))
             field = QLatin1String("");
     }
     while (fields.size() < customerColumns)
@@ -172,28 +186,20 @@ bool CustomerCSVFormat::read(ImportedCustomer *record)
 }
 
 ProductCSVFormat::ProductCSVFormat(QIODevice *device, int csvFormat)
-    : m_stream(device)
-    , m_csv(&m_stream)
+    : m_lines(device, csvFormat)
     , m_priceFormat(Constants::amountFractionDigits, Constants::amountMinFractionDigits)
     , m_percentageFormat(Constants::percentageFractionDigits, Constants::percentageMinFractionDigits)
 {
-    m_csv.setDelimiters(delimiterOf(csvFormat));
 }
 
 bool ProductCSVFormat::read(ImportedProduct *record)
 {
     if (!m_error.isEmpty())
         return false;
-    if (!m_headerRead) {
-        m_stream.readLine();
-        m_headerRead = true;
-    }
-    QStringList fields = m_csv.readLine();
+    int line = 0;
+    const QStringList fields = m_lines.next(&line);
     if (fields.isEmpty())
         return false;
-    const int line = m_csv.lineNumber() + 1;
-    for (QString &field : fields)
-        field = notNull(field);
     const int count = fields.size();
     const auto column = [&fields, count](int index) { return index < count ? fields.at(index) : QString(); };
 

@@ -72,6 +72,23 @@ protected:
     QString m_error;
 };
 
+// The records of an import CSV file after its header line (which is not
+// read as CSV), with the file's line numbers.
+class CSVImportLines
+{
+public:
+    // csvFormat 1 reads ";"-separated fields, any other value ",".
+    CSVImportLines(QIODevice *device, int csvFormat);
+    // The fields of the next record, none of them null, and the line on
+    // which it began; an empty list at the end.
+    QStringList next(int *line);
+
+private:
+    QTextStream m_stream;
+    CSV m_csv;
+    bool m_headerRead = false;
+};
+
 // Customer CSV: a header line, then per line the number, name, street
 // name, post code, town, country, contact, e-mail, phone, VAT number,
 // reference number, payment terms and the properties "e1", "e2", "e3",
@@ -80,14 +97,11 @@ class CustomerCSVFormat : public CustomerImportReader
 {
     Q_DECLARE_TR_FUNCTIONS(CustomerCSVFormat)
 public:
-    // csvFormat 1 reads ";"-separated fields, any other value ",".
     CustomerCSVFormat(QIODevice *device, int csvFormat);
     bool read(ImportedCustomer *record) override;
 
 private:
-    QTextStream m_stream;
-    CSV m_csv;
-    bool m_headerRead = false;
+    CSVImportLines m_lines;
 };
 
 // Product CSV: a header line, then per line the number (the key), name,
@@ -101,11 +115,9 @@ public:
     bool read(ImportedProduct *record) override;
 
 private:
-    QTextStream m_stream;
-    CSV m_csv;
+    CSVImportLines m_lines;
     DecimalFormat m_priceFormat;
     DecimalFormat m_percentageFormat;
-    bool m_headerRead = false;
 };
 
 // Customer XML: "customer" elements (any letter case, as every element

@@ -254,12 +254,7 @@ void EditableProductTableModel::copyFromRegistry()
     m_removedIds.clear();
     m_editedIds.clear();
     m_insertedSinceCommit.clear();
-    if (products.isEmpty())
-        return;
-    const int first = m_products.size();
-    beginInsertRows(QModelIndex(), first, first + products.size() - 1);
-    m_products.append(products);
-    endInsertRows();
+    appendProducts(products);
 }
 
 bool EditableProductTableModel::saveProducts(Query *query)

@@ -222,6 +222,24 @@ void showWriteError(QWidget *parent, const QString &error)
     QMessageBox::critical(parent, titleOf(parent), MasterDataTransfer::tr("Tiedoston kirjoittaminen epäonnistui. %1").arg(error));
 }
 
+// Asks for the file and writes the working-copy rows in the order shown.
+template<typename ListModel, typename Add>
+void exportList(QWidget *parent, Registry *registry, const QAbstractItemModel *shown, const QAbstractItemModel *source,
+                const QString &title, Add add)
+{
+    const QString fileName = MasterDataTransfer::showExportDialog(parent, registry, title);
+    if (fileName.isEmpty())
+        return;
+    ListModel list(registry, parent);
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        const int modelRow = sourceRow(shown, source, row);
+        if (modelRow >= 0)
+            add(list, modelRow);
+    }
+    if (!list.exportToCSV(fileName, PrintModel::csvFormatToDelimiter(storedCsvFormat(registry))))
+        showWriteError(parent, list.lastError());
+}
+
 } // namespace
 
 void MasterDataTransfer::importCustomers(QWidget *parent, Registry *registry, EditableCustomerTableModel *model)
@@ -281,31 +299,17 @@ QString MasterDataTransfer::showExportDialog(QWidget *parent, Registry *registry
 void MasterDataTransfer::exportCustomers(QWidget *parent, Registry *registry, EditableCustomerTableModel *model,
                                          const QAbstractItemModel *shown)
 {
-    const QString fileName = showExportDialog(parent, registry, tr("Vie asiakastiedot CSV-tiedostoon"));
-    if (fileName.isEmpty())
-        return;
-    CustomerListPrintModel list(registry, parent);
-    for (int row = 0; row < shown->rowCount(); ++row) {
-        const int source = sourceRow(shown, model, row);
-        if (source >= 0)
-            list.addCustomer(model->customer(source));
-    }
-    if (!list.exportToCSV(fileName, PrintModel::csvFormatToDelimiter(storedCsvFormat(registry))))
-        showWriteError(parent, list.lastError());
+    exportList<CustomerListPrintModel>(parent, registry, shown, model, tr("Vie asiakastiedot CSV-tiedostoon"),
+                                       [model](CustomerListPrintModel &list, int row) {
+                                           list.addCustomer(model->customer(row));
+                                       });
 }
 
 void MasterDataTransfer::exportProducts(QWidget *parent, Registry *registry, EditableProductTableModel *model,
                                         const QAbstractItemModel *shown)
 {
-    const QString fileName = showExportDialog(parent, registry, tr("Vie tuotetiedot CSV-tiedostoon"));
-    if (fileName.isEmpty())
-        return;
-    ProductListPrintModel list(registry, parent);
-    for (int row = 0; row < shown->rowCount(); ++row) {
-        const int source = sourceRow(shown, model, row);
-        if (source >= 0)
-            list.addProduct(model->product(source));
-    }
-    if (!list.exportToCSV(fileName, PrintModel::csvFormatToDelimiter(storedCsvFormat(registry))))
-        showWriteError(parent, list.lastError());
+    exportList<ProductListPrintModel>(parent, registry, shown, model, tr("Vie tuotetiedot CSV-tiedostoon"),
+                                      [model](ProductListPrintModel &list, int row) {
+                                          list.addProduct(model->product(row));
+                                      });
 }
