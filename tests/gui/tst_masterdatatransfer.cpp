@@ -43,6 +43,7 @@ private slots:
     void importAsksForFile_data();
     void importAsksForFile();
     void cancelledImportChangesNothing();
+    void unreadableFileSays();
     void exportsInOrderShown();
     void cancelledExportChangesNothing();
     void failedExportSays();
@@ -558,6 +559,29 @@ void TestMasterDataTransfer::cancelledImportChangesNothing()
     QVERIFY(!settings->contains(QStringLiteral("settingsWindow/csvDirectory")));
     QCOMPARE(settings->value(QStringLiteral("settingsWindow/csvFormat")).toInt(), 1);
     QVERIFY(m_answerer->messages().isEmpty());
+}
+
+void TestMasterDataTransfer::unreadableFileSays()
+{
+    // A folder in place of the file: it cannot be opened for reading.
+    const QString folder = m_folder->filePath(QStringLiteral("kansio.csv"));
+    QVERIFY(QDir().mkpath(folder));
+    m_answerer->queueHandler([folder](QWidget *modal) {
+        auto *dialog = static_cast<QFileDialog *>(modal);
+        dialog->selectNameFilter(semicolonFilter);
+        dialog->selectFile(folder);
+        static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
+    });
+    MasterDataTransfer::importCustomers(m_parent.get(), m_registry.get(), m_customers.get());
+    const QList<ModalAnswerer::Message> &messages = m_answerer->messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages.first().icon, QMessageBox::Critical);
+    QCOMPARE(messages.first().title, QLatin1String(title));
+    QVERIFY2(messages.first().text.startsWith(QStringLiteral("Tiedoston lukeminen epäonnistui. ")),
+             qPrintable(messages.first().text));
+    QCOMPARE(m_customers->rowCount(), 0);
+    // The choice was stored before the file was opened.
+    QCOMPARE(m_registry->appSettings()->value(QStringLiteral("settingsWindow/csvFormat")).toInt(), 1);
 }
 
 void TestMasterDataTransfer::exportsInOrderShown()
