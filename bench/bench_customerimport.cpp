@@ -188,6 +188,13 @@ bool import(const QString &fileName, const QString &backend, int expected, Timin
         out << "saving failed: " << query->lastError() << '\n';
     model.committed();
     timings->save = elapsedMs(timer);
+
+    // The same file again: every line now updates a stored customer.
+    QFile again(fileName);
+    if (!again.open(QIODevice::ReadOnly))
+        return false;
+    MasterDataTransfer::importCustomersFromCSV(&dialog, &model, &again, 0);
+    out << "  the same file again, every line an update: " << elapsedMs(timer) << " ms\n";
     return saved;
 }
 
