@@ -569,7 +569,8 @@ void TestMasterDataTransfer::unreadableFileSays()
     m_answerer->queueHandler([folder](QWidget *modal) {
         auto *dialog = static_cast<QFileDialog *>(modal);
         dialog->selectNameFilter(semicolonFilter);
-        dialog->selectFile(folder);
+        // Typed, not selected: selecting a folder would open it.
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(folder);
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     });
     MasterDataTransfer::importCustomers(m_parent.get(), m_registry.get(), m_customers.get());
@@ -655,10 +656,11 @@ void TestMasterDataTransfer::failedExportSays()
     addStoredProduct();
     // A folder in place of the file: the dialog takes the name, the write fails.
     const QString taken = m_folder->filePath(QStringLiteral("varattu.csv"));
-    QVERIFY(QDir().mkpath(taken + QStringLiteral("/x")));
+    QVERIFY(QDir().mkpath(taken));
     m_answerer->queueHandler([taken](QWidget *modal) {
         auto *dialog = static_cast<QFileDialog *>(modal);
-        dialog->selectFile(taken);
+        // Typed, not selected: selecting a folder would open it.
+        dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(taken);
         static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
     });
     MasterDataTransfer::exportProducts(m_parent.get(), m_registry.get(), m_products.get(), m_products.get());
