@@ -67,6 +67,26 @@ QString malformedMessage(const QXmlStreamReader &xml)
         .arg(xml.errorString());
 }
 
+// Reads records below the root until one is taken: readRecord() gives 1
+// for a record taken, 0 for one passed over, -1 for an error it has set.
+// False at the end of the records or at an error, and from then on.
+template<typename ReadRecord>
+bool readUntilRecord(QXmlStreamReader &xml, bool &rootRead, bool &finished, QString &error, const char *name,
+                     const char *alias, ReadRecord readRecord)
+{
+    while (!finished && nextRecord(xml, rootRead, name, alias)) {
+        const int result = readRecord();
+        if (result > 0)
+            return true;
+        if (result < 0)
+            finished = true;
+    }
+    if (!finished && xml.hasError())
+        error = malformedMessage(xml);
+    finished = true;
+    return false;
+}
+
 QString valueMessage(const char *context, const char *text, qint64 line, const QString &value)
 {
     return QCoreApplication::translate(context, text).arg(line).arg(value);
@@ -265,19 +285,11 @@ CustomerXMLFormat::CustomerXMLFormat(QIODevice *device)
 
 bool CustomerXMLFormat::read(ImportedCustomer *record)
 {
-    while (!m_finished && nextRecord(m_xml, m_rootRead, "customer")) {
-        const int result = readRecord(&record->customer);
-        if (result > 0) {
-            record->replacesProperties = true;
-            return true;
-        }
-        if (result < 0)
-            m_finished = true;
-    }
-    if (!m_finished && m_xml.hasError())
-        m_error = malformedMessage(m_xml);
-    m_finished = true;
-    return false;
+    if (!readUntilRecord(m_xml, m_rootRead, m_finished, m_error, "customer", nullptr,
+                         [this, record] { return readRecord(&record->customer); }))
+        return false;
+    record->replacesProperties = true;
+    return true;
 }
 
 int CustomerXMLFormat::readRecord(Customer *customer)
@@ -346,20 +358,12 @@ ProductXMLFormat::ProductXMLFormat(QIODevice *device)
 
 bool ProductXMLFormat::read(ImportedProduct *record)
 {
-    while (!m_finished && nextRecord(m_xml, m_rootRead, "product", "item")) {
-        const int result = readRecord(&record->product);
-        if (result > 0) {
-            // Every field: what the file lacks becomes empty.
-            *record = ImportedProduct{record->product};
-            return true;
-        }
-        if (result < 0)
-            m_finished = true;
-    }
-    if (!m_finished && m_xml.hasError())
-        m_error = malformedMessage(m_xml);
-    m_finished = true;
-    return false;
+    if (!readUntilRecord(m_xml, m_rootRead, m_finished, m_error, "product", "item",
+                         [this, record] { return readRecord(&record->product); }))
+        return false;
+    // Every field: what the file lacks becomes empty.
+    *record = ImportedProduct{record->product};
+    return true;
 }
 
 int ProductXMLFormat::readRecord(Product *product)
