@@ -88,9 +88,12 @@ QStringList CSV::readLine()
     QString field;
     bool quoted = false;
     QChar c;
+    m_recordLine = m_linesEnded + 1;
     while (readChar(&c)) {
         if (quoted) {
             if (c != quote) {
+                if (c == lineFeed)
+                    ++m_linesEnded;
                 field.append(c);
                 continue;
             }
@@ -127,6 +130,7 @@ QStringList CSV::readLine()
             c = lineFeed;
         }
         if (c == lineFeed) {
+            ++m_linesEnded;
             if (!field.isEmpty())
                 fields.append(field);
             field.clear();
@@ -135,6 +139,7 @@ QStringList CSV::readLine()
             // end of the stream.
             if (!fields.isEmpty())
                 return fields;
+            m_recordLine = m_linesEnded + 1;
             continue;
         }
         field.append(c);
@@ -143,4 +148,9 @@ QStringList CSV::readLine()
     if (!field.isEmpty())
         fields.append(field);
     return fields;
+}
+
+int CSV::lineNumber() const
+{
+    return m_recordLine;
 }

@@ -27,6 +27,10 @@ public:
     // the end of the stream. A quoted field may span line breaks. A record's
     // last field is returned only when it is not empty.
     QStringList readLine();
+    // The line on which the record last returned by readLine() began,
+    // counting the lines this reader has read, the first being 1. Line
+    // breaks inside quoted fields count; a lone CR is text.
+    int lineNumber() const;
 
 private:
     bool needsQuoting(const QString &text) const;
@@ -40,6 +44,8 @@ private:
     // a lone one; QTextStream cannot put a character back.
     QChar m_pending;
     bool m_hasPending = false;
+    int m_linesEnded = 0;
+    int m_recordLine = 0;
 };
 
 #endif

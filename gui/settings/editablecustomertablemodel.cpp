@@ -185,6 +185,16 @@ bool EditableCustomerTableModel::insertRow(int row, const QModelIndex &parent)
     return true;
 }
 
+void EditableCustomerTableModel::appendCustomers(const QList<Customer *> &customers)
+{
+    if (customers.isEmpty())
+        return;
+    const int first = m_customers.size();
+    beginInsertRows(QModelIndex(), first, first + customers.size() - 1);
+    m_customers.append(customers);
+    endInsertRows();
+}
+
 bool EditableCustomerTableModel::removeRow(int row, const QModelIndex &parent)
 {
     if (row < 0 || row >= m_customers.size())

@@ -42,6 +42,10 @@ public:
 
     // A cleared customer numbered one above the highest number of the table.
     bool insertRow(int row, const QModelIndex &parent = QModelIndex());
+    // New customers (ids -1) after the last row, in one insertion that the
+    // views take at once; the model takes them over. For imports, which may
+    // add tens of thousands.
+    void appendCustomers(const QList<Customer *> &customers);
     // A stored customer is kept for deletion on save; a new one is deleted.
     bool removeRow(int row, const QModelIndex &parent = QModelIndex());
 

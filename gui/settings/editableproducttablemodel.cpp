@@ -192,6 +192,16 @@ bool EditableProductTableModel::insertRow(int row, const QModelIndex &parent)
     return true;
 }
 
+void EditableProductTableModel::appendProducts(const QList<Product *> &products)
+{
+    if (products.isEmpty())
+        return;
+    const int first = m_products.size();
+    beginInsertRows(QModelIndex(), first, first + products.size() - 1);
+    m_products.append(products);
+    endInsertRows();
+}
+
 bool EditableProductTableModel::removeRow(int row, const QModelIndex &parent)
 {
     if (row < 0 || row >= m_products.size())
@@ -244,12 +254,7 @@ void EditableProductTableModel::copyFromRegistry()
     m_removedIds.clear();
     m_editedIds.clear();
     m_insertedSinceCommit.clear();
-    if (products.isEmpty())
-        return;
-    const int first = m_products.size();
-    beginInsertRows(QModelIndex(), first, first + products.size() - 1);
-    m_products.append(products);
-    endInsertRows();
+    appendProducts(products);
 }
 
 bool EditableProductTableModel::saveProducts(Query *query)

@@ -32,6 +32,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     bool insertRow(int row, const QModelIndex &parent = QModelIndex());
+    // New products (ids -1) after the last row, in one insertion; the model
+    // takes them over.
+    void appendProducts(const QList<Product *> &products);
     bool removeRow(int row, const QModelIndex &parent = QModelIndex());
 
     // The working record of the row (which must exist). A caller that

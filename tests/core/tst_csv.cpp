@@ -18,6 +18,8 @@ private slots:
     void roundTrip();
     void roundTripThroughFile();
     void readContinuesAfterRecord();
+    void lineNumbers_data();
+    void lineNumbers();
 };
 
 namespace {
@@ -190,6 +192,31 @@ void tst_CSV::readContinuesAfterRecord()
     QCOMPARE(csv.delimiters(), QStringLiteral(";"));
     QCOMPARE(csv.readLine(), (QStringList{"Ruuvi", "1,50"}));
     QCOMPARE(stream.readLine(), QStringLiteral("Mutteri;2"));
+}
+
+void tst_CSV::lineNumbers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("lines");
+
+    QTest::newRow("one per line") << QStringLiteral("a\nb\r\nc") << QList<int>{1, 2, 3};
+    QTest::newRow("empty lines counted") << QStringLiteral("\n\r\na\n\n\nb\n") << QList<int>{3, 6};
+    QTest::newRow("line holding only quotes") << QStringLiteral("\"\"\na") << QList<int>{2};
+    QTest::newRow("line break in a quoted field") << QStringLiteral("\"a\r\nb\",c\nd\n") << QList<int>{1, 3};
+    QTest::newRow("lone CR is text") << QStringLiteral("a\rb\nc\r") << QList<int>{1, 2};
+}
+
+// The line on which each record began, as the import messages name it.
+void tst_CSV::lineNumbers()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, lines);
+    QTextStream stream(&text);
+    CSV csv(&stream);
+    QList<int> read;
+    for (QStringList record = csv.readLine(); !record.isEmpty(); record = csv.readLine())
+        read << csv.lineNumber();
+    QCOMPARE(read, lines);
 }
 
 QTEST_GUILESS_MAIN(tst_CSV)

@@ -1,0 +1,93 @@
+// The customer and product import readers on any bytes: the first byte
+// chooses the reader (customer or product, CSV with "," or ";", or XML),
+// the rest is the file. Besides crashes, leaks and undefined behaviour:
+// every record handed out is one the import may merge, a reader that
+// stops early says why, and it stops for good.
+#include "core/masterdataformats.h"
+#include "fuzzsupport.h"
+
+#include <QBuffer>
+
+#include <memory>
+
+namespace {
+
+void readCustomers(CustomerImportReader &reader, bool xml)
+{
+    ImportedCustomer record;
+    Customer target;
+    target.clear();
+    target.id = 1;
+    while (reader.read(&record)) {
+        const Customer &customer = record.customer;
+        Fuzz::check(customer.id == -1, "customer record with an id", QString::number(customer.id));
+        Fuzz::check(!xml || customer.number >= 0, "negative customer number merged", QString::number(customer.number));
+        Fuzz::check(xml || customer.postCode.size() <= 10, "post code over 10 characters", customer.postCode);
+        Fuzz::check(!customer.name.isNull() && !customer.vatNumber.isNull() && !customer.postCode.isNull(),
+                    "null text in a customer", customer.name);
+        record.applyTo(&target);
+        Fuzz::check(target.id == 1 && target.number == customer.number, "customer merged wrongly",
+                    QString::number(target.number));
+    }
+    Fuzz::check(!reader.read(&record), "customer reader went on after stopping", reader.errorString());
+    const QString error = reader.errorString();
+    Fuzz::check(error.isEmpty() || error.contains(QStringLiteral("rivillä")), "message without a line", error);
+}
+
+void readProducts(ProductImportReader &reader, bool xml)
+{
+    ImportedProduct record;
+    Product target;
+    target.clear();
+    target.id = 2;
+    while (reader.read(&record)) {
+        const Product &product = record.product;
+        Fuzz::check(product.id == -1, "product record with an id", QString::number(product.id));
+        Fuzz::check(!xml || !product.number.isEmpty(), "product without a number merged", product.name);
+        Fuzz::check(!product.number.isNull() && !product.name.isNull() && !product.unitCode.isNull()
+                        && !product.category.isNull(),
+                    "null text in a product", product.number);
+        record.applyTo(&target);
+        Fuzz::check(target.id == 2 && target.number == product.number, "product merged wrongly", target.number);
+    }
+    Fuzz::check(!reader.read(&record), "product reader went on after stopping", reader.errorString());
+    const QString error = reader.errorString();
+    Fuzz::check(error.isEmpty() || error.contains(QStringLiteral("rivillä")), "message without a line", error);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const int choice = data[0] % 6;
+    QByteArray input = Fuzz::bytes(data + 1, size - 1);
+    QBuffer buffer(&input);
+    buffer.open(QIODevice::ReadOnly);
+    switch (choice) {
+    case 0:
+    case 1: {
+        CustomerCSVFormat reader(&buffer, choice);
+        readCustomers(reader, false);
+        break;
+    }
+    case 2:
+    case 3: {
+        ProductCSVFormat reader(&buffer, choice - 2);
+        readProducts(reader, false);
+        break;
+    }
+    case 4: {
+        CustomerXMLFormat reader(&buffer);
+        readCustomers(reader, true);
+        break;
+    }
+    default: {
+        ProductXMLFormat reader(&buffer);
+        readProducts(reader, true);
+        break;
+    }
+    }
+    return 0;
+}
