@@ -196,13 +196,14 @@ void MainWindow::setupUi()
     connectRowCommands();
     connectPaymentCommands();
     connectPickers();
+    connectCompanyCommands();
 
     markUnavailable({
         // The windows of other commands.
         ui->actionSend, ui->actionExport,
-        ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
+        ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
         ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings,
-        ui->actionKronelImport, ui->actionAbout});
+        ui->actionKronelImport});
 
     updateWidgetsEnabled();
 }

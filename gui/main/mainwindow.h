@@ -107,6 +107,9 @@ public slots:
     void navigateUp();
     void navigateDown();
     void showHelp();
+    // The company list and the about box (mainwindowcompanies.cpp).
+    void showDatabaseDialog();
+    void showAboutDialog();
     // Group invoicing and the reference number dialog
     // (mainwindowgroupinvoicing.cpp).
     void openCopyDialog();
@@ -191,6 +194,7 @@ private:
     void connectRowCommands();
     void connectPaymentCommands();
     void connectPickers();
+    void connectCompanyCommands();
     void moveRow(int offset);
     // The rows table's Return, Delete and product keys; true when consumed.
     bool invoiceItemKeyPressed(QKeyEvent *event);
