@@ -7,11 +7,10 @@
 #include "gui/settings/aboutdialog.h"
 #include "gui/settings/databasedialog.h"
 #include "gui/settings/scripteditordialog.h"
+#include "tests/gui/support/screenshot.h"
 #include "tests/gui/support/testcompany.h"
 
-#include <QDir>
 #include <QPushButton>
-#include <QScreen>
 #include <QSettings>
 #include <QTableView>
 #include <QTranslator>
@@ -81,11 +80,7 @@ void ShotCompanies::initTestCase()
 
 bool ShotCompanies::save(QWidget *widget, const QString &name)
 {
-    const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
-    if (!QDir().mkpath(folder))
-        return false;
-    const QPixmap shot = widget->screen()->grabWindow(widget->winId());
-    return !shot.isNull() && shot.save(folder + QLatin1Char('/') + name);
+    return saveScreenshot(widget, QStringLiteral(NORVELA_BINARY_DIR "/artifacts"), name);
 }
 
 void ShotCompanies::databaseDialog()

@@ -17,11 +17,7 @@
 #include <QInputDialog>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextEdit>
-#include <QUuid>
 #include <QtTest>
 
 #include <memory>
@@ -55,7 +51,6 @@ private:
     int storeScript(const QString &type, const QString &name, const QString &source);
     // "type:name:source" of every stored script, by id.
     QStringList storedScripts();
-    bool runStatement(const QString &sql);
     void answerName(const QString &name);
     QComboBox *combo(ScriptEditorDialog &dialog) { return dialog.findChild<QComboBox *>(QStringLiteral("scriptComboBox")); }
     QPlainTextEdit *editor(ScriptEditorDialog &dialog)
@@ -132,35 +127,6 @@ QStringList tst_ScriptEditorDialog::storedScripts()
         scripts << script.type + QLatin1Char(':') + script.name + QLatin1Char(':') + script.sourceCode;
     }
     return scripts;
-}
-
-bool tst_ScriptEditorDialog::runStatement(const QString &sql)
-{
-    const QString connectionName = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-        QSqlDatabase db;
-        if (m_company->isPostgreSQL()) {
-            const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-            db.setHostName(server.host);
-            db.setPort(server.port);
-            db.setUserName(server.userName);
-            db.setPassword(server.password);
-            db.setDatabaseName(m_company->databaseName());
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            db.setDatabaseName(m_company->sqliteFileName());
-        }
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(sql);
-            if (!ok)
-                qWarning().noquote() << query.lastError().text();
-        }
-    }
-    QSqlDatabase::removeDatabase(connectionName);
-    return ok;
 }
 
 void tst_ScriptEditorDialog::answerName(const QString &name)
@@ -344,12 +310,12 @@ void tst_ScriptEditorDialog::failedSaveKeepsEdits()
 
     // The insert goes in, then the delete is refused: all of it is undone.
     if (m_company->isPostgreSQL()) {
-        QVERIFY(runStatement(QStringLiteral("CREATE FUNCTION refuse_delete() RETURNS trigger AS $$ BEGIN "
+        QVERIFY(m_company->runStatement(QStringLiteral("CREATE FUNCTION refuse_delete() RETURNS trigger AS $$ BEGIN "
                                             "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql")));
-        QVERIFY(runStatement(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON print_script "
+        QVERIFY(m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON print_script "
                                             "FOR EACH ROW EXECUTE FUNCTION refuse_delete()")));
     } else {
-        QVERIFY(runStatement(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON print_script "
+        QVERIFY(m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON print_script "
                                             "BEGIN SELECT RAISE(ABORT, 'kielletty'); END")));
     }
     auto *save = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
@@ -362,7 +328,7 @@ void tst_ScriptEditorDialog::failedSaveKeepsEdits()
     QCOMPARE(storedScripts(), QStringList{"invoice:Poistuva:// pois"});
 
     // Saving again once the database allows it stores the new script, once.
-    QVERIFY(runStatement(QStringLiteral("DROP TRIGGER refuse_delete%1")
+    QVERIFY(m_company->runStatement(QStringLiteral("DROP TRIGGER refuse_delete%1")
                              .arg(m_company->isPostgreSQL() ? QStringLiteral(" ON print_script") : QString())));
     save->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
