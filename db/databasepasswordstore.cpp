@@ -77,6 +77,22 @@ bool DatabasePasswordStore::setPassword(int number, const QString &password)
     return writePasswords(passwords);
 }
 
+bool DatabasePasswordStore::replacePasswords(const QHash<int, QString> &passwords)
+{
+    m_lastError.clear();
+    QJsonObject current;
+    if (!readPasswords(&current))
+        return false;
+    QJsonObject wanted;
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
+        if (!it.value().isEmpty())
+            wanted.insert(keyFor(it.key()), it.value());
+    }
+    if (wanted == current)
+        return true;
+    return writePasswords(wanted);
+}
+
 QString DatabasePasswordStore::entryPassword()
 {
     const QString plain = m_settings->value(QLatin1String(passwordKey)).toString();

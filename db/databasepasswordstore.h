@@ -2,6 +2,7 @@
 #define NORVELA_DATABASEPASSWORDSTORE_H
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QString>
 
 class QJsonObject;
@@ -36,6 +37,10 @@ public:
     QString password(int number);
     // Stores the password of the number; an empty password removes it.
     bool setPassword(int number, const QString &password);
+    // Makes the protected file hold exactly these passwords (empty ones
+    // left out), so that a company removed from the list or given another
+    // number leaves no password behind. Writes only when something changes.
+    bool replacePasswords(const QHash<int, QString> &passwords);
 
     // The password of the entry the settings object is positioned on: a plain
     // "password" value still in the settings file wins (it is the newer one

@@ -199,11 +199,11 @@ void MainWindow::setupUi()
     connectPaymentCommands();
     connectPickers();
     connectSettingsCommands();
+    connectCompanyCommands();
 
     markUnavailable({
         // The windows of other commands.
-        ui->actionDatabase,
-        ui->actionKronelImport, ui->actionAbout});
+        ui->actionKronelImport});
 
     updateWidgetsEnabled();
 }

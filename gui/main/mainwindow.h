@@ -107,6 +107,9 @@ public slots:
     void navigateUp();
     void navigateDown();
     void showHelp();
+    // The company list and the about box (mainwindowcompanies.cpp).
+    void showDatabaseDialog();
+    void showAboutDialog();
     // Group invoicing and the reference number dialog
     // (mainwindowgroupinvoicing.cpp).
     void openCopyDialog();
@@ -204,6 +207,7 @@ private:
     void connectPaymentCommands();
     void connectPickers();
     void connectSettingsCommands();
+    void connectCompanyCommands();
     void moveRow(int offset);
     // The rows table's Return, Delete and product keys; true when consumed.
     bool invoiceItemKeyPressed(QKeyEvent *event);

@@ -10,6 +10,10 @@
 #include "tests/support/testenvironment.h"
 
 #include <QDebug>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
 #include <QSettings>
 
 TestCompany::TestCompany(const QString &backend) : m_backend(backend)
@@ -136,4 +140,36 @@ int TestCompany::addPayment(Query *query, int invoiceId, const QDate &date, int 
     payment.amount = amount;
     payment.bankAccountId = bankAccountId;
     return query->savePayment(&payment) ? payment.id : -1;
+}
+
+bool TestCompany::runStatement(const QString &sql) const
+{
+    const QString connectionName = QUuid::createUuid().toString();
+    bool ok = false;
+    {
+        QSqlDatabase db;
+        if (isPostgreSQL()) {
+            const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
+            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+            db.setHostName(server.host);
+            db.setPort(server.port);
+            db.setUserName(server.userName);
+            db.setPassword(server.password);
+            db.setDatabaseName(m_databaseName);
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+            db.setDatabaseName(sqliteFileName());
+        }
+        if (db.open()) {
+            QSqlQuery query(db);
+            ok = query.exec(sql);
+            if (!ok)
+                qWarning().noquote() << query.lastError().text();
+        } else {
+            qWarning().noquote() << db.lastError().text();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return ok;
 }

@@ -32,6 +32,10 @@ public:
     // its data. False with the reason as a warning.
     bool open(Registry *registry, MainModel *model) const;
 
+    // Runs one statement on the company database through a connection of
+    // its own, as another program would; false (with a warning) on failure.
+    bool runStatement(const QString &sql) const;
+
     // Writes the company entry into the registry's settings file.
     void writeEntry(QSettings *settings, int number = 1, const QString &name = QStringLiteral("Testi Oy")) const;
 

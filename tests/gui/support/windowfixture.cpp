@@ -71,34 +71,7 @@ QList<int> WindowFixture::storedInvoiceNumbers() const
 
 bool WindowFixture::runStatement(const QString &sql) const
 {
-    const QString connectionName = QUuid::createUuid().toString();
-    bool ok = false;
-    {
-        QSqlDatabase db;
-        if (m_company->isPostgreSQL()) {
-            const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-            db.setHostName(server.host);
-            db.setPort(server.port);
-            db.setUserName(server.userName);
-            db.setPassword(server.password);
-            db.setDatabaseName(m_company->databaseName());
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            db.setDatabaseName(m_company->sqliteFileName());
-        }
-        if (db.open()) {
-            QSqlQuery query(db);
-            ok = query.exec(sql);
-            if (!ok)
-                qWarning().noquote() << query.lastError().text();
-        } else {
-            qWarning().noquote() << db.lastError().text();
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName);
-    return ok;
+    return m_company->runStatement(sql);
 }
 
 bool WindowFixture::addProduct(Query *query, const QString &number, const QString &name, long long amount,

@@ -1,0 +1,334 @@
+#include "databasedialog.h"
+
+#include "core/desktoputils.h"
+#include "db/registry.h"
+#include "gui/main/icondndframe.h"
+#include "gui/settings/databasetablemodel.h"
+#include "gui/settings/ui_databasedialog.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QSortFilterProxyModel>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QToolButton>
+
+namespace {
+
+const char databasesGroup[] = "databases";
+const char sortKey[] = "sort";
+const char sqliteType[] = "sqlite";
+const char postgresqlType[] = "postgresql";
+
+} // namespace
+
+DatabaseDialog::DatabaseDialog(Registry *registry, QWidget *parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui_DatabaseDialog>()),
+      m_registry(registry),
+      m_model(new DatabaseTableModel(registry, this)),
+      m_proxyModel(new QSortFilterProxyModel(this))
+{
+    Ui_DatabaseDialog *ui = m_ui.get();
+    ui->setupUi(this);
+
+    m_model->load();
+    m_proxyModel->setSourceModel(m_model);
+    ui->tableView->setModel(m_proxyModel);
+    ui->tableView->setColumnWidth(0, 85);
+
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(databasesGroup));
+    const int sortColumn = settings->value(QLatin1String(sortKey), 1).toInt() >= 1 ? 1 : 0;
+    settings->endGroup();
+    ui->tableView->sortByColumn(sortColumn, Qt::AscendingOrder);
+
+    ui->settingsGroupBox->hide();
+    ui->openPushButton->setDefault(true);
+    ui->dbTypeComboBox->addItem(QStringLiteral("Tiedosto (SQLite)"));
+    ui->dbTypeComboBox->addItem(QStringLiteral("Tietokantapalvelin (PostgreSQL)"));
+
+    connect(ui->dbTypeComboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &DatabaseDialog::databaseTypeChanged);
+    connect(ui->openPushButton, &QPushButton::clicked, this, &DatabaseDialog::openDatabase);
+    connect(ui->tableView, &QTableView::doubleClicked, this, &DatabaseDialog::openDatabase);
+    connect(ui->editPushButton, &QPushButton::toggled, this, &DatabaseDialog::toggleEditMode);
+    connect(ui->closePushButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(ui->tableView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            &DatabaseDialog::rowChanged);
+    connect(ui->addPushButton, &QPushButton::clicked, this, &DatabaseDialog::addDatabase);
+    connect(ui->removePushButton, &QPushButton::clicked, this, &DatabaseDialog::removeDatabase);
+    connect(ui->fileToolButton, &QToolButton::clicked, this, &DatabaseDialog::showFileDialog);
+    connect(ui->numberSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this, &DatabaseDialog::numberChanged);
+    connect(ui->nameLineEdit, &QLineEdit::textEdited, this, &DatabaseDialog::nameEdited);
+    connect(ui->filenameLineEdit, &QLineEdit::editingFinished, this, &DatabaseDialog::filenameEditingFinished);
+    connect(ui->directoryPushButton, &QPushButton::clicked, this, &DatabaseDialog::openDirectory);
+
+    // The company that is open is the one shown first.
+    if (m_registry->isConnected()) {
+        for (int row = 0; row < m_model->rowCount(); ++row) {
+            if (m_model->number(row) == m_registry->databaseNumber()) {
+                showRow(row);
+                break;
+            }
+        }
+    }
+}
+
+DatabaseDialog::~DatabaseDialog() = default;
+
+int DatabaseDialog::selectedDatabase() const
+{
+    return m_currentRow >= 0 ? m_model->number(m_currentRow) : -1;
+}
+
+void DatabaseDialog::openDatabase()
+{
+    saveSettings();
+    accept();
+}
+
+void DatabaseDialog::toggleEditMode(bool on)
+{
+    if (m_model->rowCount() == 0) {
+        m_ui->editPushButton->setChecked(false);
+        return;
+    }
+    m_ui->settingsGroupBox->setVisible(on);
+    m_ui->openPushButton->setDefault(!on);
+}
+
+void DatabaseDialog::addDatabase()
+{
+    updateModel();
+    m_currentRow = m_model->rowCount();
+    m_model->addDatabase(m_model->nextNumber(), QString(), buildFilename(QString()));
+    m_ui->editPushButton->setChecked(true);
+    m_ui->settingsGroupBox->show();
+    updateWidgets();
+    m_ui->nameLineEdit->setFocus();
+}
+
+void DatabaseDialog::removeDatabase()
+{
+    if (m_currentRow < 0)
+        return;
+    const QString question = tr("Haluatko varmasti poistaa yrityksen \"%1\" tiedot?").arg(m_model->name(m_currentRow));
+    if (QMessageBox::question(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+
+    const int removed = m_currentRow;
+    // The table moves its current row while the row goes; the editors still
+    // show the removed company and must not be stored into another.
+    m_currentRow = -1;
+    m_model->removeRows(removed, 1);
+    if (m_model->rowCount() == 0) {
+        m_currentRow = -1;
+        m_ui->editPushButton->setChecked(false);
+        m_ui->settingsGroupBox->hide();
+        return;
+    }
+    showRow(qMax(0, removed - 1));
+}
+
+void DatabaseDialog::showFileDialog()
+{
+    QString folder = QFileInfo(QDir::fromNativeSeparators(m_ui->filenameLineEdit->text())).absolutePath();
+    if (m_ui->filenameLineEdit->text().isEmpty() || !QFileInfo(folder).isDir())
+        folder = QFileInfo(m_registry->appSettings()->fileName()).absolutePath();
+    const QString fileName = QFileDialog::getSaveFileName(this, tr("Valitse tietokanta"), folder,
+                                                          tr("SQLite-tietokannat (*.sqlite)"), nullptr,
+                                                          QFileDialog::DontConfirmOverwrite);
+    if (fileName.isEmpty())
+        return;
+    m_ui->filenameLineEdit->setText(QDir::toNativeSeparators(fileName));
+    if (m_currentRow >= 0) {
+        m_model->setFilename(m_currentRow, QDir::fromNativeSeparators(fileName));
+        m_model->setTemporaryFilename(m_currentRow, false);
+    }
+}
+
+void DatabaseDialog::rowChanged(const QModelIndex &current)
+{
+    if (m_ui->editPushButton->isChecked())
+        updateModel();
+    if (!current.isValid())
+        return;
+    m_currentRow = m_proxyModel->mapToSource(current).row();
+    updateWidgets();
+}
+
+void DatabaseDialog::numberChanged(int number)
+{
+    if (m_currentRow >= 0)
+        m_model->setNumber(m_currentRow, number);
+}
+
+void DatabaseDialog::nameEdited(const QString &name)
+{
+    if (m_currentRow < 0)
+        return;
+    m_model->setName(m_currentRow, name);
+    if (m_model->isTemporaryFilename(m_currentRow)) {
+        const QString fileName = buildFilename(name);
+        m_model->setFilename(m_currentRow, fileName);
+        m_ui->filenameLineEdit->setText(QDir::toNativeSeparators(fileName));
+    }
+}
+
+void DatabaseDialog::filenameEditingFinished()
+{
+    if (m_currentRow < 0)
+        return;
+    const QString fileName = QDir::fromNativeSeparators(m_ui->filenameLineEdit->text());
+    if (fileName != m_model->filename(m_currentRow)) {
+        m_model->setFilename(m_currentRow, fileName);
+        m_model->setTemporaryFilename(m_currentRow, false);
+    }
+}
+
+void DatabaseDialog::openDirectory()
+{
+    const QString folder = QDir::toNativeSeparators(
+        QFileInfo(QDir::fromNativeSeparators(m_ui->filenameLineEdit->text())).absolutePath());
+    if (!DesktopUtils::openDirectory(folder)) {
+        QMessageBox::critical(this, windowTitle(), tr("Kansion %1 avaaminen epäonnistui.").arg(folder));
+    }
+}
+
+void DatabaseDialog::databaseTypeChanged(int index)
+{
+    m_ui->stackedWidget->setCurrentIndex(index);
+    if (index == 1)
+        m_ui->portSpinBox->setValue(5432);
+}
+
+void DatabaseDialog::closeEvent(QCloseEvent *event)
+{
+    saveSettings();
+    QDialog::closeEvent(event);
+}
+
+void DatabaseDialog::changeEvent(QEvent *event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        m_ui->retranslateUi(this);
+}
+
+void DatabaseDialog::updateWidgets()
+{
+    if (m_currentRow < 0)
+        return;
+    Ui_DatabaseDialog *ui = m_ui.get();
+    const int row = m_currentRow;
+    ui->numberSpinBox->setValue(m_model->number(row));
+    ui->nameLineEdit->setText(m_model->name(row));
+    ui->filenameLineEdit->setText(QDir::toNativeSeparators(m_model->filename(row)));
+    // The programs open an entry of any letter case as PostgreSQL; so must
+    // the dialog show it, or storing it would turn it into an SQLite entry.
+    const int page = m_model->databaseType(row).compare(QLatin1String(postgresqlType), Qt::CaseInsensitive) == 0 ? 1 : 0;
+    ui->dbTypeComboBox->setCurrentIndex(page);
+    ui->stackedWidget->setCurrentIndex(page);
+    ui->dbNameLineEdit->setText(m_model->databaseName(row));
+    ui->hostLineEdit->setText(m_model->host(row));
+    // After the type: choosing PostgreSQL proposes the default port.
+    ui->portSpinBox->setValue(m_model->port(row));
+    ui->usernameLineEdit->setText(m_model->username(row));
+    ui->passwordLineEdit->setText(m_model->password(row));
+
+    ui->dndFrame->setIconText(m_model->name(row));
+    ui->dndFrame->setIconName(QStringLiteral("norvela"));
+    ui->dndFrame->setIconExec(IconDndFrame::execLine(QCoreApplication::applicationFilePath(),
+                                                     {QString::number(m_model->number(row))}));
+}
+
+void DatabaseDialog::updateModel()
+{
+    if (m_currentRow < 0)
+        return;
+    Ui_DatabaseDialog *ui = m_ui.get();
+    const int row = m_currentRow;
+    m_model->setDatabaseType(row, QLatin1String(ui->dbTypeComboBox->currentIndex() == 1 ? postgresqlType : sqliteType));
+    m_model->setNumber(row, ui->numberSpinBox->value());
+    m_model->setName(row, ui->nameLineEdit->text());
+    m_model->setFilename(row, QDir::fromNativeSeparators(ui->filenameLineEdit->text()));
+    m_model->setDatabaseName(row, ui->dbNameLineEdit->text());
+    m_model->setHost(row, ui->hostLineEdit->text());
+    m_model->setPort(row, ui->portSpinBox->value());
+    m_model->setUsername(row, ui->usernameLineEdit->text());
+    m_model->setPassword(row, ui->passwordLineEdit->text());
+}
+
+QString DatabaseDialog::buildFilename(const QString &name) const
+{
+    const QString decomposed = name.toLower().normalized(QString::NormalizationForm_D);
+    QString base;
+    QChar previous = QLatin1Char('-');
+    for (const QChar c : decomposed) {
+        const ushort code = c.unicode();
+        const bool kept = (code >= 'A' && code <= 'z') || (code >= '0' && code <= '9')
+                          || (code > 0x7f && c.category() == QChar::Number_DecimalDigit);
+        if (kept) {
+            base += c;
+            previous = c;
+        } else if ((c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' '))
+                   && previous != QLatin1Char('-')) {
+            base += QLatin1Char('-');
+            previous = QLatin1Char('-');
+        }
+    }
+    if (base.endsWith(QLatin1Char('-')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = tr("laskutus");
+
+    QStringList taken;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (row != m_currentRow)
+            taken << QFileInfo(m_model->filename(row)).absoluteFilePath();
+    }
+    const QDir folder = QFileInfo(m_registry->appSettings()->fileName()).absoluteDir();
+    QString candidate = folder.absoluteFilePath(base + QStringLiteral(".sqlite"));
+    for (int suffix = 1; QFileInfo::exists(candidate) || taken.contains(candidate); ++suffix)
+        candidate = folder.absoluteFilePath(QStringLiteral("%1-%2.sqlite").arg(base).arg(suffix));
+    return candidate;
+}
+
+void DatabaseDialog::saveSettings()
+{
+    updateModel();
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QLatin1String(databasesGroup));
+    settings->setValue(QLatin1String(sortKey), m_proxyModel->sortColumn());
+    settings->endGroup();
+    if (!m_model->save()) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
+    }
+}
+
+void DatabaseDialog::showRow(int row)
+{
+    m_currentRow = row;
+    updateWidgets();
+    // Selecting the row in the table shows it again through rowChanged,
+    // which stores the editors first: they already show this row.
+    const QModelIndex index = m_proxyModel->mapFromSource(m_model->index(row, 0));
+    m_ui->tableView->selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}

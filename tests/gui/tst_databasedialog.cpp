@@ -1,0 +1,468 @@
+#include "db/databasepasswordstore.h"
+#include "db/registry.h"
+#include "gui/main/icondndframe.h"
+#include "gui/settings/databasedialog.h"
+#include "tests/gui/support/modalanswerer.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The company list: proposing file names, editing, removing, saving on
+// Close and not on Escape, opening the folder and the launcher's texts.
+class tst_DatabaseDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void form();
+    void proposedFilename_data();
+    void proposedFilename();
+    void unnamedCompanies();
+    void filenameChosenByHandStays();
+    void postgresqlEntry();
+    void closeSavesEscapeDoesNot();
+    void sortColumnRestored();
+    void removeCompany();
+    void removeOnlyCompany();
+    void emptyListCannotBeEdited();
+    void numberBelowOneStoredAsOne();
+    void openFolder();
+    void openFolderFails();
+    void fileDialog();
+    void launcherTexts();
+
+private:
+    QString settingsFile() const { return m_folder->filePath(QStringLiteral("norvela.conf")); }
+    void writeEntries(const QList<QVariantMap> &entries);
+    void reloadRegistry();
+    QStringList storedNames();
+    template <typename T>
+    static T *child(DatabaseDialog &dialog, const char *name)
+    {
+        T *widget = dialog.findChild<T *>(QLatin1String(name));
+        if (!widget)
+            qWarning("no %s", name);
+        return widget;
+    }
+    static void selectRow(DatabaseDialog &dialog, int tableRow);
+    static void typeName(DatabaseDialog &dialog, const QString &name);
+    QString fakeOpener();
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+    QByteArray m_path;
+};
+
+void tst_DatabaseDialog::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    m_path = qgetenv("PATH");
+}
+
+void tst_DatabaseDialog::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    reloadRegistry();
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
+}
+
+void tst_DatabaseDialog::cleanup()
+{
+    qputenv("PATH", m_path);
+    m_answerer.reset();
+    m_registry.reset();
+    m_folder.reset();
+}
+
+void tst_DatabaseDialog::reloadRegistry()
+{
+    m_registry = std::make_unique<Registry>();
+    m_registry->loadSettings(settingsFile());
+}
+
+void tst_DatabaseDialog::writeEntries(const QList<QVariantMap> &entries)
+{
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        settings->setArrayIndex(i);
+        for (auto it = entries.at(i).cbegin(); it != entries.at(i).cend(); ++it)
+            settings->setValue(it.key(), it.value());
+    }
+    settings->endArray();
+    settings->endGroup();
+    settings->sync();
+}
+
+QStringList tst_DatabaseDialog::storedNames()
+{
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    reread.beginGroup(QStringLiteral("databases"));
+    QStringList names;
+    const int size = reread.beginReadArray(QStringLiteral("settings"));
+    for (int i = 0; i < size; ++i) {
+        reread.setArrayIndex(i);
+        names << reread.value(QStringLiteral("number")).toString() + QLatin1Char(' ')
+                     + reread.value(QStringLiteral("name")).toString();
+    }
+    return names;
+}
+
+void tst_DatabaseDialog::selectRow(DatabaseDialog &dialog, int tableRow)
+{
+    auto *table = child<QTableView>(dialog, "tableView");
+    table->selectionModel()->setCurrentIndex(table->model()->index(tableRow, 0),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void tst_DatabaseDialog::typeName(DatabaseDialog &dialog, const QString &name)
+{
+    // As typing does; keyClicks takes ASCII only.
+    auto *edit = child<QLineEdit>(dialog, "nameLineEdit");
+    edit->setText(name);
+    emit edit->textEdited(name);
+}
+
+QString tst_DatabaseDialog::fakeOpener()
+{
+    // xdg-open replaced by a script that writes its arguments, one per NUL.
+    const QString bin = m_folder->filePath(QStringLiteral("bin"));
+    const QString output = m_folder->filePath(QStringLiteral("opened"));
+    QDir().mkpath(bin);
+    QFile script(bin + QStringLiteral("/xdg-open"));
+    script.open(QIODevice::WriteOnly);
+    script.write(QStringLiteral("#!/bin/sh\nprintf '%s\\0' \"$@\" > '%1.tmp'\nmv '%1.tmp' '%1'\n").arg(output).toUtf8());
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
+    return output;
+}
+
+void tst_DatabaseDialog::form()
+{
+    DatabaseDialog dialog(m_registry.get());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Yritysvalinta"));
+    QCOMPARE(child<QSpinBox>(dialog, "numberSpinBox")->minimum(), 1);
+    QCOMPARE(child<QSpinBox>(dialog, "numberSpinBox")->maximum(), 99999);
+    QCOMPARE(child<QSpinBox>(dialog, "portSpinBox")->minimum(), 0);
+    QCOMPARE(child<QSpinBox>(dialog, "portSpinBox")->maximum(), 99999);
+    QCOMPARE(child<QLineEdit>(dialog, "passwordLineEdit")->echoMode(), QLineEdit::Password);
+    QVERIFY(child<QPushButton>(dialog, "editPushButton")->isCheckable());
+    QVERIFY(!child<QPushButton>(dialog, "editPushButton")->isChecked());
+    QVERIFY(child<QPushButton>(dialog, "openPushButton")->isDefault());
+    QVERIFY(child<QGroupBox>(dialog, "settingsGroupBox")->isHidden());
+    auto *types = child<QComboBox>(dialog, "dbTypeComboBox");
+    QCOMPARE(types->count(), 2);
+    QCOMPARE(types->itemText(0), QStringLiteral("Tiedosto (SQLite)"));
+    QCOMPARE(types->itemText(1), QStringLiteral("Tietokantapalvelin (PostgreSQL)"));
+    QCOMPARE(child<QLabel>(dialog, "iconTextLabel")->text(), QStringLiteral("Vedä ja pudota tämä työpöydälle"));
+    QVERIFY(child<IconDndFrame>(dialog, "dndFrame"));
+    QCOMPARE(child<QTableView>(dialog, "tableView")->columnWidth(0), 85);
+    QCOMPARE(dialog.selectedDatabase(), -1);
+}
+
+void tst_DatabaseDialog::proposedFilename_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("accents and punctuation") << QStringLiteral("Äijälä & Co. Oy") << "aijala-co-oy.sqlite";
+    QTest::newRow("only punctuation") << QStringLiteral("&!?") << "laskutus.sqlite";
+    QTest::newRow("runs of separators") << QStringLiteral("Oy -- Ab..Ltd ") << "oy-ab-ltd.sqlite";
+    QTest::newRow("characters between Z and a") << QStringLiteral("[A]_b^") << "[a]_b^.sqlite";
+    QTest::newRow("other digits") << QStringLiteral("Yhtiö ٣") << "yhtio-٣.sqlite";
+    QTest::newRow("path characters") << QStringLiteral("../../etc/passwd") << "etcpasswd.sqlite";
+}
+
+void tst_DatabaseDialog::proposedFilename()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    DatabaseDialog dialog(m_registry.get());
+    dialog.addDatabase();
+    typeName(dialog, name);
+    QCOMPARE(child<QLineEdit>(dialog, "filenameLineEdit")->text(), m_folder->filePath(file));
+}
+
+void tst_DatabaseDialog::unnamedCompanies()
+{
+    DatabaseDialog dialog(m_registry.get());
+    dialog.addDatabase();
+    auto *file = child<QLineEdit>(dialog, "filenameLineEdit");
+    QCOMPARE(file->text(), m_folder->filePath(QStringLiteral("laskutus.sqlite")));
+    QVERIFY(child<QPushButton>(dialog, "editPushButton")->isChecked());
+    QVERIFY(!child<QGroupBox>(dialog, "settingsGroupBox")->isHidden());
+    dialog.addDatabase();
+    QCOMPARE(file->text(), m_folder->filePath(QStringLiteral("laskutus-1.sqlite")));
+    QCOMPARE(child<QSpinBox>(dialog, "numberSpinBox")->value(), 2);
+
+    // A file that exists is never proposed, whoever made it.
+    QFile taken(m_folder->filePath(QStringLiteral("oma-yritys.sqlite")));
+    QVERIFY(taken.open(QIODevice::WriteOnly));
+    taken.close();
+    typeName(dialog, QStringLiteral("Oma yritys"));
+    QCOMPARE(file->text(), m_folder->filePath(QStringLiteral("oma-yritys-1.sqlite")));
+}
+
+void tst_DatabaseDialog::filenameChosenByHandStays()
+{
+    DatabaseDialog dialog(m_registry.get());
+    dialog.addDatabase();
+    auto *file = child<QLineEdit>(dialog, "filenameLineEdit");
+    file->setText(QStringLiteral("/srv/laskut/oma.sqlite"));
+    emit file->editingFinished();
+    typeName(dialog, QStringLiteral("Uusi nimi"));
+    QCOMPARE(file->text(), QStringLiteral("/srv/laskut/oma.sqlite"));
+    dialog.close();
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/1/filename")).toString(),
+             QStringLiteral("/srv/laskut/oma.sqlite"));
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/1/name")).toString(), QStringLiteral("Uusi nimi"));
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/1/type")).toString(), QStringLiteral("sqlite"));
+}
+
+void tst_DatabaseDialog::postgresqlEntry()
+{
+    // Written as the programs accept it, in any letter case.
+    writeEntries({{{"number", 1}, {"name", "Palvelin Oy"}, {"type", "PostgreSQL"}, {"databaseName", "palvelin"},
+                   {"host", "db.example.fi"}, {"port", 6543}, {"username", "kirjanpito"}}});
+    QVERIFY(DatabasePasswordStore(m_registry->appSettings()).setPassword(1, QStringLiteral("vanha")));
+    DatabaseDialog dialog(m_registry.get());
+    selectRow(dialog, 0);
+    QCOMPARE(child<QComboBox>(dialog, "dbTypeComboBox")->currentIndex(), 1);
+    QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 1);
+    // Showing a stored entry keeps its port.
+    QCOMPARE(child<QSpinBox>(dialog, "portSpinBox")->value(), 6543);
+    QCOMPARE(child<QLineEdit>(dialog, "passwordLineEdit")->text(), QStringLiteral("vanha"));
+
+    // A new company switched to PostgreSQL proposes the standard port.
+    dialog.addDatabase();
+    child<QComboBox>(dialog, "dbTypeComboBox")->setCurrentIndex(1);
+    QCOMPARE(child<QSpinBox>(dialog, "portSpinBox")->value(), 5432);
+    QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 1);
+    child<QLineEdit>(dialog, "passwordLineEdit")->setText(QStringLiteral("uusi salasana"));
+    dialog.close();
+
+    QFile settings(settingsFile());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    QVERIFY(!text.contains("vanha"));
+    QVERIFY(!text.contains("uusi salasana"));
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/1/type")).toString(), QStringLiteral("postgresql"));
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/1/port")).toInt(), 6543);
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/2/port")).toInt(), 5432);
+    DatabasePasswordStore store(m_registry->appSettings());
+    QCOMPARE(store.password(1), QStringLiteral("vanha"));
+    QCOMPARE(store.password(2), QStringLiteral("uusi salasana"));
+}
+
+void tst_DatabaseDialog::closeSavesEscapeDoesNot()
+{
+    writeEntries({{{"number", 1}, {"name", "Eka Oy"}}});
+    {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.addDatabase();
+        typeName(dialog, QStringLiteral("Pakoon Oy"));
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    QCOMPARE(storedNames(), QStringList{"1 Eka Oy"});
+    {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.addDatabase();
+        typeName(dialog, QStringLiteral("Talteen Oy"));
+        QTest::mouseClick(child<QPushButton>(dialog, "closePushButton"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+    }
+    QCOMPARE(storedNames(), (QStringList{"1 Eka Oy", "2 Talteen Oy"}));
+    {
+        DatabaseDialog dialog(m_registry.get());
+        selectRow(dialog, 1);
+        QTest::mouseClick(child<QPushButton>(dialog, "openPushButton"), Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.selectedDatabase(), 2);
+    }
+}
+
+void tst_DatabaseDialog::sortColumnRestored()
+{
+    writeEntries({{{"number", 2}, {"name", "Aaa Oy"}}, {{"number", 1}, {"name", "Bbb Oy"}}});
+    {
+        DatabaseDialog dialog(m_registry.get());
+        auto *table = child<QTableView>(dialog, "tableView");
+        // By name unless told otherwise.
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Aaa Oy"));
+        table->sortByColumn(0, Qt::AscendingOrder);
+        dialog.close();
+    }
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("databases/sort")).toInt(), 0);
+    DatabaseDialog dialog(m_registry.get());
+    auto *table = child<QTableView>(dialog, "tableView");
+    QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Bbb Oy"));
+    // The list keeps its own order whatever the table shows.
+    dialog.close();
+    QCOMPARE(storedNames(), (QStringList{"2 Aaa Oy", "1 Bbb Oy"}));
+}
+
+void tst_DatabaseDialog::removeCompany()
+{
+    writeEntries({{{"number", 1}, {"name", "Eka"}}, {{"number", 2}, {"name", "Toka"}},
+                  {{"number", 3}, {"name", "Kolmas"}, {"type", "postgresql"}}});
+    QVERIFY(DatabasePasswordStore(m_registry->appSettings()).setPassword(3, QStringLiteral("kolmas")));
+    DatabaseDialog dialog(m_registry.get());
+    child<QTableView>(dialog, "tableView")->sortByColumn(0, Qt::AscendingOrder);
+    child<QPushButton>(dialog, "editPushButton")->setChecked(true);
+    selectRow(dialog, 2);
+
+    // No keeps it.
+    m_answerer->queueAnswer(QMessageBox::No);
+    dialog.removeDatabase();
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().at(0).title, QStringLiteral("Yritysvalinta"));
+    QCOMPARE(m_answerer->messages().at(0).text, QStringLiteral("Haluatko varmasti poistaa yrityksen \"Kolmas\" tiedot?"));
+    QCOMPARE(m_answerer->messages().at(0).icon, QMessageBox::Question);
+    QCOMPARE(child<QTableView>(dialog, "tableView")->model()->rowCount(), 3);
+
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    dialog.removeDatabase();
+    // The row before becomes current, with its own values.
+    QCOMPARE(dialog.selectedDatabase(), 2);
+    QCOMPARE(child<QLineEdit>(dialog, "nameLineEdit")->text(), QStringLiteral("Toka"));
+    dialog.close();
+    QCOMPARE(storedNames(), (QStringList{"1 Eka", "2 Toka"}));
+    QCOMPARE(DatabasePasswordStore(m_registry->appSettings()).password(3), QString());
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.allKeys().filter(QStringLiteral("settings/3/")), QStringList());
+}
+
+void tst_DatabaseDialog::removeOnlyCompany()
+{
+    writeEntries({{{"number", 1}, {"name", "Ainoa"}}});
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    selectRow(dialog, 0);
+    child<QPushButton>(dialog, "editPushButton")->setChecked(true);
+    QVERIFY(child<QGroupBox>(dialog, "settingsGroupBox")->isVisible());
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    dialog.removeDatabase();
+    QCOMPARE(dialog.selectedDatabase(), -1);
+    QVERIFY(!child<QPushButton>(dialog, "editPushButton")->isChecked());
+    QVERIFY(!child<QGroupBox>(dialog, "settingsGroupBox")->isVisible());
+    dialog.close();
+    QCOMPARE(storedNames(), QStringList());
+}
+
+void tst_DatabaseDialog::emptyListCannotBeEdited()
+{
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QTest::mouseClick(child<QPushButton>(dialog, "editPushButton"), Qt::LeftButton);
+    QVERIFY(!child<QPushButton>(dialog, "editPushButton")->isChecked());
+    QVERIFY(!child<QGroupBox>(dialog, "settingsGroupBox")->isVisible());
+    // Remove without a company asks nothing.
+    dialog.removeDatabase();
+    QCOMPARE(m_answerer->messages().size(), 0);
+}
+
+void tst_DatabaseDialog::numberBelowOneStoredAsOne()
+{
+    writeEntries({{{"name", "Nollanen"}}});
+    DatabaseDialog dialog(m_registry.get());
+    selectRow(dialog, 0);
+    QCOMPARE(child<QSpinBox>(dialog, "numberSpinBox")->value(), 1);
+    dialog.close();
+    QCOMPARE(storedNames(), QStringList{"1 Nollanen"});
+}
+
+void tst_DatabaseDialog::openFolder()
+{
+    const QString output = fakeOpener();
+    const QString folder = m_folder->filePath(QStringLiteral("Laskut $(x) 'y'"));
+    QVERIFY(QDir().mkpath(folder));
+    writeEntries({{{"number", 1}, {"name", "Eka"}, {"filename", folder + QStringLiteral("/eka.sqlite")}}});
+    DatabaseDialog dialog(m_registry.get());
+    selectRow(dialog, 0);
+    QTest::mouseClick(child<QPushButton>(dialog, "directoryPushButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(output), 30000);
+    QFile arguments(output);
+    QVERIFY(arguments.open(QIODevice::ReadOnly));
+    QCOMPARE(arguments.readAll(), folder.toUtf8() + '\0');
+    QCOMPARE(m_answerer->messages().size(), 0);
+}
+
+void tst_DatabaseDialog::openFolderFails()
+{
+    const QString empty = m_folder->filePath(QStringLiteral("empty"));
+    QVERIFY(QDir().mkpath(empty));
+    qputenv("PATH", QFile::encodeName(empty));
+    writeEntries({{{"number", 1}, {"name", "Eka"}, {"filename", m_folder->filePath(QStringLiteral("eka.sqlite"))}}});
+    DatabaseDialog dialog(m_registry.get());
+    selectRow(dialog, 0);
+    dialog.openDirectory();
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().at(0).title, QStringLiteral("Yritysvalinta"));
+    QCOMPARE(m_answerer->messages().at(0).text, QStringLiteral("Kansion %1 avaaminen epäonnistui.").arg(m_folder->path()));
+    QCOMPARE(m_answerer->messages().at(0).icon, QMessageBox::Critical);
+}
+
+void tst_DatabaseDialog::fileDialog()
+{
+    DatabaseDialog dialog(m_registry.get());
+    dialog.addDatabase();
+    const QString chosen = m_folder->filePath(QStringLiteral("valittu.sqlite"));
+    QString caption;
+    m_answerer->queueHandler([&](QWidget *modal) {
+        auto *files = qobject_cast<QFileDialog *>(modal);
+        QVERIFY(files);
+        caption = files->windowTitle();
+        files->selectFile(chosen);
+        static_cast<QDialog *>(files)->accept();
+    });
+    dialog.showFileDialog();
+    QCOMPARE(caption, QStringLiteral("Valitse tietokanta"));
+    QCOMPARE(child<QLineEdit>(dialog, "filenameLineEdit")->text(), chosen);
+    // Chosen by hand: the name no longer changes it.
+    typeName(dialog, QStringLiteral("Toinen"));
+    QCOMPARE(child<QLineEdit>(dialog, "filenameLineEdit")->text(), chosen);
+}
+
+void tst_DatabaseDialog::launcherTexts()
+{
+    writeEntries({{{"number", 7}, {"name", "Oy Äijä & Co. 2"}}});
+    DatabaseDialog dialog(m_registry.get());
+    selectRow(dialog, 0);
+    auto *frame = child<IconDndFrame>(dialog, "dndFrame");
+    QCOMPARE(frame->iconText(), QStringLiteral("Oy Äijä & Co. 2"));
+    QCOMPARE(frame->iconName(), QStringLiteral("norvela"));
+    QCOMPARE(frame->iconExec(), IconDndFrame::execLine(QCoreApplication::applicationFilePath(), {"7"}));
+}
+
+QTEST_MAIN(tst_DatabaseDialog)
+#include "tst_databasedialog.moc"

@@ -1,0 +1,272 @@
+#include "db/databasepasswordstore.h"
+#include "db/registry.h"
+#include "gui/settings/databasetablemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The company list as the settings file holds it: loading, saving and
+// loading again, with the passwords kept in the protected file.
+class tst_DatabaseTableModel : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void emptyList();
+    void missingKeysLoadAsZero();
+    void nextNumber_data();
+    void nextNumber();
+    void addAndRemoveRows();
+    void setters();
+    void roundTrip();
+    void shorterListLeavesNothingBehind();
+    void unwritablePasswordFileReported();
+
+private:
+    QString settingsFile() const { return m_folder->filePath(QStringLiteral("norvela.conf")); }
+    QString passwordFile() const { return DatabasePasswordStore::fileNameFor(settingsFile()); }
+    void writeEntries(const QList<QVariantMap> &entries);
+    std::unique_ptr<DatabaseTableModel> newModel();
+    void reloadRegistry();
+
+    std::unique_ptr<QTemporaryDir> m_folder;
+    std::unique_ptr<Registry> m_registry;
+};
+
+void tst_DatabaseTableModel::init()
+{
+    m_folder = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_folder->isValid());
+    reloadRegistry();
+}
+
+void tst_DatabaseTableModel::cleanup()
+{
+    m_registry.reset();
+    m_folder.reset();
+}
+
+void tst_DatabaseTableModel::reloadRegistry()
+{
+    m_registry = std::make_unique<Registry>();
+    m_registry->loadSettings(settingsFile());
+}
+
+void tst_DatabaseTableModel::writeEntries(const QList<QVariantMap> &entries)
+{
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        settings->setArrayIndex(i);
+        const QVariantMap &entry = entries.at(i);
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+            settings->setValue(it.key(), it.value());
+    }
+    settings->endArray();
+    settings->endGroup();
+    settings->sync();
+}
+
+std::unique_ptr<DatabaseTableModel> tst_DatabaseTableModel::newModel()
+{
+    auto model = std::make_unique<DatabaseTableModel>(m_registry.get());
+    new QAbstractItemModelTester(model.get(), QAbstractItemModelTester::FailureReportingMode::QtTest, model.get());
+    model->load();
+    return model;
+}
+
+void tst_DatabaseTableModel::emptyList()
+{
+    auto model = newModel();
+    QCOMPARE(model->rowCount(), 0);
+    QCOMPARE(model->columnCount(), 2);
+    QCOMPARE(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Nro"));
+    QCOMPARE(model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Nimi"));
+    QVERIFY(!model->headerData(2, Qt::Horizontal).isValid());
+    QVERIFY(!model->headerData(0, Qt::Vertical).isValid());
+    QVERIFY(model->save());
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/size")).toInt(), 0);
+}
+
+void tst_DatabaseTableModel::missingKeysLoadAsZero()
+{
+    writeEntries({{{"name", "Ilman numeroa Oy"}}});
+    auto model = newModel();
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->number(0), 0);
+    QCOMPARE(model->port(0), 0);
+    QCOMPARE(model->databaseType(0), QString());
+    QVERIFY(!model->isTemporaryFilename(0));
+    QCOMPARE(model->data(model->index(0, 0)), QVariant(0));
+    QCOMPARE(model->data(model->index(0, 1)).toString(), QStringLiteral("Ilman numeroa Oy"));
+    QVERIFY(!model->data(model->index(0, 1), Qt::EditRole).isValid());
+    QCOMPARE(model->flags(model->index(0, 0)), Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+}
+
+void tst_DatabaseTableModel::nextNumber_data()
+{
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<int>("next");
+    QTest::newRow("empty list") << QList<int>{} << 1;
+    QTest::newRow("gaps are not filled") << QList<int>{3, 7} << 8;
+    QTest::newRow("unordered") << QList<int>{12, 2} << 13;
+    QTest::newRow("only zero") << QList<int>{0} << 1;
+}
+
+void tst_DatabaseTableModel::nextNumber()
+{
+    QFETCH(QList<int>, numbers);
+    QFETCH(int, next);
+    DatabaseTableModel model(m_registry.get());
+    for (int number : numbers)
+        model.addDatabase(number, QString(), QString());
+    QCOMPARE(model.nextNumber(), next);
+}
+
+void tst_DatabaseTableModel::addAndRemoveRows()
+{
+    auto model = newModel();
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    model->addDatabase(1, QStringLiteral("Eka Oy"), QStringLiteral("/tmp/eka.sqlite"));
+    model->addDatabase(2, QStringLiteral("Toka Oy"), QStringLiteral("/tmp/toka.sqlite"));
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1);
+    QCOMPARE(model->name(1), QStringLiteral("Toka Oy"));
+    QVERIFY(model->isTemporaryFilename(1));
+    QCOMPARE(model->databaseType(1), QString());
+    QCOMPARE(model->port(1), 0);
+
+    QVERIFY(!model->removeRows(2, 1));
+    QVERIFY(!model->removeRows(0, 0));
+    QCOMPARE(model->rowCount(), 2);
+    // A count past the end removes up to the last row.
+    QVERIFY(model->removeRows(1, 5));
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->name(0), QStringLiteral("Eka Oy"));
+}
+
+void tst_DatabaseTableModel::setters()
+{
+    auto model = newModel();
+    model->addDatabase(1, QStringLiteral("Eka Oy"), QString());
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    model->setNumber(0, 1);
+    model->setName(0, QStringLiteral("Eka Oy"));
+    QCOMPARE(changed.count(), 0);
+    model->setNumber(0, 5);
+    model->setName(0, QStringLiteral("Uusi nimi Oy"));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(changed.at(0).at(0).toModelIndex(), model->index(0, 0));
+    QCOMPARE(changed.at(1).at(0).toModelIndex(), model->index(0, 1));
+    // The fields the table does not show change silently.
+    model->setDatabaseType(0, QStringLiteral("postgresql"));
+    model->setHost(0, QStringLiteral("palvelin"));
+    model->setPort(0, 5432);
+    model->setPassword(0, QStringLiteral("salainen"));
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(model->number(0), 5);
+    QCOMPARE(model->host(0), QStringLiteral("palvelin"));
+}
+
+void tst_DatabaseTableModel::roundTrip()
+{
+    {
+        auto model = newModel();
+        model->addDatabase(4, QStringLiteral("Tiedosto Oy"), m_folder->filePath(QStringLiteral("tiedosto.sqlite")));
+        model->setDatabaseType(0, QStringLiteral("sqlite"));
+        model->addDatabase(9, QStringLiteral("Palvelin Oy"), QString());
+        model->setDatabaseType(1, QStringLiteral("postgresql"));
+        model->setDatabaseName(1, QStringLiteral("palvelin_oy"));
+        model->setHost(1, QStringLiteral("db.example.fi"));
+        model->setPort(1, 6543);
+        model->setUsername(1, QStringLiteral("kirjanpito"));
+        model->setPassword(1, QStringLiteral("sa=la\nsana"));
+        QVERIFY2(model->save(), qPrintable(model->lastError()));
+    }
+
+    // The password is in the protected file only.
+    QFile settings(settingsFile());
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray text = settings.readAll();
+    QVERIFY(!text.contains("sa=la"));
+    QVERIFY(!text.contains("password"));
+    // Read and written by the user only: no group or other bits.
+    QCOMPARE(int(QFile::permissions(passwordFile()) & 0x0fff), int(QFileDevice::ReadUser | QFileDevice::WriteUser));
+
+    reloadRegistry();
+    auto first = newModel();
+    QVERIFY(first->save());
+    reloadRegistry();
+    auto model = newModel();
+    QCOMPARE(model->rowCount(), 2);
+    const auto fields = [](DatabaseTableModel *m, int row) {
+        return QStringList{QString::number(m->number(row)), m->name(row), m->databaseType(row), m->filename(row),
+                           m->databaseName(row), m->host(row), QString::number(m->port(row)), m->username(row),
+                           m->password(row), m->isTemporaryFilename(row) ? "temporary" : "kept"};
+    };
+    QCOMPARE(fields(model.get(), 0), fields(first.get(), 0));
+    QCOMPARE(fields(model.get(), 1), fields(first.get(), 1));
+    QCOMPARE(fields(model.get(), 1),
+             (QStringList{"9", "Palvelin Oy", "postgresql", "", "palvelin_oy", "db.example.fi", "6543",
+                          "kirjanpito", "sa=la\nsana", "kept"}));
+    QCOMPARE(DatabasePasswordStore(m_registry->appSettings()).password(9), QStringLiteral("sa=la\nsana"));
+}
+
+void tst_DatabaseTableModel::shorterListLeavesNothingBehind()
+{
+    writeEntries({{{"number", 1}, {"name", "Yksi"}, {"filename", "/tmp/yksi.sqlite"}},
+                  {{"number", 2}, {"name", "Kaksi"}, {"type", "postgresql"}, {"password", "kaksi-salasana"}},
+                  {{"number", 3}, {"name", "Kolme"}, {"type", "postgresql"}, {"password", "kolme-salasana"}}});
+    reloadRegistry();
+    {
+        auto model = newModel();
+        QCOMPARE(model->password(2), QStringLiteral("kolme-salasana"));
+        QVERIFY(model->removeRows(2, 1));
+        // A renumbered company takes its password along.
+        model->setNumber(1, 20);
+        QVERIFY(model->save());
+    }
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    const QStringList keys = reread.allKeys();
+    QCOMPARE(keys.filter(QStringLiteral("settings/3/")), QStringList());
+    QCOMPARE(keys.filter(QStringLiteral("password")), QStringList());
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/size")).toInt(), 2);
+
+    QFile passwords(passwordFile());
+    QVERIFY(passwords.open(QIODevice::ReadOnly));
+    const QByteArray stored = passwords.readAll();
+    QVERIFY(!stored.contains("kolme-salasana"));
+    DatabasePasswordStore store(m_registry->appSettings());
+    QCOMPARE(store.password(20), QStringLiteral("kaksi-salasana"));
+    QCOMPARE(store.password(2), QString());
+    QCOMPARE(store.password(3), QString());
+}
+
+void tst_DatabaseTableModel::unwritablePasswordFileReported()
+{
+    auto model = newModel();
+    model->addDatabase(1, QStringLiteral("Palvelin Oy"), QString());
+    model->setPassword(0, QStringLiteral("salasana"));
+    // A folder where the password file belongs cannot be replaced by a file.
+    QVERIFY(QDir().mkpath(passwordFile()));
+    QVERIFY(!model->save());
+    QVERIFY(model->lastError().contains(passwordFile()));
+    // The settings file still holds the list the passwords belong to.
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/size"), -1).toInt(), -1);
+}
+
+QTEST_MAIN(tst_DatabaseTableModel)
+#include "tst_databasetablemodel.moc"

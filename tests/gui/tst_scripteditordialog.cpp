@@ -1,0 +1,395 @@
+#include "core/invoice.h"
+#include "core/printscript.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "gui/settings/scripteditordialog.h"
+#include "gui/settings/scripterrordialog.h"
+#include "gui/workflow/invoiceprintpreviewdialog.h"
+#include "print/invoiceprintmodel.h"
+#include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/testcompany.h"
+#include "tests/support/testenvironment.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QInputDialog>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+// The invoice layout editor: compiled-in scripts read-only, additions,
+// renames, edits and removals stored in one transaction on Save and none on
+// Cancel, and the preview of unsaved text.
+class tst_ScriptEditorDialog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void builtInScriptsFirst_data();
+    void builtInScriptsFirst();
+    void saveInOneTransaction_data();
+    void saveInOneTransaction();
+    void cancelWritesNothing_data();
+    void cancelWritesNothing();
+    void failedSaveKeepsEdits_data();
+    void failedSaveKeepsEdits();
+    void previewDrawsUnsavedText_data();
+    void previewDrawsUnsavedText();
+
+private:
+    void backends();
+    bool openCompany(const QString &backend);
+    int storeScript(const QString &type, const QString &name, const QString &source);
+    // "type:name:source" of every stored script, by id.
+    QStringList storedScripts();
+    void answerName(const QString &name);
+    QComboBox *combo(ScriptEditorDialog &dialog) { return dialog.findChild<QComboBox *>(QStringLiteral("scriptComboBox")); }
+    QPlainTextEdit *editor(ScriptEditorDialog &dialog)
+    {
+        return dialog.findChild<QPlainTextEdit *>(QStringLiteral("sourceTextEdit"));
+    }
+    QPushButton *button(ScriptEditorDialog &dialog, const char *name)
+    {
+        return dialog.findChild<QPushButton *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<TestCompany> m_company;
+    std::unique_ptr<Registry> m_registry;
+    std::unique_ptr<MainModel> m_model;
+    std::unique_ptr<ModalAnswerer> m_answerer;
+};
+
+void tst_ScriptEditorDialog::initTestCase()
+{
+    Q_INIT_RESOURCE(images);
+    Q_INIT_RESOURCE(scripts);
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+}
+
+void tst_ScriptEditorDialog::init()
+{
+    m_answerer = std::make_unique<ModalAnswerer>(QMessageBox::No);
+}
+
+void tst_ScriptEditorDialog::cleanup()
+{
+    m_answerer.reset();
+    m_model.reset();
+    m_registry.reset();
+    m_company.reset();
+}
+
+void tst_ScriptEditorDialog::backends()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+bool tst_ScriptEditorDialog::openCompany(const QString &backend)
+{
+    m_company = std::make_unique<TestCompany>(backend);
+    m_registry = std::make_unique<Registry>();
+    m_model = std::make_unique<MainModel>(m_registry.get());
+    return m_company->open(m_registry.get(), m_model.get());
+}
+
+int tst_ScriptEditorDialog::storeScript(const QString &type, const QString &name, const QString &source)
+{
+    PrintScript script;
+    script.type = type;
+    script.name = name;
+    script.sourceCode = source;
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    if (!query->savePrintScript(&script))
+        return -1;
+    return m_registry->fetchPrintScripts(query.get()) ? script.id : -1;
+}
+
+QStringList tst_ScriptEditorDialog::storedScripts()
+{
+    QStringList scripts;
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    if (!query->fetchPrintScriptDetails())
+        return {QStringLiteral("fetch failed")};
+    while (query->next()) {
+        PrintScript script;
+        query->printScriptDetails(&script);
+        scripts << script.type + QLatin1Char(':') + script.name + QLatin1Char(':') + script.sourceCode;
+    }
+    return scripts;
+}
+
+void tst_ScriptEditorDialog::answerName(const QString &name)
+{
+    m_answerer->queueHandler([name](QWidget *modal) {
+        auto *input = qobject_cast<QInputDialog *>(modal);
+        if (!input) {
+            modal->close();
+            return;
+        }
+        input->setTextValue(name);
+        input->accept();
+    });
+}
+
+void tst_ScriptEditorDialog::builtInScriptsFirst_data()
+{
+    backends();
+}
+
+void tst_ScriptEditorDialog::builtInScriptsFirst()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) > 0);
+    QVERIFY(storeScript(QStringLiteral("finvoice"), QStringLiteral("Verkkolasku"), QStringLiteral("// xml")) > 0);
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Alku"), QStringLiteral("// alku")) > 0);
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Muokkaa laskupohjia"));
+    QVERIFY(dialog.loadScripts());
+    QStringList names;
+    for (int i = 0; i < combo(dialog)->count(); ++i)
+        names << combo(dialog)->itemText(i);
+    // Stored invoice scripts by name; the Finvoice script is not listed.
+    QCOMPARE(names, (QStringList{"Oletuslaskupohja", "Alku", "Oma"}));
+    QCOMPARE(combo(dialog)->currentIndex(), 0);
+    QVERIFY(editor(dialog)->isReadOnly());
+    QVERIFY(editor(dialog)->toPlainText().contains(QStringLiteral("function print")));
+    QVERIFY(!button(dialog, "removePushButton")->isEnabled());
+    QVERIFY(!button(dialog, "renamePushButton")->isEnabled());
+    QCOMPARE(editor(dialog)->font().family(), QStringLiteral("monospace"));
+
+    dialog.setCurrentScript(2);
+    QVERIFY(!editor(dialog)->isReadOnly());
+    QCOMPARE(editor(dialog)->toPlainText(), QStringLiteral("// oma"));
+    QVERIFY(button(dialog, "removePushButton")->isEnabled());
+    QVERIFY(button(dialog, "renamePushButton")->isEnabled());
+
+    // Each script keeps its unsaved text while the user moves between them.
+    editor(dialog)->setPlainText(QStringLiteral("// oma muutettu"));
+    dialog.setCurrentScript(1);
+    editor(dialog)->setPlainText(QStringLiteral("// alku muutettu"));
+    dialog.setCurrentScript(0);
+    dialog.setCurrentScript(2);
+    QCOMPARE(editor(dialog)->toPlainText(), QStringLiteral("// oma muutettu"));
+    dialog.setCurrentScript(1);
+    QCOMPARE(editor(dialog)->toPlainText(), QStringLiteral("// alku muutettu"));
+}
+
+void tst_ScriptEditorDialog::saveInOneTransaction_data()
+{
+    backends();
+}
+
+void tst_ScriptEditorDialog::saveInOneTransaction()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Poistuva"), QStringLiteral("// pois")) > 0);
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Vanha nimi"), QStringLiteral("// vanha")) > 0);
+    QVERIFY(storeScript(QStringLiteral("finvoice"), QStringLiteral("Verkkolasku"), QStringLiteral("// xml")) > 0);
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QVERIFY(dialog.loadScripts());
+    QCOMPARE(combo(dialog)->count(), 3);
+
+    // Rename "Vanha nimi" and change its text.
+    dialog.setCurrentScript(2);
+    answerName(QStringLiteral("Uusi nimi"));
+    button(dialog, "renamePushButton")->click();
+    QCOMPARE(combo(dialog)->itemText(2), QStringLiteral("Uusi nimi"));
+    editor(dialog)->setPlainText(QStringLiteral("// muutettu"));
+
+    // Remove "Poistuva", declining once.
+    dialog.setCurrentScript(1);
+    m_answerer->queueAnswer(QMessageBox::No);
+    button(dialog, "removePushButton")->click();
+    QCOMPARE(combo(dialog)->count(), 3);
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    button(dialog, "removePushButton")->click();
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Haluatko varmasti poistaa laskupohjan \"Poistuva\"?"));
+    QCOMPARE(m_answerer->messages().last().title, QStringLiteral("Muokkaa laskupohjia"));
+    QCOMPARE(combo(dialog)->count(), 2);
+
+    // Add one, and add and remove another before saving.
+    answerName(QStringLiteral("Lisätty"));
+    button(dialog, "addPushButton")->click();
+    QCOMPARE(combo(dialog)->currentText(), QStringLiteral("Lisätty"));
+    QCOMPARE(editor(dialog)->toPlainText(), QString());
+    editor(dialog)->setPlainText(QStringLiteral("// lisätty"));
+    answerName(QStringLiteral("Hetken"));
+    button(dialog, "addPushButton")->click();
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    button(dialog, "removePushButton")->click();
+    // An empty name adds nothing.
+    answerName(QString());
+    button(dialog, "addPushButton")->click();
+    QCOMPARE(combo(dialog)->count(), 3);
+
+    QVERIFY(storedScripts().contains(QStringLiteral("invoice:Poistuva:// pois")));
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QStringList stored = storedScripts();
+    stored.sort();
+    QCOMPARE(stored, (QStringList{"finvoice:Verkkolasku:// xml", "invoice:Lisätty:// lisätty",
+                                  "invoice:Uusi nimi:// muutettu"}));
+    // The registry lists what is stored now.
+    QStringList cached;
+    for (int i = 0; i < m_registry->printScriptCount(); ++i)
+        cached << m_registry->printScript(i)->name;
+    cached.sort();
+    QCOMPARE(cached, (QStringList{"Lisätty", "Uusi nimi", "Verkkolasku"}));
+}
+
+void tst_ScriptEditorDialog::cancelWritesNothing_data()
+{
+    backends();
+}
+
+void tst_ScriptEditorDialog::cancelWritesNothing()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) > 0);
+    const QStringList before = storedScripts();
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QVERIFY(dialog.loadScripts());
+    dialog.setCurrentScript(1);
+    editor(dialog)->setPlainText(QStringLiteral("// muutos"));
+    answerName(QStringLiteral("Uusi"));
+    button(dialog, "addPushButton")->click();
+    dialog.setCurrentScript(1);
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    button(dialog, "removePushButton")->click();
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Cancel)->click();
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(storedScripts(), before);
+    QCOMPARE(m_registry->printScriptCount(), 1);
+}
+
+void tst_ScriptEditorDialog::failedSaveKeepsEdits_data()
+{
+    backends();
+}
+
+void tst_ScriptEditorDialog::failedSaveKeepsEdits()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int removedId = storeScript(QStringLiteral("invoice"), QStringLiteral("Poistuva"), QStringLiteral("// pois"));
+    QVERIFY(removedId > 0);
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QVERIFY(dialog.loadScripts());
+    dialog.setCurrentScript(1);
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    button(dialog, "removePushButton")->click();
+    answerName(QStringLiteral("Uusi"));
+    button(dialog, "addPushButton")->click();
+    editor(dialog)->setPlainText(QStringLiteral("// uusi"));
+
+    // The insert goes in, then the delete is refused: all of it is undone.
+    if (m_company->isPostgreSQL()) {
+        QVERIFY(m_company->runStatement(QStringLiteral("CREATE FUNCTION refuse_delete() RETURNS trigger AS $$ BEGIN "
+                                            "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql")));
+        QVERIFY(m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON print_script "
+                                            "FOR EACH ROW EXECUTE FUNCTION refuse_delete()")));
+    } else {
+        QVERIFY(m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_delete BEFORE DELETE ON print_script "
+                                            "BEGIN SELECT RAISE(ABORT, 'kielletty'); END")));
+    }
+    auto *save = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save);
+    save->click();
+    QCOMPARE(m_answerer->messages().last().icon, QMessageBox::Critical);
+    QVERIFY2(m_answerer->messages().last().text.startsWith(QStringLiteral("Tulosteskriptien tallentaminen epäonnistui. ")),
+             qPrintable(m_answerer->messages().last().text));
+    QVERIFY(m_answerer->messages().last().text.contains(QStringLiteral("kielletty")));
+    QVERIFY(dialog.result() != QDialog::Accepted);
+    QCOMPARE(storedScripts(), QStringList{"invoice:Poistuva:// pois"});
+
+    // Saving again once the database allows it stores the new script, once.
+    QVERIFY(m_company->runStatement(QStringLiteral("DROP TRIGGER refuse_delete%1")
+                             .arg(m_company->isPostgreSQL() ? QStringLiteral(" ON print_script") : QString())));
+    save->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedScripts(), QStringList{"invoice:Uusi:// uusi"});
+}
+
+void tst_ScriptEditorDialog::previewDrawsUnsavedText_data()
+{
+    backends();
+}
+
+void tst_ScriptEditorDialog::previewDrawsUnsavedText()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    {
+        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const int customerId = TestCompany::addCustomer(query.get(), QStringLiteral("Asiakas Oy"));
+        QVERIFY(customerId > 0);
+        for (int number = 1; number <= 5; ++number) {
+            QVERIFY(TestCompany::addInvoice(query.get(), number, customerId, QDate(2026, 1, number),
+                                            QDate(2026, 2, number), 1000, 1000) > 0);
+        }
+    }
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// tallennettu")) > 0);
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QVERIFY(dialog.loadScripts());
+    dialog.setCurrentScript(1);
+    // Not saved: the preview must run this text, which reports the numbers
+    // of the invoices it was given.
+    editor(dialog)->setPlainText(QStringLiteral(
+        "function print() { var n = []; for (var i = 0; i < get('invoices/length'); ++i) "
+        "n.push(get('invoices/' + i + '/number')); throw new Error('numerot ' + n.join(',')); }"));
+
+    QList<int> numbers;
+    QString scriptError;
+    const auto handler = [&](QWidget *modal) {
+        if (auto *errors = qobject_cast<ScriptErrorDialog *>(modal)) {
+            scriptError = errors->findChild<QTextEdit *>()->toPlainText();
+            errors->close();
+        } else if (auto *preview = qobject_cast<InvoicePrintPreviewDialog *>(modal)) {
+            auto *model = preview->findChild<InvoicePrintModel *>();
+            for (int i = 0; model && i < model->invoiceCount(); ++i)
+                numbers << model->invoice(i)->number;
+            preview->reject();
+        } else {
+            modal->close();
+        }
+    };
+    m_answerer->queueHandler(handler);
+    m_answerer->queueHandler(handler);
+    button(dialog, "previewPushButton")->click();
+    QTRY_VERIFY(!scriptError.isEmpty() || !numbers.isEmpty());
+    QCOMPARE(numbers, (QList<int>{3, 4, 5}));
+    QVERIFY2(scriptError.contains(QStringLiteral("numerot 3,4,5")), qPrintable(scriptError));
+    // Nothing was saved by previewing.
+    QCOMPARE(storedScripts(), QStringList{"invoice:Oma:// tallennettu"});
+}
+
+QTEST_MAIN(tst_ScriptEditorDialog)
+#include "tst_scripteditordialog.moc"
