@@ -1,5 +1,7 @@
 #include "gui/settings/mailprograms.h"
 
+#include <QSettings>
+
 namespace MailPrograms {
 
 QStringList names()
@@ -40,3 +42,28 @@ QStringList candidatePaths(int program)
 }
 
 } // namespace MailPrograms
+
+EmailSettingsItem readEmailSettings(QSettings *settings, int databaseNumber)
+{
+    const auto read = [settings](EmailSettingsItem &item) {
+        item.app = settings->value(QStringLiteral("app")).toString();
+        item.appPath = settings->value(QStringLiteral("appPath")).toString();
+        item.appArgs = settings->value(QStringLiteral("appArgs")).toString();
+    };
+    EmailSettingsItem item;
+    settings->beginGroup(QStringLiteral("email"));
+    read(item);
+    if (databaseNumber >= 1) {
+        const int count = settings->beginReadArray(QStringLiteral("databases"));
+        for (int i = 0; i < count; ++i) {
+            settings->setArrayIndex(i);
+            if (settings->value(QStringLiteral("number"), 0).toInt() == databaseNumber) {
+                read(item);
+                break;
+            }
+        }
+        settings->endArray();
+    }
+    settings->endGroup();
+    return item;
+}

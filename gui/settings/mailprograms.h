@@ -34,4 +34,10 @@ struct EmailSettingsItem
     QString appArgs; // the argument template
 };
 
+class QSettings;
+
+// The choice in force for the company database `databaseNumber`: its own
+// item of "email/databases" when it has one, else the last choice.
+EmailSettingsItem readEmailSettings(QSettings *settings, int databaseNumber);
+
 #endif

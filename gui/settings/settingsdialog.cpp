@@ -131,14 +131,6 @@ void SettingsDialog::setupUi()
             &SettingsDialog::emailAppChanged);
     connect(form->emailPathToolButton, &QToolButton::clicked, this, &SettingsDialog::showEmailAppFileDialog);
 
-    // Reading and writing customer and product files comes with its own
-    // readers; until then the buttons stay disabled.
-    for (QPushButton *button : {form->importCustomersPushButton, form->exportCustomersPushButton,
-                                form->importProductsPushButton, form->exportProductsPushButton})
-        button->setEnabled(false);
-    // So does the invoice template editor's.
-    form->templatesPushButton->setEnabled(false);
-
     form->customerSearchLineEdit->installEventFilter(this);
     form->productSearchLineEdit->installEventFilter(this);
 
@@ -390,27 +382,7 @@ void SettingsDialog::loadLanguage()
 
 void SettingsDialog::loadEmailSettings()
 {
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QStringLiteral("email"));
-    EmailSettingsItem item;
-    item.app = settings->value(QStringLiteral("app")).toString();
-    item.appPath = settings->value(QStringLiteral("appPath")).toString();
-    item.appArgs = settings->value(QStringLiteral("appArgs")).toString();
-    const int number = m_registry->databaseNumber();
-    if (number >= 1) {
-        const int count = settings->beginReadArray(QStringLiteral("databases"));
-        for (int i = 0; i < count; ++i) {
-            settings->setArrayIndex(i);
-            if (settings->value(QStringLiteral("number"), 0).toInt() == number) {
-                item.app = settings->value(QStringLiteral("app")).toString();
-                item.appPath = settings->value(QStringLiteral("appPath")).toString();
-                item.appArgs = settings->value(QStringLiteral("appArgs")).toString();
-                break;
-            }
-        }
-        settings->endArray();
-    }
-    settings->endGroup();
+    const EmailSettingsItem item = readEmailSettings(m_registry->appSettings(), m_registry->databaseNumber());
 
     QComboBox *combo = ui->emailAppComboBox;
     combo->clear();

@@ -1,23 +1,28 @@
 // Reading customers and products from files into the working copies and
 // writing the lists, in the order the tables show them, into files.
+#include "gui/settings/masterdatatransfer.h"
 #include "gui/settings/settingsdialog.h"
+
+#include "gui/main/naturalsortfilterproxymodel.h"
+
+#include <QSortFilterProxyModel>
 
 void SettingsDialog::importCustomers()
 {
-    // Reads a customer file into m_customerModel (merged by customer number).
+    MasterDataTransfer::importCustomers(this, m_registry, m_customerModel);
 }
 
 void SettingsDialog::importProducts()
 {
-    // Reads a product file into m_productModel (merged by product number).
+    MasterDataTransfer::importProducts(this, m_registry, m_productModel);
 }
 
 void SettingsDialog::exportCustomers()
 {
-    // Writes m_customerModel's rows in m_customerProxy's order to a file.
+    MasterDataTransfer::exportCustomers(this, m_registry, m_customerModel, m_customerProxy);
 }
 
 void SettingsDialog::exportProducts()
 {
-    // Writes m_productModel's rows in m_productProxy's order to a file.
+    MasterDataTransfer::exportProducts(this, m_registry, m_productModel, m_productProxy);
 }

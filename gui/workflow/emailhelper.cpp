@@ -1,4 +1,5 @@
 #include "emailhelper.h"
+#include "gui/settings/mailprograms.h"
 
 #include "core/customer.h"
 #include "core/invoice.h"
@@ -148,26 +149,10 @@ bool EmailHelper::startApplication(InvoicePrintModel *model)
         return false;
     }
 
-    QSettings *appSettings = m_registry->appSettings();
-    appSettings->beginGroup(QStringLiteral("email"));
-    QString app = appSettings->value(QStringLiteral("app")).toString();
-    QString appPath = appSettings->value(QStringLiteral("appPath")).toString();
-    QString appArgs = appSettings->value(QStringLiteral("appArgs")).toString();
-    const int databaseNumber = m_registry->databaseNumber();
-    if (databaseNumber >= 1) {
-        const int count = appSettings->beginReadArray(QStringLiteral("databases"));
-        for (int i = 0; i < count; ++i) {
-            appSettings->setArrayIndex(i);
-            if (appSettings->value(QStringLiteral("number"), 0).toInt() == databaseNumber) {
-                app = appSettings->value(QStringLiteral("app")).toString();
-                appPath = appSettings->value(QStringLiteral("appPath")).toString();
-                appArgs = appSettings->value(QStringLiteral("appArgs")).toString();
-                break;
-            }
-        }
-        appSettings->endArray();
-    }
-    appSettings->endGroup();
+    const EmailSettingsItem chosen = readEmailSettings(m_registry->appSettings(), m_registry->databaseNumber());
+    const QString &app = chosen.app;
+    const QString &appPath = chosen.appPath;
+    QString appArgs = chosen.appArgs;
 
     if (app.isEmpty()) {
         showMessage(QMessageBox::Information,
