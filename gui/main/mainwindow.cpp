@@ -176,6 +176,7 @@ void MainWindow::setupUi()
     connect(ui->actionShowPayments, &QAction::triggered, this, &MainWindow::showPaymentDockWidget);
     connect(ui->actionContents, &QAction::triggered, this, &MainWindow::showHelp);
     connect(ui->actionCopyInvoiceM, &QAction::triggered, this, &MainWindow::openCopyDialog);
+    connect(ui->actionKronelImport, &QAction::triggered, this, &MainWindow::importFromKronel);
     for (QAction *action : {ui->actionReferenceNumber, ui->actionReferenceNumberButton})
         connect(action, &QAction::triggered, this, &MainWindow::showReferenceNumberDialog);
     connect(ui->actionToggleDiscountColumn, &QAction::toggled, this,
@@ -202,7 +203,7 @@ void MainWindow::setupUi()
         ui->actionSend, ui->actionExport,
         ui->actionDatabase, ui->actionGeneralSettings, ui->actionCustomers, ui->actionProducts,
         ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings,
-        ui->actionKronelImport, ui->actionAbout});
+        ui->actionAbout});
 
     updateWidgetsEnabled();
 }

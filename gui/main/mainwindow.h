@@ -113,6 +113,8 @@ public slots:
     void showReferenceNumberDialog();
     // Reference payments of a bank file into the database.
     void importPayments();
+    // Kronel time entries into invoices (mainwindowkronel.cpp).
+    void importFromKronel();
 
     // Printing and searching (mainwindowprinting.cpp).
     void printInvoice();
