@@ -186,6 +186,9 @@ private:
     // own type (-1), as payment reminders (3) or as receipts (4).
     void printInvoices(bool multiple, int printType);
     void printInvoiceWithoutPreview();
+    // After a dialog that keeps its settings in the settings record:
+    // stores the record and, when the dialog made invoices, reloads the list.
+    void storeSettingsAfterDialog(bool reloadList);
 
     // Connections of the commands that replace the current invoice, of the
     // rows, the payments and the interest rows, and of the two pickers.

@@ -3,10 +3,7 @@
 #include "mainwindow.h"
 
 #include "db/registry.h"
-#include "gui/main/mainmodel.h"
 #include "gui/workflow/kroneldialog.h"
-
-#include <QMessageBox>
 
 void MainWindow::importFromKronel()
 {
@@ -18,13 +15,5 @@ void MainWindow::importFromKronel()
     const int result = dialog.exec();
 
     // The mappings live in the settings record, whatever closed the dialog.
-    if (!m_mainModel->saveSettings())
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Asetusten tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
-    if (result == QDialog::Accepted) {
-        if (!m_mainModel->refresh())
-            QMessageBox::critical(this, windowTitle(),
-                                  tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
-        updatePosition();
-    }
+    storeSettingsAfterDialog(result == QDialog::Accepted);
 }

@@ -55,9 +55,6 @@ KronelDialog::KronelDialog(Registry *registry, QWidget *parent)
     table->installEventFilter(this);
     table->addActions({ui->actionCheckEntries, ui->actionUncheckEntries, ui->actionCheckAllEntries,
                        ui->actionUncheckAllEntries});
-    const int widths[] = {140, 160, 110, 150, 115, 115, 65};
-    for (int column = 0; column < 7; ++column)
-        table->setColumnWidth(column, widths[column]);
     table->horizontalHeader()->setStretchLastSection(true);
 
     auto *customerDelegate = new DialogItemDelegate(this);
@@ -84,7 +81,8 @@ KronelDialog::KronelDialog(Registry *registry, QWidget *parent)
     if (settings->contains(QStringLiteral("geometry")))
         restoreGeometry(settings->value(QStringLiteral("geometry")).toByteArray());
     if (settings->contains(QStringLiteral("tableHeaderState")))
-        table->horizontalHeader()->restoreState(settings->value(QStringLiteral("tableHeaderState")).toByteArray());
+        m_columnsSized = table->horizontalHeader()->restoreState(
+            settings->value(QStringLiteral("tableHeaderState")).toByteArray());
     if (settings->contains(QStringLiteral("itemText")))
         ui->itemTextLineEdit->setText(settings->value(QStringLiteral("itemText")).toString());
     m_lastDirectory = settings->value(QStringLiteral("directory")).toString();
@@ -144,6 +142,11 @@ void KronelDialog::readFiles()
                 failures << tr("%1: %2").arg(name, m_model->lastError());
         }
         // Entries missing without a word would be invoiced by nobody.
+        // Until the user has widths of his own, the first entries set them.
+        if (!m_columnsSized && m_model->rowCount() > 0) {
+            m_ui->entryTableView->resizeColumnsToContents();
+            m_columnsSized = true;
+        }
         if (!failures.isEmpty())
             QMessageBox::warning(this, windowTitle(),
                                  tr("Seuraavia tiedostoja ei voitu lukea:\n%1").arg(failures.join(QLatin1Char('\n'))));

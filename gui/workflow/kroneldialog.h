@@ -73,6 +73,8 @@ private:
     QPointer<CustomerDialog> m_customerDialog;
     QPointer<ProductDialog> m_productDialog;
     QString m_lastDirectory;
+    // The column widths come from the stored header or the first entries.
+    bool m_columnsSized = false;
 };
 
 #endif

@@ -89,6 +89,8 @@ void ShotKronelDialog::entries()
     auto *table = dialog.findChild<QTableView *>(QStringLiteral("entryTableView"));
     table->selectionModel()->select(QItemSelection(table->model()->index(0, 0), table->model()->index(1, 7)),
                                     QItemSelectionModel::Select);
+    // Wide enough for every column; the window opens at 800 x 450.
+    dialog.resize(1000, 450);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::qWait(400);

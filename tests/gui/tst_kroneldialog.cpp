@@ -12,6 +12,7 @@
 #include "gui/workflow/kroneldialog.h"
 #include "gui/workflow/kroneltablemodel.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -26,9 +27,6 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSortFilterProxyModel>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -80,8 +78,6 @@ private:
     // products Suunnittelu and Asennus, an invoice numbered 57, and a folder
     // of two Kronel files remembered as the dialog's folder.
     bool setUp(Fixture &fixture, const QString &backend);
-    static QList<int> invoiceIds(Fixture &fixture);
-    static QSqlDatabase connection(Fixture &fixture);
 
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
@@ -108,27 +104,6 @@ QByteArray entry(const char *customer, const char *workType, const char *start, 
 {
     return QByteArray(customer) + '\t' + workType + '\t' + start + '\t' + end + '\t' + QByteArray::number(minutes)
            + "\r\n";
-}
-
-bool fetchInvoice(Query *query, int id, Invoice *invoice)
-{
-    if (!query->fetchInvoiceDetails(id) || !query->next())
-        return false;
-    query->invoiceDetails(invoice);
-    return true;
-}
-
-QList<InvoiceItem> fetchItems(Query *query, int invoiceId)
-{
-    QList<InvoiceItem> items;
-    if (query->fetchInvoiceItems(invoiceId)) {
-        while (query->next()) {
-            InvoiceItem item;
-            query->invoiceItem(&item);
-            items << item;
-        }
-    }
-    return items;
 }
 
 void clickOk(KronelDialog &dialog)
@@ -261,22 +236,6 @@ bool TestKronelDialog::setUp(Fixture &fixture, const QString &backend)
                   + "Aakkonen Oy\tSuunnittelu\t2.3.2020 14.00\t2.3.2020 15.00\r\n");
     registry->appSettings()->setValue(QStringLiteral("kronelDialog/directory"), fixture.folder);
     return true;
-}
-
-QSqlDatabase TestKronelDialog::connection(Fixture &fixture)
-{
-    return QSqlDatabase::database(fixture.registry->database()->connectionName());
-}
-
-QList<int> TestKronelDialog::invoiceIds(Fixture &fixture)
-{
-    QList<int> ids;
-    QSqlQuery sql(connection(fixture));
-    if (!sql.exec(QStringLiteral("SELECT id FROM invoice ORDER BY id")))
-        qWarning() << sql.lastError().text();
-    while (sql.next())
-        ids << sql.value(0).toInt();
-    return ids;
 }
 
 void TestKronelDialog::readsFolder()
@@ -412,7 +371,7 @@ void TestKronelDialog::createsInvoices()
 {
     OPEN_FIXTURE(fixture);
     Query *query = fixture.query.get();
-    const QList<int> before = invoiceIds(fixture);
+    const QList<int> before = StoredInvoices::ids(fixture.registry.get());
     KronelDialog dialog(fixture.registry.get());
     dialog.findChild<QLineEdit *>(QStringLiteral("itemTextLineEdit"))->setText(QStringLiteral("Työtunnit"));
     m_answerer->queueAnswer(QMessageBox::Yes);
@@ -423,13 +382,13 @@ void TestKronelDialog::createsInvoices()
     QCOMPARE(m_answerer->messages().first().title, QStringLiteral("Kronel-aineiston tuonti"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    const QList<int> after = invoiceIds(fixture);
+    const QList<int> after = StoredInvoices::ids(fixture.registry.get());
     QCOMPARE(after.size(), before.size() + 2);
     const QDate today = QDate::currentDate();
 
     // "Aakkonen Oy" before "bertta ky": character codes.
     Invoice a;
-    QVERIFY(fetchInvoice(query, after.at(before.size()), &a));
+    QVERIFY(StoredInvoices::fetch(query, after.at(before.size()), &a));
     QCOMPARE(a.customerId, fixture.aakkonen);
     QCOMPARE(a.number, 58);
     QCOMPARE(a.type, 0);
@@ -439,7 +398,7 @@ void TestKronelDialog::createsInvoices()
     QCOMPARE(a.dueDate, today.addDays(7));
     QCOMPARE(a.interestOnArrears, 800);
     QCOMPARE(a.property(QStringLiteral("t1")).toString(), QStringLiteral("Lasku 58"));
-    const QList<InvoiceItem> aItems = fetchItems(query, a.id);
+    const QList<InvoiceItem> aItems = StoredInvoices::items(query, a.id);
     QCOMPARE(aItems.size(), 2);
     QCOMPARE(aItems.at(0).productName, QStringLiteral("Asennus"));
     QCOMPARE(aItems.at(0).quantity, 5000LL);
@@ -455,13 +414,13 @@ void TestKronelDialog::createsInvoices()
     // No reference of its own: the template's with its check digit; the
     // default terms.
     Invoice b;
-    QVERIFY(fetchInvoice(query, after.at(before.size() + 1), &b));
+    QVERIFY(StoredInvoices::fetch(query, after.at(before.size() + 1), &b));
     QCOMPARE(b.customerId, fixture.bertta);
     QCOMPARE(b.number, 59);
     QCOMPARE(b.referenceNumber, Invoice::appendCheckDigitToReferenceNumber(QStringLiteral("5900")));
     QCOMPARE(b.paymentTerms, QStringLiteral("14 päivää netto"));
     QCOMPARE(b.dueDate, today.addDays(14));
-    const QList<InvoiceItem> bItems = fetchItems(query, b.id);
+    const QList<InvoiceItem> bItems = StoredInvoices::items(query, b.id);
     QCOMPARE(bItems.size(), 1); // the entry without a product makes no row
     QCOMPARE(bItems.at(0).quantity, 10167LL);
     QCOMPARE(b.totalAmount, bItems.at(0).totalAmountVatIncluded());
@@ -516,8 +475,8 @@ void TestKronelDialog::detailModes()
     QVERIFY(database->transaction());
     QVERIFY(model->createInvoice(QStringLiteral("Aakkonen Oy"), fixture.query.get()));
     QVERIFY(database->commit());
-    const int id = invoiceIds(fixture).last();
-    const QList<InvoiceItem> items = fetchItems(fixture.query.get(), id);
+    const int id = StoredInvoices::ids(fixture.registry.get()).last();
+    const QList<InvoiceItem> items = StoredInvoices::items(fixture.query.get(), id);
     QStringList found;
     int total = 0;
     for (const InvoiceItem &item : items) {
@@ -529,7 +488,7 @@ void TestKronelDialog::detailModes()
     }
     QCOMPARE(found, rows);
     Invoice invoice;
-    QVERIFY(fetchInvoice(fixture.query.get(), id, &invoice));
+    QVERIFY(StoredInvoices::fetch(fixture.query.get(), id, &invoice));
     QCOMPARE(invoice.totalAmount, total);
 }
 
@@ -558,7 +517,7 @@ void TestKronelDialog::questions()
     QFETCH(bool, accepted);
     Fixture fixture;
     QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
-    const int before = invoiceIds(fixture).size();
+    const int before = StoredInvoices::ids(fixture.registry.get()).size();
     KronelDialog dialog(fixture.registry.get());
     KronelTableModel *model = dialog.model();
     // Unchecked entries and unmapped names make no invoice.
@@ -578,7 +537,7 @@ void TestKronelDialog::questions()
     QTEST(m_answerer->texts().value(0), "question");
     QCOMPARE(m_answerer->messages().size(), 1);
     QCOMPARE(dialog.result() == QDialog::Accepted, accepted);
-    QCOMPARE(invoiceIds(fixture).size(), before + invoices);
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()).size(), before + invoices);
     // No leaves the settings and the table untouched.
     QCOMPARE(fixture.registry->appSettings()->contains(QStringLiteral("kronelDialog/itemText")), accepted);
     QCOMPARE(fixture.registry->settings()->properties.contains(QStringLiteral("kronel/customers/0/key")), accepted);
@@ -589,25 +548,9 @@ void TestKronelDialog::questions()
 void TestKronelDialog::failureLeavesNoInvoice()
 {
     OPEN_FIXTURE(fixture);
-    const QList<int> before = invoiceIds(fixture);
+    const QList<int> before = StoredInvoices::ids(fixture.registry.get());
     // The database refuses the invoice of the second customer.
-    const QString refused = QString::number(fixture.bertta);
-    QSqlQuery sql(connection(fixture));
-    if (fixture.company->isPostgreSQL()) {
-        QVERIFY2(sql.exec(QStringLiteral("CREATE FUNCTION refuse_invoice() RETURNS trigger AS $$ BEGIN "
-                                         "IF NEW.customer_id = %1 THEN RAISE EXCEPTION 'kielletty'; END IF; "
-                                         "RETURN NEW; END $$ LANGUAGE plpgsql")
-                              .arg(refused)),
-                 qPrintable(sql.lastError().text()));
-        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse_invoice BEFORE INSERT ON invoice FOR EACH ROW "
-                                         "EXECUTE FUNCTION refuse_invoice()")),
-                 qPrintable(sql.lastError().text()));
-    } else {
-        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse_invoice BEFORE INSERT ON invoice "
-                                         "WHEN NEW.customer_id = %1 BEGIN SELECT RAISE(ABORT, 'kielletty'); END")
-                              .arg(refused)),
-                 qPrintable(sql.lastError().text()));
-    }
+    QVERIFY(StoredInvoices::refuseInvoicesOf(fixture.registry.get(), fixture.bertta, QStringLiteral("refuse_invoice")));
 
     KronelDialog dialog(fixture.registry.get());
     KronelTableModel *model = dialog.model();
@@ -623,10 +566,8 @@ void TestKronelDialog::failureLeavesNoInvoice()
     QCOMPARE(failure.title, QStringLiteral("Kronel-aineiston tuonti"));
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     // Neither the first customer's invoice nor its rows stay.
-    QCOMPARE(invoiceIds(fixture), before);
-    QSqlQuery rows(connection(fixture));
-    QVERIFY(rows.exec(QStringLiteral("SELECT count(*) FROM invoice_item")) && rows.next());
-    QCOMPARE(rows.value(0).toInt(), 0);
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()), before);
+    QCOMPARE(StoredInvoices::itemCount(fixture.registry.get()), 0);
     // The table is as it was, and the mappings are saved all the same.
     QCOMPARE(model->rowCount(), 7);
     QCOMPARE(model->data(model->index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
@@ -634,13 +575,11 @@ void TestKronelDialog::failureLeavesNoInvoice()
              QStringLiteral("Aakkonen Oy"));
 
     // Once the database takes it, OK again makes both.
-    QVERIFY2(sql.exec(QStringLiteral("DROP TRIGGER refuse_invoice%1")
-                          .arg(fixture.company->isPostgreSQL() ? QStringLiteral(" ON invoice") : QString())),
-             qPrintable(sql.lastError().text()));
+    QVERIFY(StoredInvoices::dropRefusal(fixture.registry.get(), QStringLiteral("refuse_invoice")));
     m_answerer->queueAnswer(QMessageBox::Yes);
     clickOk(dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
-    QCOMPARE(invoiceIds(fixture).size(), before.size() + 2);
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()).size(), before.size() + 2);
 }
 
 void TestKronelDialog::editingMappings()
