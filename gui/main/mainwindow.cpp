@@ -178,6 +178,7 @@ void MainWindow::setupUi()
     connect(ui->actionShowPayments, &QAction::triggered, this, &MainWindow::showPaymentDockWidget);
     connect(ui->actionContents, &QAction::triggered, this, &MainWindow::showHelp);
     connect(ui->actionCopyInvoiceM, &QAction::triggered, this, &MainWindow::openCopyDialog);
+    connect(ui->actionKronelImport, &QAction::triggered, this, &MainWindow::importFromKronel);
     for (QAction *action : {ui->actionReferenceNumber, ui->actionReferenceNumberButton})
         connect(action, &QAction::triggered, this, &MainWindow::showReferenceNumberDialog);
     connect(ui->actionToggleDiscountColumn, &QAction::toggled, this,
@@ -200,10 +201,6 @@ void MainWindow::setupUi()
     connectPickers();
     connectSettingsCommands();
     connectCompanyCommands();
-
-    markUnavailable({
-        // The windows of other commands.
-        ui->actionKronelImport});
 
     updateWidgetsEnabled();
 }
@@ -231,27 +228,6 @@ void MainWindow::createWindowActions()
             &MainWindow::navigateDown);
 }
 
-void MainWindow::markUnavailable(const QList<QObject *> &commands)
-{
-    for (QObject *command : commands) {
-        m_unavailableCommands.insert(command);
-        if (auto *action = qobject_cast<QAction *>(command))
-            action->setEnabled(false);
-        else if (auto *widget = qobject_cast<QWidget *>(command))
-            widget->setEnabled(false);
-    }
-}
-
-void MainWindow::setCommandEnabled(QAction *action, bool enabled)
-{
-    action->setEnabled(enabled && !m_unavailableCommands.contains(action));
-}
-
-void MainWindow::setCommandEnabled(QWidget *widget, bool enabled)
-{
-    widget->setEnabled(enabled && !m_unavailableCommands.contains(widget));
-}
-
 void MainWindow::updateWindowTitle()
 {
     const QString applicationName = QStringLiteral(NORVELA_APPLICATION_NAME);
@@ -274,9 +250,9 @@ void MainWindow::updateWidgetsEnabled()
           ui->actionPrintButton, ui->actionPrint, ui->actionSend, ui->actionExport, ui->actionEditButton,
           ui->actionEdit, ui->actionSearchButton, ui->actionSearch, ui->actionGeneralSettings, ui->actionCustomers,
           ui->actionProducts, ui->actionBankAccounts, ui->actionPrintSettings, ui->actionEmailSettings})
-        setCommandEnabled(action, connected);
-    setCommandEnabled(ui->addPaymentPushButton, connected);
-    setCommandEnabled(ui->removePaymentPushButton, connected);
+        action->setEnabled(connected);
+    ui->addPaymentPushButton->setEnabled(connected);
+    ui->removePaymentPushButton->setEnabled(connected);
 
     QSettings *settings = m_registry->appSettings();
     ui->actionSend->setVisible(!settings->value(QStringLiteral("email/app")).toString().isEmpty());
@@ -720,7 +696,7 @@ void MainWindow::loadInvoice()
         ui->dueDateEdit->setDate(invoice->dueDate);
     }
     m_mainModel->invoiceItemTableModel()->setVatFree(invoice->property(QStringLiteral("v"), 0).toInt() == 1);
-    setCommandEnabled(ui->calculatePushButton, invoice->customerId >= 0);
+    ui->calculatePushButton->setEnabled(invoice->customerId >= 0);
     updateAmountLabels();
     updatePosition();
     rememberForm();
@@ -752,7 +728,7 @@ void MainWindow::loadCustomer(const Customer *customer)
         ui->nameLineEdit->clear();
         ui->addressTextEdit->clear();
     }
-    setCommandEnabled(ui->actionSelectedCustomer, customer != nullptr);
+    ui->actionSelectedCustomer->setEnabled(customer != nullptr);
 }
 
 void MainWindow::setFieldsEditable(bool editable)
@@ -768,13 +744,13 @@ void MainWindow::setFieldsEditable(bool editable)
     ui->sellerRefLineEdit->setReadOnly(readOnly);
     ui->interestPercentSpinBox->setReadOnly(readOnly);
     ui->dueDateEdit->setReadOnly(readOnly);
-    setCommandEnabled(ui->typeComboBox, editable);
-    setCommandEnabled(ui->customerPushButton, editable);
-    setCommandEnabled(ui->addRowPushButton, editable);
-    setCommandEnabled(ui->removeRowPushButton, editable);
+    ui->typeComboBox->setEnabled(editable);
+    ui->customerPushButton->setEnabled(editable);
+    ui->addRowPushButton->setEnabled(editable);
+    ui->removeRowPushButton->setEnabled(editable);
     for (QAction *action : {ui->actionAddRow, ui->actionRemoveRow, ui->actionPaste, ui->actionReferenceNumber,
                             ui->actionReferenceNumberButton, ui->actionMoveRowUp, ui->actionMoveRowDown})
-        setCommandEnabled(action, editable);
+        action->setEnabled(editable);
     ui->actionEdit->setChecked(editable);
     ui->actionEditButton->setChecked(editable);
 }

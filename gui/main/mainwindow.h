@@ -7,7 +7,6 @@
 
 #include <QDate>
 #include <QMainWindow>
-#include <QSet>
 
 #include <memory>
 
@@ -128,6 +127,8 @@ public slots:
     void showBankAccounts();
     void showPrintSettings();
     void showEmailSettings();
+    // Kronel time entries into invoices (mainwindowkronel.cpp).
+    void importFromKronel();
 
     // Printing and searching (mainwindowprinting.cpp).
     void printInvoice();
@@ -177,10 +178,6 @@ protected:
 private:
     void setupUi();
     void createWindowActions();
-    void markUnavailable(const QList<QObject *> &commands);
-    // Enables a command unless this program does not have it yet.
-    void setCommandEnabled(QAction *action, bool enabled);
-    void setCommandEnabled(QWidget *widget, bool enabled);
 
     bool doCreateInvoice();
     // goToInvoice without storing the current invoice first.
@@ -199,6 +196,9 @@ private:
     // own type (-1), as payment reminders (3) or as receipts (4).
     void printInvoices(bool multiple, int printType);
     void printInvoiceWithoutPreview();
+    // After a dialog that keeps its settings in the settings record:
+    // stores the record and, when the dialog made invoices, reloads the list.
+    void storeSettingsAfterDialog(bool reloadList);
 
     // Connections of the commands that replace the current invoice, of the
     // rows, the payments and the interest rows, and of the two pickers.
@@ -246,9 +246,6 @@ private:
         QDate dueDate;
     };
     FormValues m_loadedForm;
-    // Commands whose windows or slots this program does not have yet: they
-    // stay disabled whatever the connection, so that nothing pretends to work.
-    QSet<QObject *> m_unavailableCommands;
 };
 
 #endif

@@ -33,10 +33,15 @@ void MainWindow::openCopyDialog()
 
     // Group edits are kept whatever closed the dialog.
     dialog.saveGroups();
+    storeSettingsAfterDialog(result == QDialog::Accepted);
+}
+
+void MainWindow::storeSettingsAfterDialog(bool reloadList)
+{
     if (!m_mainModel->saveSettings())
         QMessageBox::critical(this, windowTitle(),
                               tr("Asetusten tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
-    if (result == QDialog::Accepted) {
+    if (reloadList) {
         if (!m_mainModel->refresh())
             QMessageBox::critical(this, windowTitle(),
                                   tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));

@@ -5,6 +5,7 @@
 #include "core/invoiceitem.h"
 #include "core/loggingcategories.h"
 #include "core/settings.h"
+#include "db/customerdefaults.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -388,9 +389,6 @@ bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *inv
     invoice.balance = invoice.totalAmount;
     const TemplateStringHelper helper(m_registry);
     const Settings *settings = m_registry->settings();
-    const QString referenceNumberTemplate = settings->referenceNumberTemplate();
-    const QString noticeText1 = settings->property(QStringLiteral("invoiceForm/noticeText1")).toString();
-    const QString noticeText2 = settings->property(QStringLiteral("invoiceForm/noticeText2")).toString();
     const QString sourcePaymentTerms = m_sourceInvoice->paymentTerms;
     const QDate sourceDueDate = m_sourceInvoice->dueDate;
 
@@ -414,28 +412,16 @@ bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *inv
         if (!found || !customer)
             continue;
 
-        const int maxNumber = numberQuery->maxInvoiceNumber();
-        if (maxNumber < 0) {
+        invoice.id = -1;
+        invoice.customerId = customerId;
+        // Each copy starts from the source's terms, whatever the customer
+        // before it had.
+        invoice.paymentTerms = sourcePaymentTerms;
+        invoice.dueDate = sourceDueDate;
+        if (!applyCustomerDefaults(&invoice, customer, settings, helper, numberQuery.get())) {
             *error = numberQuery->lastError();
             return false;
         }
-        invoice.id = -1;
-        invoice.customerId = customerId;
-        invoice.number = maxNumber + 1;
-        invoice.referenceNumber = customer->referenceNumber;
-        if (invoice.referenceNumber.isEmpty())
-            invoice.referenceNumber = Invoice::appendCheckDigitToReferenceNumber(
-                helper.substituteVariables(referenceNumberTemplate, &invoice, customer));
-        invoice.paymentTerms = sourcePaymentTerms;
-        invoice.dueDate = sourceDueDate;
-        if (!customer->paymentTerms.isEmpty()) {
-            invoice.paymentTerms = customer->paymentTerms;
-            const QDate dueDate = invoice.calculateDueDate();
-            if (dueDate.isValid())
-                invoice.dueDate = dueDate;
-        }
-        invoice.setPropertyIfNotEmpty(QStringLiteral("t1"), helper.substituteVariables(noticeText1, &invoice, customer));
-        invoice.setPropertyIfNotEmpty(QStringLiteral("t2"), helper.substituteVariables(noticeText2, &invoice, customer));
         if (!invoiceQuery->saveInvoice(&invoice)) {
             *error = invoiceQuery->lastError();
             return false;

@@ -8,6 +8,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/copydialog.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -63,7 +64,6 @@ private:
     // The dialog as the main window fills it.
     static void load(CopyDialog &dialog, Fixture &fixture);
     static void moveToSelected(CopyDialog &dialog, const QList<int> &customerIds);
-    static QList<int> invoiceIds(Fixture &fixture);
     static QSqlDatabase connection(Fixture &fixture);
 
     std::unique_ptr<ModalAnswerer> m_answerer;
@@ -200,39 +200,7 @@ QSqlDatabase TestCopyDialog::connection(Fixture &fixture)
     return QSqlDatabase::database(fixture.registry->database()->connectionName());
 }
 
-QList<int> TestCopyDialog::invoiceIds(Fixture &fixture)
-{
-    QList<int> ids;
-    QSqlQuery sql(connection(fixture));
-    if (!sql.exec(QStringLiteral("SELECT id FROM invoice ORDER BY id")))
-        qWarning() << sql.lastError().text();
-    while (sql.next())
-        ids << sql.value(0).toInt();
-    return ids;
-}
-
 namespace {
-
-bool fetchInvoice(Query *query, int id, Invoice *invoice)
-{
-    if (!query->fetchInvoiceDetails(id) || !query->next())
-        return false;
-    query->invoiceDetails(invoice);
-    return true;
-}
-
-QList<InvoiceItem> fetchItems(Query *query, int invoiceId)
-{
-    QList<InvoiceItem> items;
-    if (query->fetchInvoiceItems(invoiceId)) {
-        while (query->next()) {
-            InvoiceItem item;
-            query->invoiceItem(&item);
-            items << item;
-        }
-    }
-    return items;
-}
 
 void clickOk(CopyDialog &dialog)
 {
@@ -248,7 +216,7 @@ void TestCopyDialog::copiesToCustomers()
     // Some other invoice holds the highest number so far.
     QVERIFY(TestCompany::addInvoice(query, 57, fixture.customerIds.at(2), QDate(2026, 1, 1), QDate(2026, 1, 2), 0,
                                     0) >= 0);
-    const QList<int> before = invoiceIds(fixture);
+    const QList<int> before = StoredInvoices::ids(fixture.registry.get());
 
     CopyDialog dialog(fixture.registry.get());
     load(dialog, fixture);
@@ -262,14 +230,14 @@ void TestCopyDialog::copiesToCustomers()
     QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
 
-    const QList<int> after = invoiceIds(fixture);
+    const QList<int> after = StoredInvoices::ids(fixture.registry.get());
     QCOMPARE(after.size(), before.size() + 3);
     const QList<int> copies = after.mid(before.size());
-    const QList<InvoiceItem> sourceItems = fetchItems(query, fixture.source.id);
+    const QList<InvoiceItem> sourceItems = StoredInvoices::items(query, fixture.source.id);
     QCOMPARE(sourceItems.size(), 2);
 
     Invoice b;
-    QVERIFY(fetchInvoice(query, copies.at(0), &b));
+    QVERIFY(StoredInvoices::fetch(query, copies.at(0), &b));
     QCOMPARE(b.customerId, fixture.customerIds.at(1));
     QCOMPARE(b.number, 58);
     // The customer's own reference number, as it is.
@@ -282,7 +250,7 @@ void TestCopyDialog::copiesToCustomers()
     QCOMPARE(b.property(QStringLiteral("attributes/OrderIdentifier")).toString(), QStringLiteral("T-77"));
 
     Invoice c;
-    QVERIFY(fetchInvoice(query, copies.at(1), &c));
+    QVERIFY(StoredInvoices::fetch(query, copies.at(1), &c));
     QCOMPARE(c.customerId, fixture.customerIds.at(2));
     QCOMPARE(c.number, 59);
     // The template with the copy's own number and customer, check digit last.
@@ -292,7 +260,7 @@ void TestCopyDialog::copiesToCustomers()
 
     // Terms without a number of days keep the source's due date.
     Invoice d;
-    QVERIFY(fetchInvoice(query, copies.at(2), &d));
+    QVERIFY(StoredInvoices::fetch(query, copies.at(2), &d));
     QCOMPARE(d.number, 60);
     QCOMPARE(d.paymentTerms, QStringLiteral("heti"));
     QCOMPARE(d.dueDate, QDate(2026, 3, 30));
@@ -305,7 +273,7 @@ void TestCopyDialog::copiesToCustomers()
         QCOMPARE(copy->totalAmount, 24800);
         // Nothing of a copy is paid, whatever the source's balance.
         QCOMPARE(copy->balance, 24800);
-        const QList<InvoiceItem> items = fetchItems(query, copy->id);
+        const QList<InvoiceItem> items = StoredInvoices::items(query, copy->id);
         QCOMPARE(items.size(), sourceItems.size());
         for (int i = 0; i < items.size(); ++i) {
             QVERIFY(items.at(i).id != sourceItems.at(i).id);
@@ -320,7 +288,7 @@ void TestCopyDialog::copiesToCustomers()
         }
     }
     // The source itself is untouched.
-    QCOMPARE(fetchItems(query, fixture.source.id).size(), 2);
+    QCOMPARE(StoredInvoices::items(query, fixture.source.id).size(), 2);
 
     const Settings *settings = fixture.registry->settings();
     QCOMPARE(settings->property(QStringLiteral("copy/firstId")).toInt(), b.id);
@@ -360,7 +328,7 @@ void TestCopyDialog::questions()
     QFETCH(bool, closed);
     Fixture fixture;
     QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
-    const int before = invoiceIds(fixture).size();
+    const int before = StoredInvoices::ids(fixture.registry.get()).size();
 
     CopyDialog dialog(fixture.registry.get());
     load(dialog, fixture);
@@ -372,32 +340,17 @@ void TestCopyDialog::questions()
     if (chosen == 0)
         QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Information);
     QCOMPARE(dialog.result() == QDialog::Accepted, closed);
-    QCOMPARE(invoiceIds(fixture).size(), before + copies);
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()).size(), before + copies);
 }
 
 void TestCopyDialog::failedRunLeavesNoCopy()
 {
     OPEN_FIXTURE(fixture);
-    const QList<int> before = invoiceIds(fixture);
+    const QList<int> before = StoredInvoices::ids(fixture.registry.get());
 
     // The database refuses the copy of the last customer chosen.
-    const QString refused = QString::number(fixture.customerIds.at(3));
-    QSqlQuery sql(connection(fixture));
-    if (fixture.company->isPostgreSQL()) {
-        QVERIFY2(sql.exec(QStringLiteral("CREATE FUNCTION refuse_copy() RETURNS trigger AS $$ BEGIN "
-                                         "IF NEW.customer_id = %1 THEN RAISE EXCEPTION 'kielletty'; END IF; "
-                                         "RETURN NEW; END $$ LANGUAGE plpgsql")
-                                      .arg(refused)),
-                 qPrintable(sql.lastError().text()));
-        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse_copy BEFORE INSERT ON invoice FOR EACH ROW "
-                                         "EXECUTE FUNCTION refuse_copy()")),
-                 qPrintable(sql.lastError().text()));
-    } else {
-        QVERIFY2(sql.exec(QStringLiteral("CREATE TRIGGER refuse_copy BEFORE INSERT ON invoice "
-                                         "WHEN NEW.customer_id = %1 BEGIN SELECT RAISE(ABORT, 'kielletty'); END")
-                              .arg(refused)),
-                 qPrintable(sql.lastError().text()));
-    }
+    QVERIFY(StoredInvoices::refuseInvoicesOf(fixture.registry.get(), fixture.customerIds.at(3),
+                                             QStringLiteral("refuse_copy")));
 
     CopyDialog dialog(fixture.registry.get());
     load(dialog, fixture);
@@ -413,10 +366,8 @@ void TestCopyDialog::failedRunLeavesNoCopy()
     QCOMPARE(failure.title, QStringLiteral("Ryhmälaskutus"));
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     // Neither the copies made before the refused one nor their rows stay.
-    QCOMPARE(invoiceIds(fixture), before);
-    QSqlQuery rows(connection(fixture));
-    QVERIFY(rows.exec(QStringLiteral("SELECT count(*) FROM invoice_item")) && rows.next());
-    QCOMPARE(rows.value(0).toInt(), 2);
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()), before);
+    QCOMPARE(StoredInvoices::itemCount(fixture.registry.get()), 2);
     QVERIFY(!fixture.registry->settings()->properties.contains(QStringLiteral("copy/firstId")));
     // The connection is usable again after the rollback.
     QVERIFY(fixture.query->maxInvoiceNumber() == 41);
@@ -455,7 +406,7 @@ void TestCopyDialog::undoRemovesExactlyTheRun()
     const int firstId = settings->property(QStringLiteral("copy/firstId")).toInt();
     const int lastId = settings->property(QStringLiteral("copy/lastId")).toInt();
     QVERIFY(firstId < others.at(1) && others.at(1) < lastId);
-    QList<int> copies = invoiceIds(fixture);
+    QList<int> copies = StoredInvoices::ids(fixture.registry.get());
     for (int id : others)
         copies.removeOne(id);
     QCOMPARE(copies.size(), 3);
@@ -478,7 +429,7 @@ void TestCopyDialog::undoRemovesExactlyTheRun()
                           QStringLiteral("Poistettavista laskuista 1 on maksusuorituksia. Poistetaanko ne "
                                          "maksusuorituksineen?")}));
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(invoiceIds(fixture).size(), 6);
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()).size(), 6);
 
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::Yes);
@@ -487,12 +438,12 @@ void TestCopyDialog::undoRemovesExactlyTheRun()
     QCOMPARE(m_answerer->messages().size(), 2);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     std::sort(others.begin(), others.end());
-    QCOMPARE(invoiceIds(fixture), others);
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()), others);
     QSqlQuery sql(connection(fixture));
     QVERIFY(sql.exec(QStringLiteral("SELECT invoice_id FROM invoice_item UNION ALL SELECT invoice_id FROM payment")));
     while (sql.next())
         QVERIFY2(others.contains(sql.value(0).toInt()), qPrintable(sql.value(0).toString()));
-    QCOMPARE(fetchItems(query, fixture.source.id).size(), 2);
+    QCOMPARE(StoredInvoices::items(query, fixture.source.id).size(), 2);
 
     QCOMPARE(settings->property(QStringLiteral("copy/firstId")).toString(), QString());
     QCOMPARE(settings->property(QStringLiteral("copy/lastId")).toString(), QString());

@@ -20,6 +20,7 @@
 #include <QDialog>
 #include <QDockWidget>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QSettings>
 #include <QTableView>
 #include <QtTest>
@@ -60,6 +61,8 @@ public:
     QStringList opened;
     // What a setup step noted for its check.
     bool noted = false;
+    // The tab current when a window with tabs opened.
+    int openedTab = -1;
 
     MainWindow *window() const { return fixture.window(); }
     MainModel *model() const { return fixture.window()->mainModel(); }
@@ -186,6 +189,11 @@ Step interestProduct()
     };
 }
 
+Step expectTab(int tab)
+{
+    return [tab](CommandWalk &walk) { QCOMPARE(walk.openedTab, tab); };
+}
+
 Step expectInvoiceListReloaded()
 {
     return [](CommandWalk &walk) { QCOMPARE(walk.model()->invoiceCount(), 2); };
@@ -215,6 +223,10 @@ const QVector<Command> &commands()
         {"actionReferenceNumber", Mode::View, false, nullptr, {}, {}},
         {"actionReferenceNumber", Mode::Edit, true, "ReferenceNumberDialog", {}, {}},
         {"actionDatabase", Mode::View, true, "DatabaseDialog", {}, {}},
+        // Hidden, and so not triggered, while no mail program is chosen;
+        // tst_mainwindowexport sends with one.
+        {"actionSend", Mode::View, false, nullptr, {}, {}},
+        {"actionExport", Mode::View, true, "ExportDialog", {}, {}},
         {"actionQuit", Mode::View, true, nullptr, {},
          [](CommandWalk &walk) { QVERIFY(!walk.window()->isVisible()); }},
         {"actionCopyInvoice", Mode::View, true, "CustomerDialog", {},
@@ -243,6 +255,7 @@ const QVector<Command> &commands()
         {"actionInvoiceList", Mode::View, true, "InvoiceListPrintPreviewDialog", {}, {}},
         {"actionPayments", Mode::View, true, "PaymentPrintPreviewDialog", {}, {}},
         {"actionImportPayments", Mode::View, true, "IRPDialog", {}, {}},
+        {"actionKronelImport", Mode::View, true, "KronelDialog", {}, {}},
         {"actionInterestInvoice", Mode::View, true, nullptr, {},
          [](CommandWalk &walk) { QVERIFY(walk.child<QDockWidget>("interestInvoiceDockWidget")->isVisible()); }},
         {"actionCopyInvoiceM", Mode::View, true, "CopyDialog", {}, {}},
@@ -276,6 +289,12 @@ const QVector<Command> &commands()
              QVERIFY(walk.action("actionVatExcluded")->isChecked());
              QVERIFY(!walk.action("actionVatIncluded")->isChecked());
          }},
+        {"actionGeneralSettings", Mode::View, true, "SettingsDialog", {}, expectTab(0)},
+        {"actionCustomers", Mode::View, true, "SettingsDialog", {}, expectTab(1)},
+        {"actionProducts", Mode::View, true, "SettingsDialog", {}, expectTab(2)},
+        {"actionBankAccounts", Mode::View, true, "SettingsDialog", {}, expectTab(3)},
+        {"actionPrintSettings", Mode::View, true, "SettingsDialog", {}, expectTab(4)},
+        {"actionEmailSettings", Mode::View, true, "SettingsDialog", {}, expectTab(5)},
         {"actionContents", Mode::View, true, nullptr, {}, {}},
         {"actionAbout", Mode::View, true, "AboutDialog", {}, {}},
         {"actionPreviousButton", Mode::View, true, nullptr, {}, expectInvoice(2)},
@@ -348,17 +367,6 @@ const QVector<Command> &commands()
     return all;
 }
 
-// Commands whose windows are built elsewhere and not yet in this program:
-// they must stay disabled (and are shown so) until their windows arrive.
-// Each becomes a row of commands() above when its window does.
-const char *const notYetAvailable[] = {
-    "actionSend",          // e-mail sending
-    "actionExport",        // invoice export
-    "actionGeneralSettings", "actionCustomers", "actionProducts", "actionBankAccounts",
-    "actionPrintSettings", "actionEmailSettings", // the settings dialog
-    "actionKronelImport",  // Kronel time entries
-};
-
 } // namespace
 
 class tst_MainWindowCommands : public QObject
@@ -373,8 +381,6 @@ private slots:
     void everyActionListed();
     void command_data();
     void command();
-    void notYetAvailableDisabled_data();
-    void notYetAvailableDisabled();
     void enabledOnPostgreSQL();
     void companyChosenInTheList();
 
@@ -462,8 +468,6 @@ void tst_MainWindowCommands::everyActionListed()
     QSet<QString> listed;
     for (const Command &command : commands())
         listed.insert(QString::fromLatin1(command.action));
-    for (const char *name : notYetAvailable)
-        listed.insert(QString::fromLatin1(name));
     QStringList missing;
     // The form's actions, and the hidden ones that only their shortcuts reach.
     QStringList names;
@@ -515,6 +519,8 @@ void tst_MainWindowCommands::command()
     }
     const auto record = [&walk](QWidget *modal) {
         walk.opened << QString::fromLatin1(modal->metaObject()->className());
+        if (auto *tabs = modal->findChild<QTabWidget *>(QStringLiteral("tabWidget")))
+            walk.openedTab = tabs->currentIndex();
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
         else
@@ -531,22 +537,6 @@ void tst_MainWindowCommands::command()
         command.check(walk);
     if (QString::fromLatin1(command.action) == QLatin1String("actionContents"))
         QCOMPARE(QUrlQuery(m_openedUrl).queryItemValue(QStringLiteral("v")), QStringLiteral("1.26.2"));
-}
-
-void tst_MainWindowCommands::notYetAvailableDisabled_data()
-{
-    QTest::addColumn<QString>("name");
-    for (const char *name : notYetAvailable)
-        QTest::newRow(name) << QString::fromLatin1(name);
-}
-
-void tst_MainWindowCommands::notYetAvailableDisabled()
-{
-    QFETCH(QString, name);
-    QVERIFY(openWalk(QStringLiteral("sqlite")));
-    QAction *action = m_walk->action(qPrintable(name));
-    QVERIFY(action);
-    QVERIFY(!action->isEnabled());
 }
 
 void tst_MainWindowCommands::enabledOnPostgreSQL()

@@ -103,29 +103,6 @@ QString describe(const Product *product)
 const QString storedCustomer = QStringLiteral("7 name=Vanha post=00100 c2=Y e1=X l=sv");
 const QString storedProduct = QStringLiteral("P1|Vanha|kpl|100000x|2400|Palvelut");
 
-// Chooses the file (and the filter, when given) in the file dialog.
-ModalAnswerer::Handler chooseFile(const QString &fileName, const QString &filter = QString(),
-                                  QString *preselected = nullptr)
-{
-    return [=](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog) {
-            modal->close();
-            return;
-        }
-        if (preselected)
-            *preselected = dialog->selectedNameFilter();
-        if (!filter.isEmpty())
-            dialog->selectNameFilter(filter);
-        dialog->selectFile(fileName);
-        // A change of folder is finished by the dialog later and may empty
-        // the name field meanwhile: type the whole path in it as well.
-        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            edit->setText(fileName);
-        static_cast<QDialog *>(dialog)->accept();
-    };
-}
-
 QByteArray readFile(const QString &fileName)
 {
     QFile file(fileName);
@@ -527,7 +504,7 @@ void TestMasterDataTransfer::importAsksForFile()
     QVERIFY(!path.isEmpty());
     QSettings *settings = m_registry->appSettings();
     settings->setValue(QStringLiteral("settingsWindow/csvDirectory"), m_folder->path());
-    m_answerer->queueHandler(chooseFile(path, filter));
+    m_answerer->queueHandler(ModalAnswerer::chooseFile(path, filter));
     MasterDataTransfer::importCustomers(m_parent.get(), m_registry.get(), m_customers.get());
 
     QCOMPARE(customerRows(), QStringList{QStringLiteral("5 name=Viisi")});
@@ -538,7 +515,7 @@ void TestMasterDataTransfer::importAsksForFile()
 
     // The products' button reads its own format.
     const QString products = writeFile(QStringLiteral("tuotteet.csv"), "Nro\nA,Aa\n");
-    m_answerer->queueHandler(chooseFile(products));
+    m_answerer->queueHandler(ModalAnswerer::chooseFile(products));
     MasterDataTransfer::importProducts(m_parent.get(), m_registry.get(), m_products.get());
     QCOMPARE(productRows(), QStringList{QStringLiteral("A|Aa||0i|0|")});
     QCOMPARE(settings->value(QStringLiteral("settingsWindow/csvDirectory")).toString(), m_folder->path());
@@ -600,7 +577,7 @@ void TestMasterDataTransfer::exportsInOrderShown()
 
     const QString first = m_folder->filePath(QStringLiteral("asiakkaat.csv"));
     QString preselected;
-    m_answerer->queueHandler(chooseFile(first, semicolonFilter, &preselected));
+    m_answerer->queueHandler(ModalAnswerer::chooseFile(first, semicolonFilter, &preselected));
     MasterDataTransfer::exportCustomers(m_parent.get(), m_registry.get(), m_customers.get(), &shown);
     QCOMPARE(preselected, commaFilter);
     QCOMPARE(message(), QString());
@@ -619,7 +596,7 @@ void TestMasterDataTransfer::exportsInOrderShown()
     m_products->product(1)->number = QStringLiteral("A0");
     QDir(m_folder->path()).mkdir(QStringLiteral("muualla"));
     const QString second = m_folder->filePath(QStringLiteral("muualla/tuotteet.csv"));
-    m_answerer->queueHandler(chooseFile(second, QString(), &preselected));
+    m_answerer->queueHandler(ModalAnswerer::chooseFile(second, QString(), &preselected));
     MasterDataTransfer::exportProducts(m_parent.get(), m_registry.get(), m_products.get(), m_products.get());
     QCOMPARE(preselected, semicolonFilter);
     lines = readFile(second).split('\n');

@@ -29,6 +29,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableView>
+#include <QPushButton>
 #include <QtTest>
 
 #include <memory>
@@ -61,6 +62,9 @@ private slots:
     void listsInvoiceTemplates();
     void proposesMailProgramPaths();
     void loadsAndRemovesLogo();
+    void templatesButtonOpensScriptEditor();
+    void importReachesDatabaseOnlyOnOk_data();
+    void importReachesDatabaseOnlyOnOk();
 
 private:
     bool openCompany(const QString &backend);
@@ -660,6 +664,69 @@ void TestSettingsDialog::loadsAndRemovesLogo()
     again->acceptChanges();
     QVERIFY(storedSettings().sellerLogo.isEmpty());
     QVERIFY(!m_registry->settings()->sellerLogo.isNull());
+}
+
+void TestSettingsDialog::templatesButtonOpensScriptEditor()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    auto dialog = makeDialog();
+    auto *templates = child<QComboBox>(dialog.get(), "templateInvoiceComboBox");
+    const int chosen = templates->count() - 1;
+    QVERIFY(chosen >= 0);
+    templates->setCurrentIndex(chosen);
+    QString opened;
+    int editorScript = -1;
+    m_answerer->queueHandler([&](QWidget *modal) {
+        opened = QString::fromLatin1(modal->metaObject()->className());
+        if (auto *scripts = modal->findChild<QComboBox *>())
+            editorScript = scripts->currentIndex();
+        static_cast<QDialog *>(modal)->reject();
+    });
+    auto *button = child<QPushButton>(dialog.get(), "templatesPushButton");
+    QVERIFY(button->isEnabled());
+    button->click();
+    QCOMPARE(opened, QStringLiteral("ScriptEditorDialog"));
+    // The editor lists the scripts in the template list's order.
+    QCOMPARE(editorScript, chosen);
+    QCOMPARE(templates->currentIndex(), chosen);
+}
+
+void TestSettingsDialog::importReachesDatabaseOnlyOnOk_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("accept");
+    QTest::newRow("sqlite, Peru") << QStringLiteral("sqlite") << false;
+    QTest::newRow("sqlite, OK") << QStringLiteral("sqlite") << true;
+    QTest::newRow("postgresql, Peru") << QStringLiteral("postgresql") << false;
+    QTest::newRow("postgresql, OK") << QStringLiteral("postgresql") << true;
+}
+
+void TestSettingsDialog::importReachesDatabaseOnlyOnOk()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, accept);
+    QVERIFY(openCompany(backend));
+    const QString fileName = QDir(m_company->folder()).filePath(QStringLiteral("asiakkaat.csv"));
+    QFile file(fileName);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("Numero,Nimi\n501,Tuotu Oy\n502,Toinen Tuotu Oy\n");
+    file.close();
+
+    auto dialog = makeDialog();
+    auto *importButton = child<QPushButton>(dialog.get(), "importCustomersPushButton");
+    QVERIFY(importButton->isEnabled());
+    m_answerer->queueHandler(ModalAnswerer::chooseFile(fileName));
+    importButton->click();
+    QCOMPARE(child<QTableView>(dialog.get(), "customerTableView")->model()->rowCount(), 2);
+    QCOMPARE(m_answerer->texts(), QStringList());
+
+    if (accept)
+        dialog->acceptChanges();
+    else
+        dialog->reject();
+    QCOMPARE(dialog->result(), int(accept ? QDialog::Accepted : QDialog::Rejected));
+    QCOMPARE(storedCustomerCount(QStringLiteral("Tuotu Oy")), accept ? 1 : 0);
+    QCOMPARE(storedCustomerCount(QStringLiteral("Toinen Tuotu Oy")), accept ? 1 : 0);
 }
 
 QTEST_MAIN(TestSettingsDialog)

@@ -1,5 +1,8 @@
 #include "modalanswerer.h"
 
+#include <QFileDialog>
+#include <QLineEdit>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -71,4 +74,25 @@ void ModalAnswerer::poll()
         dialog->reject();
     }
     m_busy = false;
+}
+
+ModalAnswerer::Handler ModalAnswerer::chooseFile(const QString &fileName, const QString &filter, QString *preselected)
+{
+    return [=](QWidget *modal) {
+        auto *dialog = qobject_cast<QFileDialog *>(modal);
+        if (!dialog) {
+            modal->close();
+            return;
+        }
+        if (preselected)
+            *preselected = dialog->selectedNameFilter();
+        if (!filter.isEmpty())
+            dialog->selectNameFilter(filter);
+        dialog->selectFile(fileName);
+        // A change of folder is finished by the dialog later and may empty
+        // the name field meanwhile: type the whole path in it as well.
+        if (auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            edit->setText(fileName);
+        static_cast<QDialog *>(dialog)->accept();
+    };
 }

@@ -36,6 +36,11 @@ public:
     // (a dialog of the program): the handler must close it.
     void queueHandler(const Handler &handler);
     void setDefaultAnswer(QMessageBox::StandardButton button);
+    // A handler that picks the file (and the name filter, when given) in a
+    // file dialog and accepts it, noting the filter that was preselected;
+    // any other window is closed.
+    static Handler chooseFile(const QString &fileName, const QString &filter = QString(),
+                              QString *preselected = nullptr);
 
     const QList<Message> &messages() const;
     QStringList texts() const;
