@@ -188,9 +188,10 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
         logWarning(lastError());
         return -1;
     }
-    // Outside a transaction the statement gets one of its own, with the
-    // write lock, and is committed at once: begin, lock, the statement and
-    // the commit go to the server together.
+    // Outside a transaction the statement gets one of its own: the lock and
+    // the statement go to the server together, and the synchronisation point
+    // ends the implicit transaction that holds them, committing it when
+    // neither failed and rolling it back otherwise.
     const bool ownTransaction = status == PQTRANS_IDLE;
     QVector<const char *> pointers;
     for (const QByteArray &value : values)
@@ -206,16 +207,12 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
     }
     // Each statement sent gives its results, ended by a null, before the
     // synchronisation point.
-    enum Kind { Other, Prepare, Rows, Commit };
+    enum Kind { Other, Prepare, Rows };
     QVector<Kind> kinds;
     bool sent = true;
-    const auto send = [&](const char *text, Kind kind) {
-        sent = sent && PQsendQueryParams(pg, text, 0, nullptr, nullptr, nullptr, nullptr, 0);
-        kinds << kind;
-    };
     if (ownTransaction) {
-        send("BEGIN", Other);
-        send(lock.constData(), Other);
+        sent = PQsendQueryParams(pg, lock.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        kinds << Other;
     }
     if (!statement.prepared) {
         sent = sent && PQsendPrepare(pg, name.constData(), statement.text, 0, nullptr);
@@ -223,13 +220,10 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
     }
     sent = sent && PQsendQueryPrepared(pg, name.constData(), pointers.size(), pointers.constData(), nullptr, nullptr, 0);
     kinds << Rows;
-    if (ownTransaction)
-        send("COMMIT", Commit);
     sent = sent && PQpipelineSync(pg);
 
     QString error = sent ? QString() : resultError(nullptr, pg);
     int found = 0;
-    bool committed = !ownTransaction;
     for (int i = 0; sent && i < kinds.size(); ++i) {
         while (PGresult *result = PQgetResult(pg)) {
             const ExecStatusType resultStatus = PQresultStatus(result);
@@ -243,26 +237,24 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
                 for (int column = 0; column < PQnfields(result); ++column)
                     row->append(QByteArray(PQgetvalue(result, 0, column)));
             }
-            // A commit of a transaction that failed answers ROLLBACK.
-            if (kinds.at(i) == Commit && resultStatus == PGRES_COMMAND_OK)
-                committed = qstrcmp(PQcmdStatus(result), "COMMIT") == 0;
             PQclear(result);
         }
     }
-    // Up to the synchronisation point, which ends the pipeline; a lost
-    // connection ends it too.
-    while (sent && PQstatus(pg) == CONNECTION_OK) {
+    // Up to the synchronisation point, which ends the pipeline (a failed
+    // commit answers before it); a lost connection ends it too.
+    bool synchronised = false;
+    while (sent && !synchronised && PQstatus(pg) == CONNECTION_OK) {
         PGresult *result = PQgetResult(pg);
         if (!result)
             continue;
-        const bool synchronised = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        synchronised = PQresultStatus(result) == PGRES_PIPELINE_SYNC;
+        if (PQresultStatus(result) == PGRES_FATAL_ERROR && error.isEmpty())
+            error = resultError(result, pg);
         PQclear(result);
-        if (synchronised)
-            break;
     }
     if (!PQexitPipelineMode(pg) && error.isEmpty())
         error = resultError(nullptr, pg);
-    if (error.isEmpty() && !committed)
+    if (error.isEmpty() && !synchronised)
         error = tr("Tietokantatapahtuman vahvistaminen epäonnistui.");
     if (error.isEmpty())
         return found;
@@ -271,8 +263,9 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
     // prepares it afresh, under a name of its own.
     statement.prepared = false;
     ++statement.generation;
-    // A transaction of its own that failed part-way is rolled back.
-    if (ownTransaction && PQtransactionStatus(pg) != PQTRANS_IDLE)
+    // The synchronisation point has rolled back a transaction of its own;
+    // one left open all the same is not left holding the lock.
+    if (ownTransaction && PQtransactionStatus(pg) == PQTRANS_INERROR)
         PQclear(PQexec(pg, "ROLLBACK"));
     setErrorText(error);
     logWarning(error);

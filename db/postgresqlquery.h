@@ -23,8 +23,8 @@ public:
     int addInvoiceItem(InvoiceItem *item, long long rowTotal, int *number, int *totalAmount) override;
     int addInvoiceAfter(Invoice *invoice, int highest) override;
     // Outside a transaction the two above run in one of their own that takes
-    // the write lock and is committed before they return: the begin, the
-    // lock, the statement and the commit take one round trip.
+    // the write lock and is committed before they return: the lock, the
+    // statement and the commit take one round trip.
     bool writesAlone() const override;
 
 protected:
@@ -57,7 +57,8 @@ private:
     // Executes the statement with the values (as text) through the
     // connection's libpq handle, in the caller's transaction or, outside
     // one, in a transaction of its own with the write lock, sent to the
-    // server together with the statement and the commit. 1 with its one row
+    // server together with the statement and ended by the synchronisation
+    // point that follows them. 1 with its one row
     // in *row, 0 without a row, -1 on failure (the transaction of its own
     // rolled back).
     int execLocked(LockedStatement &statement, const QVector<QByteArray> &values, QVector<QByteArray> *row);
