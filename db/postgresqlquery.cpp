@@ -272,6 +272,21 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
     return -1;
 }
 
+bool PostgreSQLQuery::readNewId(const QVector<QByteArray> &row, int columns, int column, int *id)
+{
+    bool ok = row.size() == columns;
+    const int newId = ok ? row.at(column).toInt(&ok) : 0;
+    if (!ok || newId < 1) {
+        // The record keeps its old id, so that a later save does not take
+        // some other row for it.
+        setErrorText(tr("Tallennetun tietueen tunnistetta ei saatu luettua; tietuetta ei merkitty tallennetuksi."));
+        logWarning(lastError());
+        return false;
+    }
+    *id = newId;
+    return true;
+}
+
 int PostgreSQLQuery::addInvoiceItem(InvoiceItem *item, long long rowTotal, int *number, int *totalAmount)
 {
     const QVector<QByteArray> values = {QByteArray::number(rowTotal),
@@ -290,13 +305,9 @@ int PostgreSQLQuery::addInvoiceItem(InvoiceItem *item, long long rowTotal, int *
     const int found = execLocked(m_addInvoiceItem, values, &row);
     if (found <= 0)
         return found;
-    bool ok = row.size() == 4;
-    const int newId = ok ? row.at(2).toInt(&ok) : 0;
-    if (!ok || newId < 1) {
-        setErrorText(tr("Tallennetun tietueen tunnistetta ei saatu luettua; tietuetta ei merkitty tallennetuksi."));
-        logWarning(lastError());
+    int newId = 0;
+    if (!readNewId(row, 4, 2, &newId))
         return -1;
-    }
     *number = row.at(0).toInt();
     *totalAmount = row.at(1).toInt();
     item->id = newId;
@@ -331,15 +342,7 @@ int PostgreSQLQuery::addInvoiceAfter(Invoice *invoice, int highest)
     const int found = execLocked(m_addInvoice, values, &row);
     if (found <= 0)
         return found;
-    bool ok = row.size() == 1;
-    const int newId = ok ? row.at(0).toInt(&ok) : 0;
-    if (!ok || newId < 1) {
-        setErrorText(tr("Tallennetun tietueen tunnistetta ei saatu luettua; tietuetta ei merkitty tallennetuksi."));
-        logWarning(lastError());
-        return -1;
-    }
-    invoice->id = newId;
-    return 1;
+    return readNewId(row, 1, 0, &invoice->id) ? 1 : -1;
 }
 
 bool PostgreSQLQuery::insertPayment(Payment *payment)

@@ -63,6 +63,10 @@ private:
     // rolled back).
     int execLocked(LockedStatement &statement, const QVector<QByteArray> &values, QVector<QByteArray> *row);
 
+    // The new id in the column of a row of so many columns; false, with the
+    // error set, when it is not there.
+    bool readNewId(const QVector<QByteArray> &row, int columns, int column, int *id);
+
     LockedStatement m_addInvoiceItem;
     LockedStatement m_addInvoice;
 

@@ -66,6 +66,9 @@ private:
     void createCompany(const QString &backend);
     QProcessEnvironment environment() const;
     QProcess *start(const QStringList &arguments, const QString &workingFolder = QString());
+    // Two programs at once, each given the whole input: both answer every
+    // command with OK.
+    void runTwoPrograms(const QByteArray &input, int commands);
     Result finish(QProcess *process, const QByteArray &input);
     Result run(const QStringList &arguments, const QByteArray &input = QByteArray());
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -95,6 +98,13 @@ private:
         if ((backend) == QLatin1String("postgresql"))                                  \
             REQUIRE_POSTGRESQL();                                                      \
         createCompany(backend);                                                        \
+        if (QTest::currentTestFailed())                                                \
+            return;                                                                    \
+    } while (false)
+
+#define RUN_TWO_PROGRAMS(input, commands)                                              \
+    do {                                                                               \
+        runTwoPrograms(input, commands);                                               \
         if (QTest::currentTestFailed())                                                \
             return;                                                                    \
     } while (false)
@@ -268,6 +278,27 @@ void tst_CliReliability::addRecords()
     QCOMPARE(result.exitCode, 0);
 }
 
+void tst_CliReliability::runTwoPrograms(const QByteArray &input, int commands)
+{
+    QProcess *first = start({QStringLiteral("-c"), m_settingsPath});
+    QProcess *second = start({QStringLiteral("-c"), m_settingsPath});
+    QVERIFY(first->waitForStarted(30000));
+    QVERIFY(second->waitForStarted(30000));
+    // Both write their commands before either is waited for.
+    first->write(input);
+    second->write(input);
+    const Result firstResult = finish(first, QByteArray());
+    const Result secondResult = finish(second, QByteArray());
+
+    for (const Result &result : {firstResult, secondResult}) {
+        QCOMPARE(result.exitStatus, QProcess::NormalExit);
+        QVERIFY2(!result.output.contains("\"ERROR\""),
+                 result.output.mid(result.output.indexOf("\"ERROR\"") - 20, 300).constData());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output.count("\"status\": \"OK\""), commands);
+    }
+}
+
 void tst_CliReliability::concurrentInvoiceNumbers_data()
 {
     addBackendColumn();
@@ -284,23 +315,7 @@ void tst_CliReliability::concurrentInvoiceNumbers()
     QByteArray input;
     for (int i = 0; i < perProgram; ++i)
         input += "--add-invoice findCustomerById=1\n";
-    QProcess *first = start({QStringLiteral("-c"), m_settingsPath});
-    QProcess *second = start({QStringLiteral("-c"), m_settingsPath});
-    QVERIFY(first->waitForStarted(30000));
-    QVERIFY(second->waitForStarted(30000));
-    // Both write their commands before either is waited for.
-    first->write(input);
-    second->write(input);
-    const Result firstResult = finish(first, QByteArray());
-    const Result secondResult = finish(second, QByteArray());
-
-    for (const Result &result : {firstResult, secondResult}) {
-        QCOMPARE(result.exitStatus, QProcess::NormalExit);
-        QVERIFY2(!result.output.contains("\"ERROR\""),
-                 result.output.mid(result.output.indexOf("\"ERROR\"") - 20, 300).constData());
-        QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.output.count("\"status\": \"OK\""), perProgram);
-    }
+    RUN_TWO_PROGRAMS(input, perProgram);
 
     QSqlDatabase db = connection();
     QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
@@ -340,20 +355,7 @@ void tst_CliReliability::concurrentRowsOfOneInvoice()
     QByteArray input;
     for (int i = 0; i < perProgram; ++i)
         input += "--add-invoice-item findInvoiceByNumber=1 findProductByNumber=T1 quantity=1\n";
-    QProcess *first = start({QStringLiteral("-c"), m_settingsPath});
-    QProcess *second = start({QStringLiteral("-c"), m_settingsPath});
-    QVERIFY(first->waitForStarted(30000));
-    QVERIFY(second->waitForStarted(30000));
-    first->write(input);
-    second->write(input);
-    const Result firstResult = finish(first, QByteArray());
-    const Result secondResult = finish(second, QByteArray());
-    for (const Result &result : {firstResult, secondResult}) {
-        QVERIFY2(!result.output.contains("\"ERROR\""),
-                 result.output.mid(result.output.indexOf("\"ERROR\"") - 20, 300).constData());
-        QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.output.count("\"status\": \"OK\""), perProgram);
-    }
+    RUN_TWO_PROGRAMS(input, perProgram);
 
     QSqlQuery query(connection());
     QVERIFY(query.exec(QStringLiteral("SELECT r.row_number FROM invoice_item r INNER JOIN invoice i ON "
