@@ -24,6 +24,11 @@ namespace {
 // totals. The row number is read in the same statement, which sees every row
 // committed before the write lock was taken. The casts give the values of the
 // SELECT their types.
+// The write lock; the key is that of PostgreSQLDatabase::transaction().
+const QByteArray lockStatementText = QByteArrayLiteral("SELECT pg_advisory_xact_lock(")
+                                     + QByteArray::number(PostgreSQLDatabase::writeLockKey) + ')';
+const char *const lockStatement = lockStatementText.constData();
+
 const char addInvoiceItemStatement[] =
     "WITH changed AS (UPDATE invoice SET total_amount = total_amount + CAST($1 AS BIGINT), "
     "balance = balance + CAST($1 AS BIGINT) WHERE id = $2 AND total_amount + CAST($1 AS BIGINT) BETWEEN "
@@ -68,6 +73,8 @@ PostgreSQLQuery::PostgreSQLQuery(QSqlQuery &query, QObject *parent)
     m_addInvoiceItem.name = QByteArrayLiteral("norvela_add_invoice_item");
     m_addInvoice.text = addInvoiceStatement;
     m_addInvoice.name = QByteArrayLiteral("norvela_add_invoice");
+    m_lock.text = lockStatement;
+    m_lock.name = QByteArrayLiteral("norvela_write_lock");
 }
 
 int PostgreSQLQuery::sequenceValue(const QString &sequence)
@@ -197,8 +204,7 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
     for (const QByteArray &value : values)
         pointers.append(value.constData());
     const QByteArray name = statement.name + QByteArray::number(statement.generation);
-    const QByteArray lock = QByteArrayLiteral("SELECT pg_advisory_xact_lock(")
-                            + QByteArray::number(PostgreSQLDatabase::writeLockKey) + ')';
+    const QByteArray lockName = m_lock.name + QByteArray::number(m_lock.generation);
 
     if (!PQenterPipelineMode(pg)) {
         setErrorText(resultError(nullptr, pg));
@@ -207,11 +213,15 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
     }
     // Each statement sent gives its results, ended by a null, before the
     // synchronisation point.
-    enum Kind { Other, Prepare, Rows };
+    enum Kind { Other, PrepareLock, Prepare, Rows };
     QVector<Kind> kinds;
     bool sent = true;
     if (ownTransaction) {
-        sent = PQsendQueryParams(pg, lock.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0);
+        if (!m_lock.prepared) {
+            sent = PQsendPrepare(pg, lockName.constData(), m_lock.text, 0, nullptr);
+            kinds << PrepareLock;
+        }
+        sent = sent && PQsendQueryPrepared(pg, lockName.constData(), 0, nullptr, nullptr, nullptr, 0);
         kinds << Other;
     }
     if (!statement.prepared) {
@@ -231,6 +241,8 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
                 error = resultError(result, pg);
             if (kinds.at(i) == Prepare && resultStatus == PGRES_COMMAND_OK)
                 statement.prepared = true;
+            if (kinds.at(i) == PrepareLock && resultStatus == PGRES_COMMAND_OK)
+                m_lock.prepared = true;
             if (kinds.at(i) == Rows && resultStatus == PGRES_TUPLES_OK && PQntuples(result) == 1) {
                 found = 1;
                 row->clear();
@@ -259,10 +271,12 @@ int PostgreSQLQuery::execLocked(LockedStatement &statement, const QVector<QByteA
     if (error.isEmpty())
         return found;
 
-    // The failure may have been the prepared statement's own: the next call
-    // prepares it afresh, under a name of its own.
-    statement.prepared = false;
-    ++statement.generation;
+    // The failure may have been a prepared statement's own: the next call
+    // prepares them afresh, under names of their own.
+    for (LockedStatement *prepared : {&statement, &m_lock}) {
+        prepared->prepared = false;
+        ++prepared->generation;
+    }
     // The synchronisation point has rolled back a transaction of its own;
     // one left open all the same is not left holding the lock.
     if (ownTransaction && PQtransactionStatus(pg) == PQTRANS_INERROR)

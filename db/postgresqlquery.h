@@ -69,6 +69,7 @@ private:
 
     LockedStatement m_addInvoiceItem;
     LockedStatement m_addInvoice;
+    LockedStatement m_lock;
 
     // Executes the prepared insert, whose RETURNING gives the id it took
     // from the table's sequence: one round trip for the row and its id.
