@@ -85,7 +85,9 @@ void CommandLineInterface::setupCommands()
                             || commandName.startsWith(QLatin1String("remove-"));
         m_commands.append({QLatin1String(option),
                            alternative ? QString(QLatin1String(alternative)) : QString(),
-                           commandName, std::move(run), writes});
+                           commandName, std::move(run), writes,
+                           commandName == QLatin1String("add-invoice")
+                               || commandName == QLatin1String("add-invoice-item")});
     };
 
     add("-c", "--config", "config", [this](QStringList &a) { parseConfigCommand(a); });
@@ -266,7 +268,8 @@ void CommandLineInterface::runWritingCommand(const Command &command, QStringList
 {
     if (!openDatabase(-1, true))
         return;
-    if (!m_database->transaction()) {
+    const bool ownTransaction = !(command.writesAlone && m_query->writesAlone());
+    if (ownTransaction && !m_database->transaction()) {
         fail(ExitCodeDatabaseFailure, m_database->lastError());
         return;
     }
@@ -287,12 +290,13 @@ void CommandLineInterface::runWritingCommand(const Command &command, QStringList
     }
     bool committed = false;
     if (m_exitCode == ExitCodeSuccess) {
-        committed = m_database->commit();
+        committed = !ownTransaction || m_database->commit();
         if (!committed)
             fail(ExitCodeDatabaseFailure, m_database->lastError());
     }
     if (!committed) {
-        m_database->rollback();
+        if (m_database->isInTransaction())
+            m_database->rollback();
         // Nothing the command saved or cached is true any more.
         clearFetchedBankAccounts();
         clearFetchedCustomers();

@@ -153,6 +153,10 @@ private:
         std::function<void(QStringList &)> run;
         // Adds, edits or removes records.
         bool writes = false;
+        // Begins its transaction itself, when it needs one: where the query
+        // writes alone (Query::writesAlone), its statement makes a
+        // transaction of its own.
+        bool writesAlone = false;
     };
 
     void setupCommands();

@@ -143,11 +143,18 @@ void InvoiceCommands::updateReferenceNumber(Invoice *invoice, Customer *customer
 bool InvoiceCommands::updateInvoiceAmounts(int invoiceId, long long totalChange, long long balanceChange,
                                            bool amountTooLarge)
 {
-    Query *query = m_cli->query();
     int number = 0;
     int total = 0;
-    const int changed
-        = amountTooLarge ? 0 : query->addToInvoiceAmounts(invoiceId, totalChange, balanceChange, &number, &total);
+    const int changed = amountTooLarge ? 0
+                                       : m_cli->query()->addToInvoiceAmounts(invoiceId, totalChange, balanceChange,
+                                                                             &number, &total);
+    return checkAmountChange(changed, invoiceId, totalChange, number, total, amountTooLarge);
+}
+
+bool InvoiceCommands::checkAmountChange(int changed, int invoiceId, long long totalChange, int number, int total,
+                                        bool amountTooLarge)
+{
+    Query *query = m_cli->query();
     if (changed < 0)
         return queryFailed();
     // A total that grows past what the window accepts is refused as there;
@@ -171,6 +178,15 @@ bool InvoiceCommands::updateInvoiceAmounts(int invoiceId, long long totalChange,
     }
     Invoice invoice;
     query->invoiceDetails(&invoice);
+    // A change that would take the total past the limit may have been left
+    // undone by the statement itself.
+    const long long newTotal = invoice.totalAmount + totalChange;
+    if (!amountTooLarge && totalChange > 0 && newTotal <= std::numeric_limits<int>::max()
+        && AmountLimits::isInvoiceTotalTooLarge(newTotal)) {
+        m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                    QStringLiteral("Laskun %1 loppusumma ei saa ylittää 999 999,99.").arg(invoice.number));
+        return false;
+    }
     // The amounts are stored as int cents; a wrapped total would be a wrong
     // invoice that looks right.
     m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
@@ -321,18 +337,61 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
         return;
     }
     Query *query = m_cli->query();
+    CommandResponse &response = m_cli->response();
+    const auto respond = [&](const Invoice &saved) {
+        m_cli->setLastInvoiceId(saved.id);
+        response.startResponse(QStringLiteral("OK"));
+        response.printInvoice(&saved);
+        response.endResponse();
+    };
+    // Where the query writes alone, a new invoice numbered after the highest
+    // number this run saw is saved in one statement, on the condition that
+    // it is still the highest when the write lock is held. When another
+    // program has numbered an invoice since, the number is read below.
+    if (!editMode && invoice.number < 0 && query->writesAlone() && m_highestNumber >= 0
+        && m_highestNumber < std::numeric_limits<int>::max()) {
+        Invoice next = invoice;
+        next.number = m_highestNumber + 1;
+        updateReferenceNumber(&next, &customer);
+        if (!explicitReferenceNumber.isEmpty())
+            next.referenceNumber = explicitReferenceNumber;
+        if (!checkDates(next))
+            return;
+        m_cli->printDebugMessage(QStringLiteral("Tallennetaan laskun %1 tiedot").arg(next.number));
+        const int saved = query->addInvoiceAfter(&next, m_highestNumber);
+        if (saved < 0) {
+            queryFailed();
+            return;
+        }
+        if (saved > 0) {
+            m_highestNumber = next.number;
+            respond(next);
+            return;
+        }
+    }
+    // The number is read and the invoice saved in one write transaction
+    // (the command's own, where it has one).
+    Transaction transaction(m_cli->database());
+    if (!transaction.begin()) {
+        databaseFailed();
+        return;
+    }
+    // A number after the highest, read inside the write transaction, is
+    // free: no invoice needs to be looked for.
+    bool numberIsFree = false;
     if (invoice.number < 0) {
         const int highest = query->maxInvoiceNumber();
         if (highest < 0) {
             queryFailed();
             return;
         }
-        invoice.number = highest + 1;
+        numberIsFree = highest < std::numeric_limits<int>::max();
+        invoice.number = numberIsFree ? highest + 1 : std::numeric_limits<int>::min();
         updateReferenceNumber(&invoice, &customer);
     }
     if (!explicitReferenceNumber.isEmpty())
         invoice.referenceNumber = explicitReferenceNumber;
-    if (!checkDates(invoice) || !checkNumberIsFree(invoice))
+    if (!checkDates(invoice) || (!numberIsFree && !checkNumberIsFree(invoice)))
         return;
 
     m_cli->printDebugMessage(QStringLiteral("Tallennetaan laskun %1 tiedot").arg(invoice.number));
@@ -340,12 +399,13 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
         queryFailed();
         return;
     }
-    m_cli->setLastInvoiceId(invoice.id);
-
-    CommandResponse &response = m_cli->response();
-    response.startResponse(QStringLiteral("OK"));
-    response.printInvoice(&invoice);
-    response.endResponse();
+    if (!transaction.commit()) {
+        databaseFailed();
+        return;
+    }
+    if (numberIsFree)
+        m_highestNumber = invoice.number;
+    respond(invoice);
 }
 
 bool InvoiceCommands::checkDates(const Invoice &invoice)
@@ -498,27 +558,54 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
 {
     if (!m_cli->openDatabase(-1, true))
         return;
+    const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
     // The lookups read inside the transaction too: what they found is what
-    // the recomputation sees.
+    // the recomputation sees. A new row that the query saves in a
+    // transaction of its own needs none here: its statement finds the
+    // invoice and the row number itself.
     Transaction transaction(m_cli->database());
-    if (!transaction.begin()) {
+    if ((editMode || !m_cli->query()->writesAlone()) && !transaction.begin()) {
         databaseFailed();
         return;
     }
-    const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
     InvoiceItem item;
     item.text = QLatin1String("");
     int storedInvoiceId = -1;
     // What the stored row counted in its invoice's total.
     int storedRowTotal = 0;
+    // A new row's invoice given by id is not read on its own: the save finds
+    // it, or finds it missing, in the same statement. A failure before the
+    // save looks it up first, so that the command reports what it would
+    // have reported had the invoice been read at its key.
+    int uncheckedInvoiceId = -1;
+    const auto checkInvoice = [&]() {
+        if (uncheckedInvoiceId < 0)
+            return true;
+        Invoice invoice;
+        const int id = uncheckedInvoiceId;
+        uncheckedInvoiceId = -1;
+        return m_cli->findInvoiceById(id, &invoice);
+    };
+    const auto stop = [&]() { checkInvoice(); };
 
     const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
     for (const CommandLineInterface::Parameter &parameter : parameters) {
         const QString &key = parameter.first;
         const QString &value = parameter.second;
         bool ok = true;
-        if (isInvoiceKey(key)) {
-            ok = findInvoiceId(key, value, item.invoiceId);
+        if (!editMode && key == QLatin1String("findInvoiceById")) {
+            int id = -1;
+            ok = checkInvoice() && m_cli->parseIdValue(key, value, m_cli->lastInvoiceId(), id);
+            Invoice none;
+            // An id that no invoice can have fails at once, as the lookup does.
+            if (ok && id < 0)
+                ok = m_cli->findInvoiceById(id, &none);
+            if (ok) {
+                uncheckedInvoiceId = id;
+                item.invoiceId = id;
+            }
+        } else if (isInvoiceKey(key)) {
+            ok = checkInvoice() && findInvoiceId(key, value, item.invoiceId);
         } else if (key == QLatin1String("findProductById")) {
             int id = 0;
             Product product;
@@ -567,8 +654,10 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
         } else {
             ok = invalidParameter(key);
         }
-        if (!ok)
+        if (!ok) {
+            stop();
             return;
+        }
     }
 
     if (editMode && item.id < 0) {
@@ -581,36 +670,33 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
     }
     if (item.productName.isEmpty()) {
         missingParameter(QStringLiteral("Toinen parametreista findProductById tai findProductByNumber on pakollinen"));
+        stop();
         return;
     }
     // The window's limits: a row it would refuse is refused here too.
     if (AmountLimits::isInvoiceItemTooLarge(item)) {
         m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
                     QStringLiteral("Laskurivin määrä, à-hinta tai summa ei saa ylittää 999 999,99."));
+        stop();
         return;
     }
     makeNotNull(item.productNumber);
     makeNotNull(item.unitCode);
     makeNotNull(item.text);
-    // A new row, or one moved to another invoice, comes after the invoice's
-    // last: rows of equal number would come in no fixed order.
-    if (item.id < 0 || item.invoiceId != storedInvoiceId) {
-        if (!m_cli->query()->nextInvoiceItemRowNumber(item.invoiceId, item.rowNumber)) {
-            queryFailed();
-            return;
-        }
-    }
-
-    m_cli->printDebugMessage(
-        QStringLiteral("Tallennetaan laskurivin %1 %2 tiedot").arg(item.productNumber, item.productName));
-    if (!m_cli->query()->saveInvoiceItem(&item)) {
-        queryFailed();
-        return;
-    }
     const int rowTotal = item.totalAmountVatIncluded();
-    const bool rowTooLarge = isCutRowTotal(rowTotal) || (storedInvoiceId >= 0 && isCutRowTotal(storedRowTotal));
-    if (!updateInvoices(item.invoiceId, storedInvoiceId, rowTotal, storedRowTotal, true, rowTooLarge))
+    if (!editMode) {
+        // The row after the invoice's last, with the invoice's new amounts.
+        m_cli->printDebugMessage(
+            QStringLiteral("Tallennetaan laskurivin %1 %2 tiedot").arg(item.productNumber, item.productName));
+        int number = 0;
+        int total = 0;
+        const bool cut = isCutRowTotal(rowTotal);
+        const int changed = cut ? 0 : m_cli->query()->addInvoiceItem(&item, rowTotal, &number, &total);
+        if (!checkAmountChange(changed, item.invoiceId, rowTotal, number, total, cut))
+            return;
+    } else if (!saveEditedInvoiceItem(item, storedInvoiceId, storedRowTotal)) {
         return;
+    }
     if (!transaction.commit()) {
         databaseFailed();
         return;
@@ -621,6 +707,24 @@ void InvoiceCommands::parseSaveInvoiceItemCommand(QStringList &arguments,
     response.startResponse(QStringLiteral("OK"));
     response.printInvoiceItem(&item);
     response.endResponse();
+}
+
+bool InvoiceCommands::saveEditedInvoiceItem(InvoiceItem &item, int storedInvoiceId, int storedRowTotal)
+{
+    // A row moved to another invoice comes after that invoice's last: rows
+    // of equal number would come in no fixed order.
+    if (item.invoiceId != storedInvoiceId) {
+        if (!m_cli->query()->nextInvoiceItemRowNumber(item.invoiceId, item.rowNumber))
+            return queryFailed();
+    }
+
+    m_cli->printDebugMessage(
+        QStringLiteral("Tallennetaan laskurivin %1 %2 tiedot").arg(item.productNumber, item.productName));
+    if (!m_cli->query()->saveInvoiceItem(&item))
+        return queryFailed();
+    const int rowTotal = item.totalAmountVatIncluded();
+    const bool rowTooLarge = isCutRowTotal(rowTotal) || isCutRowTotal(storedRowTotal);
+    return updateInvoices(item.invoiceId, storedInvoiceId, rowTotal, storedRowTotal, true, rowTooLarge);
 }
 
 void InvoiceCommands::parseRemoveInvoiceItemCommand(QStringList &arguments)

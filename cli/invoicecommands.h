@@ -7,6 +7,7 @@
 
 class Customer;
 class Invoice;
+class InvoiceItem;
 
 // The commands that add, edit, find and remove invoices, invoice items and payments.
 class InvoiceCommands
@@ -39,6 +40,15 @@ public:
     void updateReferenceNumber(Invoice *invoice, Customer *customer);
 
 private:
+    // What an amount change (a result of Query::addToInvoiceAmounts) means:
+    // a new total that the window would refuse, a missing invoice and
+    // amounts that would not fit fail the command.
+    // amountTooLarge: the change was not tried, its row total being cut.
+    bool checkAmountChange(int changed, int invoiceId, long long totalChange, int number, int total,
+                           bool amountTooLarge);
+    // Saves an edited row and the amounts of its invoice, and of the invoice
+    // it was moved away from.
+    bool saveEditedInvoiceItem(InvoiceItem &item, int storedInvoiceId, int storedRowTotal);
     // The invoice of a saved row or payment, and the invoice it was moved
     // away from, when there is one: storedAmount is what counted in the
     // latter (or in the same invoice) before, newAmount what counts now.
@@ -58,6 +68,9 @@ private:
     bool checkNumberIsFree(const Invoice &invoice);
 
     CommandLineInterface *m_cli;
+    // The number of the last invoice this run numbered, -1 for none: the
+    // next one's number is tried after it first.
+    int m_highestNumber = -1;
 };
 
 #endif

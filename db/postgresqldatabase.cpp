@@ -15,9 +15,6 @@ const QString maintenanceDatabase = QStringLiteral("postgres");
 // SQLSTATE codes: the server words its messages in its own language.
 const QString undefinedDatabase = QStringLiteral("3D000");
 const QString undefinedTable = QStringLiteral("42P01");
-// The key of the advisory lock that the write transactions of one company
-// database take; the server keeps the locks of each database apart.
-const qint64 writeLockKey = Q_INT64_C(0x4e6f7276656c61);
 
 QString quotedIdentifier(QString name)
 {
@@ -136,23 +133,25 @@ bool PostgreSQLDatabase::createDatabase(QSqlDatabase &maintenance, const QString
 
 bool PostgreSQLDatabase::transaction()
 {
-    if (!Database::transaction())
+    clearErrorText();
+    qCDebug(logDatabase) << "Aloitetaan tietokantatapahtuma";
+    QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
+    if (!db.isOpen())
         return false;
-    QSqlQuery lock(QSqlDatabase::database(connectionName(), false));
-    if (!lock.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)"))) {
-        const QString error = lock.lastError().text();
-        rollback();
-        setErrorText(error);
-        return false;
-    }
-    lock.addBindValue(writeLockKey);
-    if (!lock.exec()) {
-        const QString error = lock.lastError().text();
+    // BEGIN and the lock go to the server as one message, so that starting a
+    // write costs one round trip. The text is fixed (the key is this
+    // program's own constant). A handle that is not forward-only runs it in
+    // one go and answers with the lock's result, or with the first failure.
+    QSqlQuery begin(db);
+    if (!begin.exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(writeLockKey))) {
+        const QString error = begin.lastError().text();
         qCWarning(logDatabase) << "Tietokantavirhe:" << error;
-        rollback();
+        // Whichever of the two failed, no transaction is left open.
+        db.rollback();
         setErrorText(error);
         return false;
     }
+    setInTransaction(true);
     return true;
 }
 

@@ -9,6 +9,10 @@ class PostgreSQLDatabase : public Database
     Q_OBJECT
 
 public:
+    // The key of the advisory lock that the write transactions of one company
+    // database take; the server keeps the locks of each database apart.
+    static constexpr qint64 writeLockKey = Q_INT64_C(0x4e6f7276656c61);
+
     explicit PostgreSQLDatabase(QObject *parent = nullptr);
 
     bool open(QSettings *settings) override;

@@ -753,6 +753,31 @@ int Query::addToInvoiceAmounts(int invoiceId, long long totalChange, long long b
     return 1;
 }
 
+int Query::addInvoiceItem(InvoiceItem *item, long long rowTotal, int *number, int *totalAmount)
+{
+    const int changed = addToInvoiceAmounts(item->invoiceId, rowTotal, rowTotal, number, totalAmount);
+    if (changed <= 0)
+        return changed;
+    if (!nextInvoiceItemRowNumber(item->invoiceId, item->rowNumber) || !insertInvoiceItem(item))
+        return -1;
+    return 1;
+}
+
+int Query::addInvoiceAfter(Invoice *invoice, int highest)
+{
+    const int current = maxInvoiceNumber();
+    if (current < 0)
+        return -1;
+    if (current != highest)
+        return 0;
+    return insertInvoice(invoice) ? 1 : -1;
+}
+
+bool Query::writesAlone() const
+{
+    return false;
+}
+
 // Invoice rows
 
 bool Query::nextInvoiceItemRowNumber(int invoiceId, int &rowNumber)

@@ -105,6 +105,22 @@ public:
     // *totalAmount, when given, becomes the new total.
     int addToInvoiceAmounts(int invoiceId, long long totalChange, long long balanceChange, int *number,
                             int *totalAmount = nullptr);
+    // Saves a new row after its invoice's highest (item->id and
+    // item->rowNumber become the new row's) and adds rowTotal to the
+    // invoice's stored total and balance, as addToInvoiceAmounts does.
+    // Meant for a transaction that holds the write lock: the result and the
+    // out-arguments are those of addToInvoiceAmounts, and when that changes
+    // nothing, no row is saved either.
+    virtual int addInvoiceItem(InvoiceItem *item, long long rowTotal, int *number, int *totalAmount);
+    // Saves a new invoice when the highest invoice number is the one given
+    // (the invoice's own number comes after it): 1 saved (invoice->id
+    // becomes the new id), 0 the highest is another (nothing saved), -1
+    // failed. Meant for a transaction that holds the write lock.
+    virtual int addInvoiceAfter(Invoice *invoice, int highest);
+    // Whether addInvoiceItem and addInvoiceAfter may be called outside a
+    // transaction: each then makes one of its own, which takes the write
+    // lock and commits.
+    virtual bool writesAlone() const;
 
     virtual bool next();
     // The next row of a criteria search that is paid or open as the

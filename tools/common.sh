@@ -8,7 +8,7 @@ NORVELA_PACKAGES=(
     qtbase5-dev libqt5sql5-sqlite libqt5sql5-psql libqt5xmlpatterns5-dev libqt5svg5 duktape-dev
     pkg-config cmake g++ ninja-build ccache postgresql fonts-dejavu-core fonts-liberation2
     xvfb xauth poppler-utils libxml2-utils zbar-tools qttranslations5-l10n
-    clang libclang-rt-14-dev libxml2-dev
+    clang libclang-rt-14-dev libxml2-dev libpq-dev
 )
 
 norvela_as_root() {

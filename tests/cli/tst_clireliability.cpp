@@ -29,6 +29,8 @@ private slots:
 
     void concurrentInvoiceNumbers_data();
     void concurrentInvoiceNumbers();
+    void concurrentRowsOfOneInvoice_data();
+    void concurrentRowsOfOneInvoice();
     void invoiceNumberInUse_data();
     void invoiceNumberInUse();
     void negativeLookups_data();
@@ -64,6 +66,9 @@ private:
     void createCompany(const QString &backend);
     QProcessEnvironment environment() const;
     QProcess *start(const QStringList &arguments, const QString &workingFolder = QString());
+    // Two programs at once, each given the whole input: both answer every
+    // command with OK.
+    void runTwoPrograms(const QByteArray &input, int commands);
     Result finish(QProcess *process, const QByteArray &input);
     Result run(const QStringList &arguments, const QByteArray &input = QByteArray());
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -93,6 +98,13 @@ private:
         if ((backend) == QLatin1String("postgresql"))                                  \
             REQUIRE_POSTGRESQL();                                                      \
         createCompany(backend);                                                        \
+        if (QTest::currentTestFailed())                                                \
+            return;                                                                    \
+    } while (false)
+
+#define RUN_TWO_PROGRAMS(input, commands)                                              \
+    do {                                                                               \
+        runTwoPrograms(input, commands);                                               \
         if (QTest::currentTestFailed())                                                \
             return;                                                                    \
     } while (false)
@@ -266,6 +278,27 @@ void tst_CliReliability::addRecords()
     QCOMPARE(result.exitCode, 0);
 }
 
+void tst_CliReliability::runTwoPrograms(const QByteArray &input, int commands)
+{
+    QProcess *first = start({QStringLiteral("-c"), m_settingsPath});
+    QProcess *second = start({QStringLiteral("-c"), m_settingsPath});
+    QVERIFY(first->waitForStarted(30000));
+    QVERIFY(second->waitForStarted(30000));
+    // Both write their commands before either is waited for.
+    first->write(input);
+    second->write(input);
+    const Result firstResult = finish(first, QByteArray());
+    const Result secondResult = finish(second, QByteArray());
+
+    for (const Result &result : {firstResult, secondResult}) {
+        QCOMPARE(result.exitStatus, QProcess::NormalExit);
+        QVERIFY2(!result.output.contains("\"ERROR\""),
+                 result.output.mid(result.output.indexOf("\"ERROR\"") - 20, 300).constData());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.output.count("\"status\": \"OK\""), commands);
+    }
+}
+
 void tst_CliReliability::concurrentInvoiceNumbers_data()
 {
     addBackendColumn();
@@ -282,23 +315,7 @@ void tst_CliReliability::concurrentInvoiceNumbers()
     QByteArray input;
     for (int i = 0; i < perProgram; ++i)
         input += "--add-invoice findCustomerById=1\n";
-    QProcess *first = start({QStringLiteral("-c"), m_settingsPath});
-    QProcess *second = start({QStringLiteral("-c"), m_settingsPath});
-    QVERIFY(first->waitForStarted(30000));
-    QVERIFY(second->waitForStarted(30000));
-    // Both write their commands before either is waited for.
-    first->write(input);
-    second->write(input);
-    const Result firstResult = finish(first, QByteArray());
-    const Result secondResult = finish(second, QByteArray());
-
-    for (const Result &result : {firstResult, secondResult}) {
-        QCOMPARE(result.exitStatus, QProcess::NormalExit);
-        QVERIFY2(!result.output.contains("\"ERROR\""),
-                 result.output.mid(result.output.indexOf("\"ERROR\"") - 20, 300).constData());
-        QCOMPARE(result.exitCode, 0);
-        QCOMPARE(result.output.count("\"status\": \"OK\""), perProgram);
-    }
+    RUN_TWO_PROGRAMS(input, perProgram);
 
     QSqlDatabase db = connection();
     QVERIFY2(db.isOpen(), qPrintable(db.lastError().text()));
@@ -317,6 +334,45 @@ void tst_CliReliability::concurrentInvoiceNumbers()
     QCOMPARE(numbers.size(), count);
     QCOMPARE(referenceNumbers.size(), count);
     QCOMPARE(*std::max_element(numbers.cbegin(), numbers.cend()), count);
+}
+
+void tst_CliReliability::concurrentRowsOfOneInvoice_data()
+{
+    addBackendColumn();
+    QTest::newRow("SQLite") << "sqlite";
+    QTest::newRow("PostgreSQL") << "postgresql";
+}
+
+// Two programs adding rows to one invoice at once: each row gets a row
+// number of its own after the invoice's highest, and the invoice's amounts
+// count every row.
+void tst_CliReliability::concurrentRowsOfOneInvoice()
+{
+    QFETCH(QString, backend);
+    CREATE_COMPANY(backend);
+
+    const int perProgram = 300;
+    QByteArray input;
+    for (int i = 0; i < perProgram; ++i)
+        input += "--add-invoice-item findInvoiceByNumber=1 findProductByNumber=T1 quantity=1\n";
+    RUN_TWO_PROGRAMS(input, perProgram);
+
+    QSqlQuery query(connection());
+    QVERIFY(query.exec(QStringLiteral("SELECT r.row_number FROM invoice_item r INNER JOIN invoice i ON "
+                                      "i.id = r.invoice_id WHERE i.number = 1 ORDER BY r.row_number")));
+    QList<int> rowNumbers;
+    while (query.next())
+        rowNumbers << query.value(0).toInt();
+    QList<int> expected;
+    for (int number = 0; number <= 2 * perProgram; ++number)
+        expected << number;
+    QCOMPARE(rowNumbers, expected);
+    QVERIFY(query.exec(QStringLiteral("SELECT total_amount, balance FROM invoice WHERE number = 1")));
+    QVERIFY(query.next());
+    // The company's own row of two and the new rows of one at 12,40; its payment of 10.
+    const int total = 2 * 1240 + 2 * perProgram * 1240;
+    QCOMPARE(query.value(0).toInt(), total);
+    QCOMPARE(query.value(1).toInt(), total - 1000);
 }
 
 void tst_CliReliability::invoiceNumberInUse_data()
@@ -371,6 +427,20 @@ void tst_CliReliability::negativeLookups_data()
         QTest::newRow((prefix + "row by invoice id").constData())
             << backend << "--add-invoice-item findInvoiceById=-1 findProductById=1"
             << "add-invoice-item: Laskua ei löytynyt tunnisteella -1" << 3;
+        // A new row's invoice is looked for by the save itself; its failure
+        // still comes before those of the keys after it.
+        QTest::newRow((prefix + "row by a missing invoice id").constData())
+            << backend << "--add-invoice-item findInvoiceById=999 findProductById=1 quantity=1"
+            << "add-invoice-item: Laskua ei löytynyt tunnisteella 999" << 3;
+        QTest::newRow((prefix + "row by a missing invoice id and product").constData())
+            << backend << "--add-invoice-item findInvoiceById=999 findProductByNumber=EI"
+            << "add-invoice-item: Laskua ei löytynyt tunnisteella 999" << 3;
+        QTest::newRow((prefix + "row by a missing invoice id, then another invoice").constData())
+            << backend << "--add-invoice-item findInvoiceById=999 findInvoiceByNumber=1 findProductById=1"
+            << "add-invoice-item: Laskua ei löytynyt tunnisteella 999" << 3;
+        QTest::newRow((prefix + "row by a missing invoice id without product").constData())
+            << backend << "--add-invoice-item findInvoiceById=999 quantity=1"
+            << "add-invoice-item: Laskua ei löytynyt tunnisteella 999" << 3;
         QTest::newRow((prefix + "payment by invoice number").constData())
             << backend << "--add-payment findInvoiceByNumber=-1 amount=5"
             << "add-payment: Laskua ei löytynyt numerolla -1" << 3;

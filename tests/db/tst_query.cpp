@@ -135,6 +135,12 @@ private slots:
     void closedConnectionTakesItsStatements();
     void invoiceAmountsChangeInOneStatement_data() { backends_data(); }
     void invoiceAmountsChangeInOneStatement();
+    // A new row with its invoice's amounts, and a new invoice on the
+    // condition of the highest number, each in one statement: inside the
+    // caller's transaction on every backend, and where the query writes
+    // alone also outside one, committed at once.
+    void rowsAndInvoicesInOneStatement_data() { backends_data(); }
+    void rowsAndInvoicesInOneStatement();
 
 private:
     std::unique_ptr<TestDatabase> m_test;
@@ -943,6 +949,95 @@ void tst_Query::invoiceAmountsChangeInOneStatement()
     query->invoiceDetails(&read);
     QCOMPARE(read.totalAmount, std::numeric_limits<int>::max());
     QCOMPARE(read.balance, std::numeric_limits<int>::min());
+}
+
+void tst_Query::rowsAndInvoicesInOneStatement()
+{
+    OPEN_DATABASE();
+    Database *db = m_test->database();
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY(query->saveCustomer(&customer));
+    Invoice invoice = newInvoice(customer.id, 5, QDate(2024, 3, 1));
+    QVERIFY(query->saveInvoice(&invoice));
+    const auto row = [&](long long amount) {
+        InvoiceItem item = newItem(invoice.id);
+        item.quantity = 20000;
+        item.amount = amount;
+        item.vatRate = 2400;
+        item.text = QStringLiteral("rivi 'yksi'");
+        return item;
+    };
+
+    QVERIFY(db->transaction());
+    int number = 0;
+    int total = 0;
+    InvoiceItem first = row(12500);
+    QCOMPARE(query->addInvoiceItem(&first, first.totalAmountVatIncluded(), &number, &total), 1);
+    QVERIFY(first.id > 0);
+    QCOMPARE(first.rowNumber, 0);
+    QCOMPARE(number, 5);
+    QCOMPARE(total, 250);
+    InvoiceItem second = row(50000);
+    QCOMPARE(query->addInvoiceItem(&second, second.totalAmountVatIncluded(), &number, &total), 1);
+    QCOMPARE(second.rowNumber, 1);
+    QCOMPARE(total, 1250);
+    InvoiceItem lost = row(100);
+    lost.invoiceId = invoice.id + 100;
+    QCOMPARE(query->addInvoiceItem(&lost, lost.totalAmountVatIncluded(), &number, &total), 0);
+
+    Invoice next = newInvoice(customer.id, 6, QDate(2024, 3, 2));
+    QCOMPARE(query->addInvoiceAfter(&next, 4), 0);
+    QCOMPARE(next.id, -1);
+    QCOMPARE(query->addInvoiceAfter(&next, 5), 1);
+    QVERIFY(next.id > invoice.id);
+    QVERIFY(db->commit());
+
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM invoice_item")).toInt(), 2);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT text FROM invoice_item WHERE row_number = 1")).toString(),
+             QStringLiteral("rivi 'yksi'"));
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT total_amount FROM invoice WHERE number = 5")).toInt(), 1250);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT balance FROM invoice WHERE number = 5")).toInt(), 1250);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT due_date FROM invoice WHERE number = 6")).toDate(),
+             QDate(2024, 3, 16));
+    QVERIFY(m_test->scalar(QStringLiteral("SELECT delivery_date FROM invoice WHERE number = 6")).isNull());
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT reference_number FROM invoice WHERE number = 6")).toString(),
+             QStringLiteral("1009"));
+
+    if (!query->writesAlone())
+        return;
+    // Outside a transaction: another connection sees each at once.
+    QVERIFY(!db->isInTransaction());
+    InvoiceItem third = row(10000);
+    QCOMPARE(query->addInvoiceItem(&third, third.totalAmountVatIncluded(), &number, &total), 1);
+    QCOMPARE(third.rowNumber, 2);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM invoice_item")).toInt(), 3);
+    Invoice later = newInvoice(customer.id, 7, QDate(2024, 3, 3));
+    QCOMPARE(query->addInvoiceAfter(&later, 5), 0);
+    QCOMPARE(query->addInvoiceAfter(&later, 6), 1);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM invoice")).toInt(), 3);
+
+    // A total that would grow past the limit of invoice totals leaves the
+    // invoice and its rows as they were.
+    InvoiceItem large = row(99999999LL * 50);
+    QCOMPARE(query->addInvoiceItem(&large, large.totalAmountVatIncluded(), &number, &total), 0);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT total_amount FROM invoice WHERE number = 5")).toInt(), 1450);
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM invoice_item")).toInt(), 3);
+
+    // A failed statement takes its own transaction back and leaves the
+    // connection ready for the next statements, this one included.
+    InvoiceItem tooLong = row(100);
+    tooLong.productNumber = QStringLiteral("liian pitkä tuotenumero");
+    QCOMPARE(query->addInvoiceItem(&tooLong, tooLong.totalAmountVatIncluded(), &number, &total), -1);
+    QVERIFY(!query->lastError().isEmpty());
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT total_amount FROM invoice WHERE number = 5")).toInt(), 1450);
+    QVERIFY2(query->fetchInvoiceDetails(invoice.id), qPrintable(query->lastError()));
+    QVERIFY(query->next());
+    InvoiceItem fourth = row(10000);
+    QCOMPARE(query->addInvoiceItem(&fourth, fourth.totalAmountVatIncluded(), &number, &total), 1);
+    QCOMPARE(fourth.rowNumber, 3);
+    QCOMPARE(total, 1650);
+    QVERIFY(db->transaction());
+    QVERIFY(db->commit());
 }
 
 QTEST_GUILESS_MAIN(tst_Query)
