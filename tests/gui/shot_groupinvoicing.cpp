@@ -7,7 +7,7 @@
 #include "gui/main/qttranslation.h"
 #include "gui/workflow/copydialog.h"
 #include "gui/workflow/referencenumberdialog.h"
-#include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/shotcompany.h"
 
 #include <QDir>
 #include <QScreen>
@@ -28,42 +28,28 @@ private slots:
     void referenceNumberDialog();
 
 private:
-    static bool save(QWidget *widget, const QString &name);
-
-    QTranslator m_translator;
-    std::unique_ptr<TestCompany> m_company;
-    std::unique_ptr<Registry> m_registry;
-    std::unique_ptr<MainModel> m_model;
+    ShotCompany m_shot;
     Invoice m_source;
 };
 
 void ShotGroupInvoicing::initTestCase()
 {
-    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
-    // Qt's own buttons in Finnish, as the program shows them.
-    if (loadQtTranslation(&m_translator, QLocale()))
-        QCoreApplication::installTranslator(&m_translator);
-    m_company = std::make_unique<TestCompany>(QStringLiteral("sqlite"));
-    QVERIFY(qputenv("HOME", m_company->folder().toLocal8Bit()));
-    QVERIFY(qputenv("XDG_CONFIG_HOME", m_company->folder().toLocal8Bit()));
-    m_registry = std::make_unique<Registry>();
-    m_model = std::make_unique<MainModel>(m_registry.get());
-    QVERIFY(m_company->open(m_registry.get(), m_model.get()));
-    std::unique_ptr<Query> query(m_registry->database()->query());
+    QVERIFY(m_shot.open());
+    std::unique_ptr<Query> query(m_shot.registry.database()->query());
     const QStringList names{"Kahvila Aamukaste", "Rakennus Oy Virtanen", "Tmi Laaksonen", "Meriharju Ky",
                             "Asunto Oy Koivukuja 3", "Huoltoliike Nieminen", "Kiinteistö Oy Rantala",
                             "Tilitoimisto Salonen", "Puutarha Lehtonen"};
     QList<int> ids;
     for (const QString &name : names)
         ids << TestCompany::addCustomer(query.get(), name);
-    QVERIFY(m_registry->fetchCustomers(query.get()));
+    QVERIFY(m_shot.registry.fetchCustomers(query.get()));
     const int sourceId =
         TestCompany::addInvoice(query.get(), 112, ids.at(0), QDate::currentDate(), QDate::currentDate().addDays(14),
                                 18600, 18600);
     QVERIFY(query->fetchInvoiceDetails(sourceId) && query->next());
     query->invoiceDetails(&m_source);
 
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_shot.registry.settings();
     const QStringList groups{"Isännöinti", "Kuukausihuolto", "Vuosisopimukset"};
     for (int i = 0; i < groups.size(); ++i) {
         settings->setProperty(QStringLiteral("groups/%1/name").arg(i), groups.at(i));
@@ -75,18 +61,10 @@ void ShotGroupInvoicing::initTestCase()
     settings->setProperty(QStringLiteral("invoiceAttributes/keys"), QStringLiteral("OrderIdentifier"));
 }
 
-bool ShotGroupInvoicing::save(QWidget *widget, const QString &name)
-{
-    const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
-    if (!QDir().mkpath(folder))
-        return false;
-    const QPixmap shot = widget->screen()->grabWindow(widget->winId());
-    return !shot.isNull() && shot.save(folder + QLatin1Char('/') + name);
-}
 
 void ShotGroupInvoicing::copyDialog()
 {
-    CopyDialog dialog(m_registry.get());
+    CopyDialog dialog(&m_shot.registry);
     dialog.setSourceInvoice(&m_source);
     dialog.loadGroups();
     dialog.populateLists();
@@ -98,13 +76,13 @@ void ShotGroupInvoicing::copyDialog()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::qWait(400);
-    QVERIFY(save(&dialog, QStringLiteral("copydialog.png")));
+    QVERIFY(ShotCompany::save(&dialog, QStringLiteral("copydialog.png")));
     dialog.reject();
 }
 
 void ShotGroupInvoicing::referenceNumberDialog()
 {
-    ReferenceNumberDialog dialog(m_registry.get());
+    ReferenceNumberDialog dialog(&m_shot.registry);
     dialog.setReferenceNumbers(Invoice::appendCheckDigitToReferenceNumber(QStringLiteral("11200")),
                                Invoice::appendCheckDigitToReferenceNumber(QStringLiteral("1000234")), QString());
     dialog.setReferenceNumberMode(0);
@@ -118,7 +96,7 @@ void ShotGroupInvoicing::referenceNumberDialog()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::qWait(400);
-    QVERIFY(save(&dialog, QStringLiteral("referencenumberdialog.png")));
+    QVERIFY(ShotCompany::save(&dialog, QStringLiteral("referencenumberdialog.png")));
     dialog.reject();
 }
 

@@ -6,7 +6,7 @@
 #include "gui/main/qttranslation.h"
 #include "gui/workflow/irpdialog.h"
 #include "tests/core/support/bankrecords.h"
-#include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/shotcompany.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,16 +29,10 @@ private slots:
 
 void ShotIRPDialog::matchedFile()
 {
-    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
-    // Qt's own buttons in Finnish, as the program shows them.
-    QTranslator translator;
-    if (loadQtTranslation(&translator, QLocale()))
-        QCoreApplication::installTranslator(&translator);
-    TestCompany company(QStringLiteral("sqlite"));
-    QVERIFY(qputenv("HOME", company.folder().toLocal8Bit()));
-    Registry registry;
-    MainModel model(&registry);
-    QVERIFY(company.open(&registry, &model));
+    ShotCompany shot;
+    QVERIFY(shot.open());
+    TestCompany &company = shot.company;
+    Registry &registry = shot.registry;
     {
         std::unique_ptr<Query> query(registry.database()->query());
         const QStringList names{"Kahvila Aamukaste", "Rakennus Oy Virtanen", "Tmi Laaksonen"};
@@ -55,7 +49,7 @@ void ShotIRPDialog::matchedFile()
         }
         QVERIFY(TestCompany::addBankAccount(query.get(), QStringLiteral("Aktia")) > 0);
     }
-    QVERIFY(model.fetchData());
+    QVERIFY(shot.model.fetchData());
 
     QStringList records{IrpBatch().line()};
     const QList<QPair<QString, QString>> payments{{"12345", "0000024800"}, {"1232", "0000012000"},
@@ -79,10 +73,7 @@ void ShotIRPDialog::matchedFile()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::qWait(400);
-    const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
-    QVERIFY(QDir().mkpath(folder));
-    const QPixmap shot = dialog.screen()->grabWindow(dialog.winId());
-    QVERIFY(!shot.isNull() && shot.save(folder + QStringLiteral("/irpdialog.png")));
+    QVERIFY(ShotCompany::save(&dialog, QStringLiteral("irpdialog.png")));
     dialog.reject();
 }
 

@@ -6,7 +6,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/qttranslation.h"
 #include "gui/workflow/kroneldialog.h"
-#include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/shotcompany.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,16 +32,10 @@ private slots:
 
 void ShotKronelDialog::entries()
 {
-    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
-    // Qt's own buttons in Finnish, as the program shows them.
-    QTranslator translator;
-    if (loadQtTranslation(&translator, QLocale()))
-        QCoreApplication::installTranslator(&translator);
-    TestCompany company(QStringLiteral("sqlite"));
-    QVERIFY(qputenv("HOME", company.folder().toLocal8Bit()));
-    Registry registry;
-    MainModel model(&registry);
-    QVERIFY(company.open(&registry, &model));
+    ShotCompany shot;
+    QVERIFY(shot.open());
+    TestCompany &company = shot.company;
+    Registry &registry = shot.registry;
     {
         std::unique_ptr<Query> query(registry.database()->query());
         const QStringList customers{"Kahvila Aamukaste", "Rakennus Oy Virtanen", "Tmi Laaksonen"};
@@ -94,10 +88,7 @@ void ShotKronelDialog::entries()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QTest::qWait(400);
-    const QString artifacts = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
-    QVERIFY(QDir().mkpath(artifacts));
-    const QPixmap shot = dialog.screen()->grabWindow(dialog.winId());
-    QVERIFY(!shot.isNull() && shot.save(artifacts + QStringLiteral("/kroneldialog.png")));
+    QVERIFY(ShotCompany::save(&dialog, QStringLiteral("kroneldialog.png")));
     dialog.reject();
 }
 
