@@ -6,7 +6,7 @@
 
 InterestOnArrearsTableModel::InterestOnArrearsTableModel(QObject *parent)
     : QAbstractTableModel(parent),
-      m_dateFormat(QLocale::system().dateFormat(QLocale::ShortFormat)),
+      m_dateFormat(QLocale().dateFormat(QLocale::ShortFormat)),
       m_amountFormat(Constants::totalAmountFractionDigits, Constants::totalAmountMinFractionDigits)
 {
 }

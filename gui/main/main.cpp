@@ -33,8 +33,13 @@ int main(int argc, char *argv[])
         return -1;
     }
 
+    // The program speaks Finnish: on a system with no language chosen (the
+    // C locale) its dates and Qt's own buttons are Finnish too, rather than
+    // English beside Finnish texts. A chosen language is followed as is.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
     QTranslator translator;
-    loadQtTranslation(&translator, QLocale::system());
+    loadQtTranslation(&translator, QLocale());
     application.installTranslator(&translator);
 
     Registry registry;

@@ -31,8 +31,8 @@ void TestInterestOnArrearsTableModel::showsRowsInCalculationOrder()
     QCOMPARE(model.rowCount(), 2);
     QCOMPARE(model.columnCount(), 4);
     QCOMPARE(model.index(0, 0).data().toString(), QStringLiteral("1042"));
-    QCOMPARE(model.index(0, 1).data().toString(),
-             date.toString(QLocale::system().dateFormat(QLocale::ShortFormat)));
+    // The program's locale (Finnish here), whatever the system's.
+    QCOMPARE(model.index(0, 1).data().toString(), QStringLiteral("5.3.2024"));
     QCOMPARE(model.index(0, 2).data().toString(), QStringLiteral("30"));
     QCOMPARE(model.index(0, 3).data().toString(), QStringLiteral("6,58"));
     QCOMPARE(model.index(1, 0).data().toString(), QStringLiteral("7"));
