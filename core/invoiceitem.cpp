@@ -78,9 +78,14 @@ int InvoiceItem::totalAmountVatExcluded() const
 
 int InvoiceItem::totalAmountVatIncluded() const
 {
+    return WideArithmetic::toInt(exactTotalAmountVatIncluded());
+}
+
+long long InvoiceItem::exactTotalAmountVatIncluded() const
+{
     const long long total = discountedRowTotal();
     const long long converted = vatExcluded ? Vat::addVat(total, vatRate) : total;
-    return WideArithmetic::toInt(Vat::round(converted, 2));
+    return Vat::round(converted, 2);
 }
 
 int InvoiceItem::discountAmount() const

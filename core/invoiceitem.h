@@ -30,6 +30,10 @@ public:
     // Discounted row total in cents.
     int totalAmountVatExcluded() const;
     int totalAmountVatIncluded() const;
+    // The same without the saturation at the int range, for callers that
+    // add rows up and check the sum against the invoice limit themselves:
+    // a saturated row would make a plausible total of an absurd one.
+    long long exactTotalAmountVatIncluded() const;
     // What the discount takes off the row total with VAT, in cents.
     int discountAmount() const;
 

@@ -2,6 +2,7 @@
 
 #include "constants.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTextCodec>
@@ -35,11 +36,18 @@ bool KronelExportFile::readEntryLines(const QString &fileName, QStringList *line
         m_lastError = file.errorString();
         return false;
     }
-    *lines << entryLines(bytes);
+    bool headerEnded = false;
+    const QStringList read = entryLines(bytes, &headerEnded);
+    if (!headerEnded) {
+        m_lastError = QCoreApplication::translate(
+            "KronelExportFile", "otsaketta ei voitu lukea, koska sen päättäviä kahta tyhjää riviä ei löytynyt");
+        return false;
+    }
+    *lines << read;
     return true;
 }
 
-QStringList KronelExportFile::entryLines(const QByteArray &bytes)
+QStringList KronelExportFile::entryLines(const QByteArray &bytes, bool *headerEnded)
 {
     QTextCodec *codec = QTextCodec::codecForName("ISO-8859-15");
     const QString text = codec->toUnicode(bytes);
@@ -66,6 +74,8 @@ QStringList KronelExportFile::entryLines(const QByteArray &bytes)
         } while (pieceStart < lineEnd);
         position = end + 1;
     }
+    if (headerEnded)
+        *headerEnded = emptyLines >= 2;
     return lines;
 }
 
@@ -84,7 +94,10 @@ bool KronelExportFile::parseLine(const QString &line, KronelEntry *entry) const
     entry->workType = fields.at(1);
     entry->start = parseDateTime(fields.at(2));
     entry->end = parseDateTime(fields.at(3));
-    entry->minutes = parseMinutes(fields.at(4));
+    bool readable = false;
+    entry->minutes = parseMinutes(fields.at(4), &readable);
+    entry->minutesValid = readable && entry->minutes >= 0;
+    entry->checked = entry->minutesValid;
     return true;
 }
 
@@ -102,11 +115,13 @@ QDateTime KronelExportFile::parseDateTime(const QString &text) const
     return QDateTime(date, time);
 }
 
-int KronelExportFile::parseMinutes(const QString &text)
+int KronelExportFile::parseMinutes(const QString &text, bool *ok)
 {
-    bool ok = false;
-    const int minutes = text.trimmed().toInt(&ok, 10);
-    return ok ? minutes : 0;
+    bool read = false;
+    const int minutes = text.trimmed().toInt(&read, 10);
+    if (ok)
+        *ok = read;
+    return read ? minutes : 0;
 }
 
 QString KronelExportFile::formatMinutes(long long minutes)

@@ -18,7 +18,11 @@ struct KronelEntry {
     int productId = -1;
     QDateTime start;
     QDateTime end;
-    int minutes = 0;
+    long long minutes = 0;
+    // False when the minutes field is no whole number or is negative: such
+    // an entry is read unchecked, so that it is invoiced only once the user
+    // has seen it and checked it.
+    bool minutesValid = true;
     int detailMode = 0;
 };
 
@@ -39,11 +43,14 @@ public:
     static QStringList fileNames(const QString &directory);
 
     // The entry lines of a file: every non-empty line after the header.
-    // False, with lastError(), when the file cannot be opened or read; the
-    // lines are then left as they were.
+    // False, with lastError(), when the file cannot be opened or read, or
+    // when its header never ends (no two empty lines): such a file gives no
+    // entries, and the user must hear of it. The lines are then left as
+    // they were.
     bool readEntryLines(const QString &fileName, QStringList *lines);
-    // The same for the bytes of a file.
-    static QStringList entryLines(const QByteArray &bytes);
+    // The same for the bytes of a file; headerEnded, when given, tells
+    // whether the header's second empty line was found.
+    static QStringList entryLines(const QByteArray &bytes, bool *headerEnded = nullptr);
     QString lastError() const;
 
     // Fills the entry from an entry line; false (the entry untouched) for a
@@ -53,8 +60,9 @@ public:
     // two digits, minutes of two) as a local date and time; invalid when
     // there is none or it names no day; an impossible time gives midnight.
     QDateTime parseDateTime(const QString &text) const;
-    // Whole minutes, white space around allowed; anything else gives 0.
-    static int parseMinutes(const QString &text);
+    // Whole minutes of 32 bits, white space around allowed; anything else
+    // gives 0, and ok (when given) false.
+    static int parseMinutes(const QString &text, bool *ok = nullptr);
 
     // "h:mm", hours without leading zeros (125 gives "2:05").
     static QString formatMinutes(long long minutes);

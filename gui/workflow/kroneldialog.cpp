@@ -202,6 +202,9 @@ void KronelDialog::updateStatus()
     }
     if (m_model->numberOfInvalidEntries() > 0)
         text += tr(". Asiakasta tai tuotetta ei ole määritetty %1 riville").arg(m_model->numberOfInvalidEntries());
+    if (m_model->numberOfInvalidDurations() > 0)
+        text += tr(". Työaika puuttuu tai on virheellinen %1 rivillä; niitä ei laskuteta ilman valintaa")
+                    .arg(m_model->numberOfInvalidDurations());
     m_ui->statusLabel->setText(text);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/customer.h"
 #include "core/invoice.h"
+#include "core/amountlimits.h"
 #include "core/invoiceitem.h"
 #include "core/product.h"
 #include "core/settings.h"
@@ -111,7 +112,7 @@ QVariant KronelTableModel::data(const QModelIndex &index, int role) const
     case Qt::TextAlignmentRole:
         return int((column == 6 ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
     case Qt::BackgroundRole:
-        if (entry->customerId < 0 || entry->productId < 0)
+        if (entry->customerId < 0 || entry->productId < 0 || !entry->minutesValid)
             return m_warningBrush;
         break;
     default:
@@ -242,6 +243,8 @@ bool KronelTableModel::parseLine(const QString &line)
     }
     if (entry->customerId < 0 || entry->productId < 0)
         ++m_invalidEntryCount;
+    if (!entry->minutesValid)
+        ++m_invalidDurationCount;
 
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
@@ -260,6 +263,7 @@ void KronelTableModel::clear()
     deleteEntries();
     m_totalMinutes = 0;
     m_invalidEntryCount = 0;
+    m_invalidDurationCount = 0;
 }
 
 void KronelTableModel::deleteEntries()
@@ -385,7 +389,7 @@ void KronelTableModel::checkAllEntries(bool checked)
         emit dataChanged(index(0, 0), index(rowCount() - 1, 0));
 }
 
-int KronelTableModel::duration(int row) const
+long long KronelTableModel::duration(int row) const
 {
     return row >= 0 && row < rowCount() ? m_entries.at(size_t(row))->minutes : 0;
 }
@@ -398,6 +402,11 @@ long long KronelTableModel::totalMinutes() const
 int KronelTableModel::numberOfInvalidEntries() const
 {
     return m_invalidEntryCount;
+}
+
+int KronelTableModel::numberOfInvalidDurations() const
+{
+    return m_invalidDurationCount;
 }
 
 QString KronelTableModel::itemText() const
@@ -486,8 +495,9 @@ bool KronelTableModel::createInvoice(const QString &name, Query *query)
     case KronelDetailAll: createInvoiceItems3(name); break;
     default: createInvoiceItems0(name); break;
     }
-    // A total that an invoice cannot hold is refused, not wrapped around.
-    bool ok = m_itemTotal <= std::numeric_limits<int>::max() && m_itemTotal >= std::numeric_limits<int>::min();
+    // The rows are summed unclamped, so that the limit of the invoice window
+    // sees the true total, however large the entries.
+    bool ok = !AmountLimits::isInvoiceTotalTooLarge(m_itemTotal) && m_itemTotal >= -AmountLimits::maxInvoiceTotal;
     if (!ok)
         m_lastError = tr("Kronel-asiakkaan \"%1\" laskun loppusumma on liian suuri.").arg(name);
     invoice.totalAmount = ok ? int(m_itemTotal) : 0;
@@ -517,7 +527,14 @@ std::unique_ptr<InvoiceItem> KronelTableModel::makeItem(int productId, long long
     item->unitCode = nonNull(item->unitCode);
     item->quantity = toHours(minutes);
     item->text = nonNull(text);
-    m_itemTotal += item->totalAmountVatIncluded();
+    // Saturating: a sum past 64 bits stays far beyond the invoice limit.
+    const long long rowTotal = item->exactTotalAmountVatIncluded();
+    if (rowTotal > 0 && m_itemTotal > std::numeric_limits<long long>::max() - rowTotal)
+        m_itemTotal = std::numeric_limits<long long>::max();
+    else if (rowTotal < 0 && m_itemTotal < std::numeric_limits<long long>::min() - rowTotal)
+        m_itemTotal = std::numeric_limits<long long>::min();
+    else
+        m_itemTotal += rowTotal;
     return item;
 }
 

@@ -73,9 +73,12 @@ public:
     void checkEntries(int row, bool checked);
     void checkAllEntries(bool checked);
 
-    int duration(int row) const;
+    long long duration(int row) const;
     long long totalMinutes() const;
     int numberOfInvalidEntries() const;
+    // Entries whose minutes could not be read or are negative; they are read
+    // unchecked and shown like entries without customer or product.
+    int numberOfInvalidDurations() const;
     QString itemText() const;
     void setItemText(const QString &text);
     const KronelEntry *entry(int row) const;
@@ -116,6 +119,7 @@ private:
     long long m_itemTotal = 0;
     long long m_totalMinutes = 0;
     int m_invalidEntryCount = 0;
+    int m_invalidDurationCount = 0;
     KronelExportFile m_reader;
     QBrush m_warningBrush;
     QString m_lastError;

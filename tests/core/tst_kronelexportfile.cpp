@@ -38,33 +38,43 @@ void tst_KronelExportFile::entryLines_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<bool>("headerEnded");
     QTest::newRow("header ends after the second empty line")
-        << header + "A\tB\t\t\t5\n" << QStringList{QStringLiteral("A\tB\t\t\t5")};
+        << header + "A\tB\t\t\t5\n" << QStringList{QStringLiteral("A\tB\t\t\t5")} << true;
     QTest::newRow("one empty line only: all header")
-        << QByteArray("Kronel\n\nA\tB\t\t\t5\nC\tD\t\t\t5\n") << QStringList();
+        << QByteArray("Kronel\n\nA\tB\t\t\t5\nC\tD\t\t\t5\n") << QStringList() << false;
+    QTest::newRow("no empty line: all header")
+        << QByteArray("A\tB\t\t\t5\r\nC\tD\t\t\t5\r\n") << QStringList() << false;
     QTest::newRow("empty lines count anywhere in the header")
-        << QByteArray("\nA\tB\t\t\t5\n\nC\tD\t\t\t5") << QStringList{QStringLiteral("C\tD\t\t\t5")};
+        << QByteArray("\nA\tB\t\t\t5\n\nC\tD\t\t\t5") << QStringList{QStringLiteral("C\tD\t\t\t5")} << true;
     QTest::newRow("third and later empty lines are skipped")
-        << header + "A\n\n\nB\n" << QStringList{QStringLiteral("A"), QStringLiteral("B")};
+        << header + "A\n\n\nB\n" << QStringList{QStringLiteral("A"), QStringLiteral("B")} << true;
     QTest::newRow("CR LF ends a line")
-        << QByteArray("x\r\n\r\n\r\nA\tB\r\nC\r\n") << QStringList{QStringLiteral("A\tB"), QStringLiteral("C")};
+        << QByteArray("x\r\n\r\n\r\nA\tB\r\nC\r\n") << QStringList{QStringLiteral("A\tB"), QStringLiteral("C")}
+        << true;
     QTest::newRow("a line of blanks is not empty")
-        << QByteArray(" \n\n\nA\n") << QStringList{QStringLiteral("A")};
+        << QByteArray(" \n\n\nA\n") << QStringList{QStringLiteral("A")} << true;
     QTest::newRow("ISO-8859-15")
-        << header + "M\xe4k\xe4r\xe4inen\t\xa4\n" << QStringList{QStringLiteral("Mäkäräinen\t€")};
+        << header + "M\xe4k\xe4r\xe4inen\t\xa4\n" << QStringList{QStringLiteral("Mäkäräinen\t€")} << true;
     QTest::newRow("long line in pieces of 1000")
         << header + QByteArray(2500, 'x') + "\n"
-        << QStringList{QString(1000, 'x'), QString(1000, 'x'), QString(500, 'x')};
+        << QStringList{QString(1000, 'x'), QString(1000, 'x'), QString(500, 'x')} << true;
     QTest::newRow("a line of exactly 1000 is one piece")
-        << header + QByteArray(1000, 'y') + "\nZ\n" << QStringList{QString(1000, 'y'), QStringLiteral("Z")};
-    QTest::newRow("empty file") << QByteArray() << QStringList();
+        << header + QByteArray(1000, 'y') + "\nZ\n" << QStringList{QString(1000, 'y'), QStringLiteral("Z")} << true;
+    QTest::newRow("header and no entries") << header << QStringList() << true;
+    QTest::newRow("empty file") << QByteArray() << QStringList() << false;
 }
 
 void tst_KronelExportFile::entryLines()
 {
     QFETCH(QByteArray, bytes);
     QFETCH(QStringList, lines);
+    QFETCH(bool, headerEnded);
     QCOMPARE(KronelExportFile::entryLines(bytes), lines);
+    // Set to the wrong answer first: the call must write it.
+    bool found = !headerEnded;
+    QCOMPARE(KronelExportFile::entryLines(bytes, &found), lines);
+    QCOMPARE(found, headerEnded);
 }
 
 void tst_KronelExportFile::parseLine_data()
@@ -75,18 +85,31 @@ void tst_KronelExportFile::parseLine_data()
     QTest::addColumn<QString>("workType");
     QTest::addColumn<QDateTime>("start");
     QTest::addColumn<QDateTime>("end");
-    QTest::addColumn<int>("minutes");
+    QTest::addColumn<qlonglong>("minutes");
+    QTest::addColumn<bool>("minutesValid");
     QTest::newRow("five fields")
         << QStringLiteral("Asiakas Oy\tSuunnittelu\t7.3.2020 8.05\t7.3.2020 9.35\t90") << true
         << QStringLiteral("Asiakas Oy") << QStringLiteral("Suunnittelu") << QDateTime(QDate(2020, 3, 7), QTime(8, 5))
-        << QDateTime(QDate(2020, 3, 7), QTime(9, 35)) << 90;
+        << QDateTime(QDate(2020, 3, 7), QTime(9, 35)) << 90LL << true;
     QTest::newRow("four fields are no entry") << QStringLiteral("A\tB\t7.3.2020 8.05\t7.3.2020 9.35") << false
-                                              << QString() << QString() << QDateTime() << QDateTime() << 0;
+                                              << QString() << QString() << QDateTime() << QDateTime() << 0LL << true;
     QTest::newRow("sixth field ignored") << QStringLiteral("A\tB\t\t\t15\tmuistiinpano") << true << QStringLiteral("A")
-                                         << QStringLiteral("B") << QDateTime() << QDateTime() << 15;
+                                         << QStringLiteral("B") << QDateTime() << QDateTime() << 15LL << true;
     QTest::newRow("names kept exactly, empty fields kept")
-        << QStringLiteral(" a \t\t\t\tx") << true << QStringLiteral(" a ") << QString("") << QDateTime() << QDateTime()
-        << 0;
+        << QStringLiteral(" a \t\t\t\t0") << true << QStringLiteral(" a ") << QString("") << QDateTime() << QDateTime()
+        << 0LL << true;
+    // Minutes that cannot be read, or are negative: the entry is read, but
+    // unchecked and marked, never a silent row of 0 or less.
+    QTest::newRow("minutes as text") << QStringLiteral("A\tB\t\t\t1h30") << true << QStringLiteral("A")
+                                     << QStringLiteral("B") << QDateTime() << QDateTime() << 0LL << false;
+    QTest::newRow("minutes of 14 digits") << QStringLiteral("A\tB\t\t\t12345678901234") << true << QStringLiteral("A")
+                                          << QStringLiteral("B") << QDateTime() << QDateTime() << 0LL << false;
+    QTest::newRow("no minutes") << QStringLiteral("A\tB\t\t\t") << true << QStringLiteral("A") << QStringLiteral("B")
+                                << QDateTime() << QDateTime() << 0LL << false;
+    QTest::newRow("negative minutes") << QStringLiteral("A\tB\t\t\t-30") << true << QStringLiteral("A")
+                                      << QStringLiteral("B") << QDateTime() << QDateTime() << -30LL << false;
+    QTest::newRow("largest int") << QStringLiteral("A\tB\t\t\t2147483647") << true << QStringLiteral("A")
+                                 << QStringLiteral("B") << QDateTime() << QDateTime() << 2147483647LL << true;
 }
 
 void tst_KronelExportFile::parseLine()
@@ -105,8 +128,9 @@ void tst_KronelExportFile::parseLine()
     QTEST(parsed.workType, "workType");
     QTEST(parsed.start, "start");
     QTEST(parsed.end, "end");
-    QTEST(parsed.minutes, "minutes");
-    QVERIFY(parsed.checked);
+    QTEST(qlonglong(parsed.minutes), "minutes");
+    QTEST(parsed.minutesValid, "minutesValid");
+    QCOMPARE(parsed.checked, parsed.minutesValid);
     QCOMPARE(parsed.customerId, -1);
     QCOMPARE(parsed.productId, -1);
     QVERIFY(parsed.customerName.isNull());
@@ -138,18 +162,26 @@ void tst_KronelExportFile::parseMinutes_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("minutes");
-    QTest::newRow("plain") << QStringLiteral("45") << 45;
-    QTest::newRow("white space") << QStringLiteral(" 45\t") << 45;
-    QTest::newRow("text") << QStringLiteral("45 min") << 0;
-    QTest::newRow("decimal") << QStringLiteral("1,5") << 0;
-    QTest::newRow("empty") << QString() << 0;
-    QTest::newRow("beyond int") << QStringLiteral("99999999999") << 0;
+    QTest::addColumn<bool>("readable");
+    QTest::newRow("plain") << QStringLiteral("45") << 45 << true;
+    QTest::newRow("white space") << QStringLiteral(" 45\t") << 45 << true;
+    QTest::newRow("text") << QStringLiteral("45 min") << 0 << false;
+    QTest::newRow("hours and minutes") << QStringLiteral("1h30") << 0 << false;
+    QTest::newRow("decimal") << QStringLiteral("1,5") << 0 << false;
+    QTest::newRow("empty") << QString() << 0 << false;
+    QTest::newRow("beyond int") << QStringLiteral("99999999999") << 0 << false;
+    QTest::newRow("negative") << QStringLiteral("-5") << -5 << true;
+    QTest::newRow("zero") << QStringLiteral("0") << 0 << true;
 }
 
 void tst_KronelExportFile::parseMinutes()
 {
     QFETCH(QString, text);
+    QFETCH(bool, readable);
     QTEST(KronelExportFile::parseMinutes(text), "minutes");
+    bool ok = !readable;
+    QTEST(KronelExportFile::parseMinutes(text, &ok), "minutes");
+    QCOMPARE(ok, readable);
 }
 
 void tst_KronelExportFile::toHours_data()
@@ -222,6 +254,22 @@ void tst_KronelExportFile::readEntryLines()
 
     QVERIFY(!reader.readEntryLines(name + QStringLiteral(".puuttuu"), &lines));
     QVERIFY(!reader.lastError().isEmpty());
+    QCOMPARE(lines.size(), 2);
+
+    // A file whose header never ends is refused with the reason, not read
+    // as a file without entries.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("A\tB\t\t\t5\n\nC\tD\t\t\t5\n");
+    file.close();
+    QVERIFY(!reader.readEntryLines(name, &lines));
+    QVERIFY2(reader.lastError().startsWith(QStringLiteral("otsaketta ei voitu lukea")), qPrintable(reader.lastError()));
+    QCOMPARE(lines.size(), 2);
+    // The next good file clears the error.
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(header);
+    file.close();
+    QVERIFY(reader.readEntryLines(name, &lines));
+    QVERIFY(reader.lastError().isEmpty());
     QCOMPARE(lines.size(), 2);
 }
 

@@ -52,6 +52,9 @@ private slots:
     void createsInvoices();
     void detailModes_data();
     void detailModes();
+    void faultyEntries();
+    void invoiceTotalLimit_data();
+    void invoiceTotalLimit();
     void questions_data();
     void questions();
     void failureLeavesNoInvoice_data() { backends_data(); }
@@ -100,10 +103,15 @@ void writeFile(const QString &fileName, const QByteArray &bytes)
         qWarning() << "cannot write" << fileName;
 }
 
-QByteArray entry(const char *customer, const char *workType, const char *start, const char *end, int minutes)
+QByteArray entry(const char *customer, const char *workType, const char *start, const char *end,
+                 const QByteArray &minutes)
 {
-    return QByteArray(customer) + '\t' + workType + '\t' + start + '\t' + end + '\t' + QByteArray::number(minutes)
-           + "\r\n";
+    return QByteArray(customer) + '\t' + workType + '\t' + start + '\t' + end + '\t' + minutes + "\r\n";
+}
+
+QByteArray entry(const char *customer, const char *workType, const char *start, const char *end, long long minutes)
+{
+    return entry(customer, workType, start, end, QByteArray::number(minutes));
 }
 
 void clickOk(KronelDialog &dialog)
@@ -443,23 +451,35 @@ void TestKronelDialog::createsInvoices()
 void TestKronelDialog::detailModes_data()
 {
     QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("unchecked"); // the model row the user unchecks, -1 for none
     QTest::addColumn<QStringList>("rows"); // product number, minutes, text
-    QTest::newRow("0 per product") << 0
+    QTest::newRow("0 per product") << 0 << -1
                                    << QStringList{"P2 30 Selite", "P1 150 Selite"};
-    QTest::newRow("1 per month") << 1
+    // The first entry, 90 minutes of P1, unchecked: its minutes go nowhere.
+    QTest::newRow("0 per product, an entry unchecked") << 0 << 0 << QStringList{"P2 30 Selite", "P1 60 Selite"};
+    QTest::newRow("1 per month") << 1 << -1
                                  << QStringList{"P2 30 1. - 31.3.2020", "P1 120 1. - 31.3.2020",
                                                 "P1 30 1. - 30.4.2020"};
-    QTest::newRow("2 per day") << 2 << QStringList{"P2 30 2.3.2020", "P1 120 2.3.2020", "P1 30 15.4.2020"};
-    QTest::newRow("3 every entry") << 3
+    QTest::newRow("1 per month, an entry unchecked")
+        << 1 << 0 << QStringList{"P2 30 1. - 31.3.2020", "P1 30 1. - 31.3.2020", "P1 30 1. - 30.4.2020"};
+    QTest::newRow("2 per day") << 2 << -1 << QStringList{"P2 30 2.3.2020", "P1 120 2.3.2020", "P1 30 15.4.2020"};
+    QTest::newRow("2 per day, an entry unchecked")
+        << 2 << 0 << QStringList{"P2 30 2.3.2020", "P1 30 2.3.2020", "P1 30 15.4.2020"};
+    QTest::newRow("3 every entry") << 3 << -1
                                    << QStringList{"P1 90 2.3.2020 klo 8.00 - 9.30", "P2 30 2.3.2020 klo 10.00 - 10.30",
                                                   "P1 30 2.3.2020 klo 13.00 - 13.30",
                                                   "P1 30 15.4.2020 klo 8.00 - 8.30"};
-    QTest::newRow("unknown mode as 0") << 7 << QStringList{"P2 30 Selite", "P1 150 Selite"};
+    QTest::newRow("3 every entry, an entry unchecked")
+        << 3 << 0
+        << QStringList{"P2 30 2.3.2020 klo 10.00 - 10.30", "P1 30 2.3.2020 klo 13.00 - 13.30",
+                       "P1 30 15.4.2020 klo 8.00 - 8.30"};
+    QTest::newRow("unknown mode as 0") << 7 << -1 << QStringList{"P2 30 Selite", "P1 150 Selite"};
 }
 
 void TestKronelDialog::detailModes()
 {
     QFETCH(int, mode);
+    QFETCH(int, unchecked);
     QFETCH(QStringList, rows);
     Fixture fixture;
     QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
@@ -467,6 +487,15 @@ void TestKronelDialog::detailModes()
     fixture.registry->settings()->setProperty(QStringLiteral("kronel/details/0/value"), mode);
     KronelDialog dialog(fixture.registry.get());
     KronelTableModel *model = dialog.model();
+    if (unchecked >= 0) {
+        // The user unchecks the entry with the space bar on its check box.
+        QTableView *view = table(dialog);
+        auto *proxy = qobject_cast<QSortFilterProxyModel *>(view->model());
+        view->setCurrentIndex(proxy->mapFromSource(model->index(unchecked, 0)));
+        QTest::keyClick(view, Qt::Key_Space);
+        QCOMPARE(model->data(model->index(unchecked, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(m_answerer->messages().isEmpty());
+    }
     QCOMPARE(model->data(model->index(0, 7), Qt::EditRole).toInt(), mode);
     QCOMPARE(model->data(model->index(0, 7)).toString(), KronelTableModel::detailString(mode));
     model->setItemText(QStringLiteral("Selite"));
@@ -490,6 +519,117 @@ void TestKronelDialog::detailModes()
     Invoice invoice;
     QVERIFY(StoredInvoices::fetch(fixture.query.get(), id, &invoice));
     QCOMPARE(invoice.totalAmount, total);
+}
+
+// Minutes that cannot be read or are negative, and a file without its
+// header: the entries are marked, counted and left unchecked, the file is
+// named, and OK makes no row of 0,00 or less out of them.
+void TestKronelDialog::faultyEntries()
+{
+    Fixture fixture;
+    QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
+    const QString folder = fixture.company->folder() + QStringLiteral("/virheet");
+    QVERIFY(QDir().mkpath(folder));
+    writeFile(folder + QStringLiteral("/e.krn"),
+              header + entry("Aakkonen Oy", "Suunnittelu", "2.3.2020 8.00", "2.3.2020 9.00", 60)
+                  + entry("Aakkonen Oy", "Suunnittelu", "3.3.2020 8.00", "3.3.2020 9.30", QByteArray("1h30"))
+                  + entry("Aakkonen Oy", "Asennus", "4.3.2020 8.00", "4.3.2020 9.00", QByteArray("12345678901234"))
+                  + entry("Aakkonen Oy", "Asennus", "5.3.2020 8.00", "5.3.2020 8.30", -30));
+    // Entries without the header that ends in two empty lines.
+    writeFile(folder + QStringLiteral("/f.krn"),
+              "Aakkonen Oy\tSuunnittelu\t6.3.2020 8.00\t6.3.2020 9.00\t60\r\n\r\n"
+              "Aakkonen Oy\tSuunnittelu\t7.3.2020 8.00\t7.3.2020 9.00\t60\r\n");
+    fixture.registry->appSettings()->setValue(QStringLiteral("kronelDialog/directory"), folder);
+
+    KronelDialog dialog(fixture.registry.get());
+    KronelTableModel *model = dialog.model();
+    QCOMPARE(m_answerer->messages().size(), 1);
+    const ModalAnswerer::Message warning = m_answerer->messages().first();
+    QCOMPARE(warning.text, QStringLiteral("Seuraavia tiedostoja ei voitu lukea:\nf.krn: otsaketta ei voitu lukea, "
+                                          "koska sen päättäviä kahta tyhjää riviä ei löytynyt"));
+    QCOMPARE(warning.icon, QMessageBox::Warning);
+
+    QCOMPARE(model->rowCount(), 4);
+    const QColor marked(248, 224, 224);
+    QVERIFY(!model->data(model->index(0, 0), Qt::BackgroundRole).isValid());
+    QCOMPARE(model->data(model->index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    for (int row = 1; row < 4; ++row) {
+        QCOMPARE(model->data(model->index(row, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        for (int column = 0; column < 8; ++column)
+            QCOMPARE(model->data(model->index(row, column), Qt::BackgroundRole).value<QBrush>().color(), marked);
+    }
+    QCOMPARE(model->data(model->index(3, 6)).toString(), QStringLiteral("-0:30"));
+    QCOMPARE(model->numberOfInvalidDurations(), 3);
+    QCOMPARE(model->numberOfInvalidEntries(), 0);
+    QCOMPARE(status(dialog), QStringLiteral("Kaikki yhteensä 0:30. Työaika puuttuu tai on virheellinen 3 rivillä; "
+                                            "niitä ei laskuteta ilman valintaa"));
+
+    const QList<int> before = StoredInvoices::ids(fixture.registry.get());
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    clickOk(dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const QList<int> after = StoredInvoices::ids(fixture.registry.get());
+    QCOMPARE(after.size(), before.size() + 1);
+    const QList<InvoiceItem> items = StoredInvoices::items(fixture.query.get(), after.last());
+    QCOMPARE(items.size(), 1);
+    QCOMPARE(items.at(0).productNumber, QStringLiteral("P1"));
+    QCOMPARE(items.at(0).quantity, 10000LL);
+
+    // Reading the folder again starts the count afresh.
+    QTest::keyClick(dialog.findChild<QLineEdit *>(QStringLiteral("directoryLineEdit")), Qt::Key_Return);
+    QCOMPARE(model->numberOfInvalidDurations(), 3);
+}
+
+void TestKronelDialog::invoiceTotalLimit_data()
+{
+    QTest::addColumn<QList<qlonglong>>("minutes"); // entries of Bertta Ky's installation work
+    QTest::addColumn<int>("total");                // cents; -1 when the invoice is refused
+    // 40,00 € an hour, VAT 24 % added: 20 160 h give 999 936,00 €.
+    QTest::newRow("below the limit") << QList<qlonglong>{1209600} << 99993600;
+    QTest::newRow("past the limit") << QList<qlonglong>{1209720} << -1;
+    QTest::newRow("largest minutes") << QList<qlonglong>{2147483647} << -1;
+    // Summed into one row of 71 582 788 h, past 32 bits.
+    QTest::newRow("largest minutes twice") << QList<qlonglong>{2147483647, 2147483647} << -1;
+}
+
+// The rows are summed as they are, however large: a total beyond what an
+// invoice may hold is refused with its reason, not stored cut to a
+// plausible amount.
+void TestKronelDialog::invoiceTotalLimit()
+{
+    QFETCH(QList<qlonglong>, minutes);
+    QFETCH(int, total);
+    Fixture fixture;
+    QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
+    const QString folder = fixture.company->folder() + QStringLiteral("/suuret");
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray content = header;
+    for (qlonglong value : minutes)
+        content += entry("bertta ky", "asennus", "3.3.2020 12.00", "3.3.2020 13.00", value);
+    writeFile(folder + QStringLiteral("/a.krn"), content);
+    fixture.registry->appSettings()->setValue(QStringLiteral("kronelDialog/directory"), folder);
+    const QList<int> before = StoredInvoices::ids(fixture.registry.get());
+
+    KronelDialog dialog(fixture.registry.get());
+    QCOMPARE(dialog.model()->numberOfInvalidDurations(), 0);
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    clickOk(dialog);
+    const QList<int> after = StoredInvoices::ids(fixture.registry.get());
+    if (total < 0) {
+        QCOMPARE(m_answerer->texts().size(), 2);
+        QCOMPARE(m_answerer->texts().at(1), QStringLiteral("Laskujen luonti epäonnistui. Kronel-asiakkaan \"bertta ky\" "
+                                                           "laskun loppusumma on liian suuri."));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(after, before);
+        QCOMPARE(StoredInvoices::itemCount(fixture.registry.get()), 0);
+        return;
+    }
+    QCOMPARE(m_answerer->texts().size(), 1);
+    QCOMPARE(after.size(), before.size() + 1);
+    Invoice invoice;
+    QVERIFY(StoredInvoices::fetch(fixture.query.get(), after.last(), &invoice));
+    QCOMPARE(invoice.totalAmount, total);
+    QCOMPARE(invoice.balance, total);
 }
 
 void TestKronelDialog::questions_data()
