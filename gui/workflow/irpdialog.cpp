@@ -18,6 +18,7 @@
 #include "gui/workflow/ui_irpdialog.h"
 
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -39,7 +40,26 @@ const char settingsGroup[] = "incomingReferencePayments";
 // Timestamps of the files whose payments were saved, one a line, newest
 // last; the oldest go when there are more.
 const char importedKey[] = "irp/importedTimestamps";
+// The same for the content keys of those files: a browser saves a second
+// download of one file under another name ("viitteet(1).txt"), which gives
+// another timestamp.
+const char importedContentsKey[] = "irp/importedContents";
 const int importedLimit = 1000;
+
+QStringList importedList(const Settings *settings, const char *key)
+{
+    return settings->property(QLatin1String(key)).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void addToImportedList(Settings *settings, const char *key, const QString &value)
+{
+    QStringList imported = importedList(settings, key);
+    imported.removeAll(value);
+    imported.append(value);
+    while (imported.size() > importedLimit)
+        imported.removeFirst();
+    settings->setProperty(QLatin1String(key), imported.join(QLatin1Char('\n')));
+}
 
 } // namespace
 
@@ -115,6 +135,7 @@ void IRPDialog::readFile(const QString &fileName)
     m_rowCount = 0;
     m_importAccount = nullptr;
     m_accountNote.clear();
+    m_contentKey.clear();
     m_ui->statusLabel->clear();
     m_ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
 
@@ -127,6 +148,11 @@ void IRPDialog::readFile(const QString &fileName)
     m_query = query.get();
     const bool read = m_query && m_reader->readFile(file);
     m_query = nullptr;
+    if (file.seek(0)) {
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        if (hash.addData(&file))
+            m_contentKey = QString::fromLatin1(hash.result().toHex());
+    }
     file.close();
 
     QString status;
@@ -228,29 +254,23 @@ void IRPDialog::fileButtonClicked()
     readFile(fileName);
 }
 
-bool IRPDialog::wasImported(const QString &timestamp) const
+bool IRPDialog::wasImported(const QString &timestamp, const QString &contentKey) const
 {
     const Settings *settings = m_registry->settings();
     if (timestamp == settings->property(QStringLiteral("irp/lastTimestamp"), QString()).toString())
         return true;
-    const QStringList imported
-        = settings->property(QLatin1String(importedKey)).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    return imported.contains(timestamp);
+    return importedList(settings, importedKey).contains(timestamp)
+           || (!contentKey.isEmpty() && importedList(settings, importedContentsKey).contains(contentKey));
 }
 
-void IRPDialog::rememberImport(const QString &timestamp)
+void IRPDialog::rememberImport(const QString &timestamp, const QString &contentKey)
 {
     Settings *settings = m_registry->settings();
     settings->setProperty(QStringLiteral("irp/lastTimestamp"), timestamp);
-    if (timestamp.isEmpty())
-        return;
-    QStringList imported
-        = settings->property(QLatin1String(importedKey)).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    imported.removeAll(timestamp);
-    imported.append(timestamp);
-    while (imported.size() > importedLimit)
-        imported.removeFirst();
-    settings->setProperty(QLatin1String(importedKey), imported.join(QLatin1Char('\n')));
+    if (!timestamp.isEmpty())
+        addToImportedList(settings, importedKey, timestamp);
+    if (!contentKey.isEmpty())
+        addToImportedList(settings, importedContentsKey, contentKey);
 }
 
 void IRPDialog::showSaveError(const QString &error)
@@ -265,7 +285,7 @@ void IRPDialog::savePayments()
     if (!settings || !database)
         return;
     const QString timestamp = m_reader->timestamp();
-    if (wasImported(timestamp)) {
+    if (wasImported(timestamp, m_contentKey)) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(),
             tr("Sähköisen aineiston tiedot on jo tallennettu aiemmin. Haluatko varmasti tallentaa tiedot uudelleen?"),
@@ -295,12 +315,12 @@ void IRPDialog::savePayments()
     // What goes into the settings record goes back when the transaction
     // does, so that memory and database agree after a failure.
     const QStringList keys{QStringLiteral("irp/lastTimestamp"), QLatin1String(importedKey),
-                           QStringLiteral("irp/bankAccount")};
+                           QLatin1String(importedContentsKey), QStringLiteral("irp/bankAccount")};
     QVariantList previous;
     for (const QString &key : keys)
         previous << settings->property(key);
     if (written > 0) {
-        rememberImport(timestamp);
+        rememberImport(timestamp, m_contentKey);
         settings->setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
     }
     const auto restoreSettings = [&]() {

@@ -47,10 +47,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The files whose payments were saved, by their timestamps: saving one of
-    // them again asks first, whatever was imported in between.
-    bool wasImported(const QString &timestamp) const;
-    void rememberImport(const QString &timestamp);
+    // The files whose payments were saved, by their timestamps and by their
+    // content: saving one of them again asks first, whatever was imported in
+    // between, also when it was saved again under another name.
+    bool wasImported(const QString &timestamp, const QString &contentKey) const;
+    void rememberImport(const QString &timestamp, const QString &contentKey);
     void fillBankAccounts();
     void showSaveError(const QString &error);
 
@@ -63,6 +64,9 @@ private:
     int m_rowCount = 0;
     const BankAccount *m_importAccount = nullptr;
     QString m_accountNote;
+    // Identifies the file read by its bytes (batch record with its creation
+    // time, account, every record), whatever its name; empty when unread.
+    QString m_contentKey;
     bool m_accepted = false;
 };
 

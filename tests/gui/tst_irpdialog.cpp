@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -69,6 +70,12 @@ private slots:
     void save();
     void failedSaveStoresNothing_data();
     void failedSaveStoresNothing();
+    void uncheckedRowIsNotSaved_data();
+    void uncheckedRowIsNotSaved();
+    void bankAccountChoice_data();
+    void bankAccountChoice();
+    void fileWithoutMatchIsNotRemembered();
+    void savedFileAsksAgain_data();
     void savedFileAsksAgain();
 
 private:
@@ -79,6 +86,8 @@ private:
     QList<Payment> payments(int invoiceId);
     int balance(int invoiceId);
     QPushButton *saveButton(IRPDialog *dialog);
+    // From now on the database refuses every change of the settings record.
+    bool refuseSettingsUpdates();
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -174,6 +183,17 @@ int tst_IRPDialog::balance(int invoiceId)
 QPushButton *tst_IRPDialog::saveButton(IRPDialog *dialog)
 {
     return dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+}
+
+bool tst_IRPDialog::refuseSettingsUpdates()
+{
+    if (m_company->isPostgreSQL())
+        return m_company->runStatement(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
+                                                      "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql"))
+               && m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+                                                         "FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
+    return m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+                                                  "BEGIN SELECT RAISE(ABORT, 'kielletty'); END"));
 }
 
 // The table on its own: checks, the invoice choice within a row's
@@ -382,25 +402,39 @@ void tst_IRPDialog::save()
 
 void tst_IRPDialog::failedSaveStoresNothing_data()
 {
-    save_data();
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("settingsRefused"); // else a payment's invoice is gone
+    QTest::newRow("payment, sqlite") << QStringLiteral("sqlite") << false;
+    QTest::newRow("payment, postgresql") << QStringLiteral("postgresql") << false;
+    QTest::newRow("settings record, sqlite") << QStringLiteral("sqlite") << true;
+    QTest::newRow("settings record, postgresql") << QStringLiteral("postgresql") << true;
 }
 
-// The second payment's invoice is gone when the user saves: the first
-// payment goes back with the transaction, and the settings record too, so
-// that a later attempt does not take the file for one saved before.
+// The second payment's invoice is gone when the user saves, or the settings
+// record cannot be stored after the payments: the payments go back with the
+// transaction, and the settings record in memory too, so that a later
+// attempt does not take the file for one saved before.
 void tst_IRPDialog::failedSaveStoresNothing()
 {
     QFETCH(QString, backend);
+    QFETCH(bool, settingsRefused);
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
     const int first = addInvoice(1, QStringLiteral("12345"), 10000);
     const int second = addInvoice(2, QStringLiteral("1232"), 10000);
     QVERIFY(first > 0 && second > 0);
+    // Values of an earlier import, which a failed save must leave as they were.
+    Settings *settings = m_registry->settings();
+    settings->setProperty(QStringLiteral("irp/lastTimestamp"), QStringLiteral("vanha.dat:2020-01-01T08:00"));
+    settings->setProperty(QStringLiteral("irp/bankAccount"), 77);
+    const Settings before = *settings;
     const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
                                              irpFile({irpPayment(QStringLiteral("12345"), 3000),
                                                       irpPayment(QStringLiteral("1232"), 2000)})));
-    {
+    if (settingsRefused) {
+        QVERIFY(refuseSettingsUpdates());
+    } else {
         const std::unique_ptr<Query> query(m_registry->database()->query());
         QVERIFY(query->deleteInvoice(second));
     }
@@ -414,17 +448,145 @@ void tst_IRPDialog::failedSaveStoresNothing()
     QCOMPARE(balance(first), 10000);
     QVERIFY(!dialog->isAccepted());
     QVERIFY(saveButton(dialog.get())->isEnabled());
+    QCOMPARE(settings->propertiesToString(), before.propertiesToString());
+}
+
+void tst_IRPDialog::uncheckedRowIsNotSaved_data()
+{
+    save_data();
+}
+
+// A matched row that the user unchecks is not saved and leaves its
+// invoice's balance alone.
+void tst_IRPDialog::uncheckedRowIsNotSaved()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int first = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int second = addInvoice(2, QStringLiteral("1232"), 10000);
+    QVERIFY(first > 0 && second > 0);
+    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
+                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                      irpPayment(QStringLiteral("1232"), 2000)})));
+    auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
+    view->setCurrentIndex(dialog->model()->index(1, 0));
+    QTest::keyClick(view, Qt::Key_Space);
+    QCOMPARE(dialog->model()->data(dialog->model()->index(1, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    saveButton(dialog.get())->click();
+    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
+    QCOMPARE(payments(first).size(), 1);
+    QCOMPARE(balance(first), 7000);
+    QCOMPARE(payments(second).size(), 0);
+    QCOMPARE(balance(second), 10000);
+}
+
+void tst_IRPDialog::bankAccountChoice_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<int>("downKeys"); // presses of the down arrow in the bank account box
+    QTest::addColumn<QString>("account"); // short name of the account stored, empty for none
+    QTest::newRow("the empty entry, sqlite") << QStringLiteral("sqlite") << 0 << QString();
+    QTest::newRow("first account, sqlite") << QStringLiteral("sqlite") << 1 << QStringLiteral("Aktia");
+    QTest::newRow("last account, sqlite") << QStringLiteral("sqlite") << 3 << QStringLiteral("OP");
+    QTest::newRow("second account, postgresql") << QStringLiteral("postgresql") << 2 << QStringLiteral("Nordea");
+}
+
+// A file from an account the company does not know: the payments go to the
+// account the user picks in the bank account box, which the next import
+// offers first.
+void tst_IRPDialog::bankAccountChoice()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, downKeys);
+    QFETCH(QString, account);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    QMap<QString, int> accountIds{{QStringLiteral("Aktia"), m_bankAccountId}};
+    {
+        const std::unique_ptr<Query> query(m_registry->database()->query());
+        for (const QString &name : {QStringLiteral("Nordea"), QStringLiteral("OP")})
+            accountIds.insert(name, TestCompany::addBankAccount(query.get(), name));
+    }
+    QVERIFY(m_model->fetchData());
+    QCOMPARE(m_registry->bankAccountCount(), 3);
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(invoiceId > 0);
+
+    const QString fileName = writeFile(
+        QStringLiteral("muu.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000, QStringLiteral("47912300012345"))}));
+    const auto dialog = openDialog(fileName);
+    auto *box = dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"));
+    QVERIFY(!box->isHidden());
+    QCOMPARE(box->count(), 4);
+    QCOMPARE(box->currentIndex(), 0);
+    for (int i = 0; i < downKeys; ++i)
+        QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), account);
+
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    saveButton(dialog.get())->click();
+    const QList<Payment> stored = payments(invoiceId);
+    QCOMPARE(stored.size(), 1);
+    const int expectedId = account.isEmpty() ? -1 : accountIds.value(account);
+    QCOMPARE(stored.first().bankAccountId, expectedId);
+    QCOMPARE(m_registry->settings()->property(QStringLiteral("irp/bankAccount")).toInt(), expectedId);
+
+    // The next import of such a file offers the same account.
+    const auto next = openDialog(writeFile(
+        QStringLiteral("muu2.dat"),
+        irpFile({irpPayment(QStringLiteral("12345"), 100, QStringLiteral("47912300012345"))}, 17)));
+    QCOMPARE(next->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->currentText(), account);
+}
+
+// Saving a file of which no payment found its invoice stores nothing and
+// does not count the file as imported: once the invoice exists, the file is
+// saved without the question about an earlier import.
+void tst_IRPDialog::fileWithoutMatchIsNotRemembered()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    const QString fileName = writeFile(QStringLiteral("maksut.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000)}));
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    {
+        const auto dialog = openDialog(fileName);
+        QVERIFY(saveButton(dialog.get())->isEnabled());
+        saveButton(dialog.get())->click();
+        QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 0 maksusuoritusta.")});
+    }
     QVERIFY(m_registry->settings()->property(QStringLiteral("irp/lastTimestamp")).toString().isEmpty());
+
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(invoiceId > 0);
+    m_answerer->clear();
+    const auto dialog = openDialog(fileName);
+    saveButton(dialog.get())->click();
+    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
+    QCOMPARE(balance(invoiceId), 7000);
+}
+
+void tst_IRPDialog::savedFileAsksAgain_data()
+{
+    QTest::addColumn<QString>("again"); // the name under which the first file is read again
+    QTest::newRow("the same file") << QStringLiteral("eka.dat");
+    // As a browser names a second download of the same file.
+    QTest::newRow("a copy under another name") << QStringLiteral("eka(1).dat");
 }
 
 // A file saved before asks first, also when another file was saved in
-// between; No saves nothing.
+// between, and also when it comes again under another name; No saves
+// nothing.
 void tst_IRPDialog::savedFileAsksAgain()
 {
+    QFETCH(QString, again);
     QVERIFY(openCompany(QStringLiteral("sqlite")));
     const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
-    const QString first = writeFile(QStringLiteral("eka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16));
+    const QByteArray firstContent = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
+    const QString first = writeFile(QStringLiteral("eka.dat"), firstContent);
     const QString second = writeFile(QStringLiteral("toka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 17));
 
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
@@ -437,7 +599,7 @@ void tst_IRPDialog::savedFileAsksAgain()
 
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::No);
-    const auto dialog = openDialog(first);
+    const auto dialog = openDialog(writeFile(again, firstContent));
     saveButton(dialog.get())->click();
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                                              "Haluatko varmasti tallentaa tiedot uudelleen?")});
