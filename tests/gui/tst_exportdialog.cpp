@@ -296,25 +296,37 @@ void TestExportDialog::finvoiceInOneFile_data()
     addBackendColumn();
     QTest::addColumn<int>("versionIndex");
     QTest::addColumn<QString>("version");
-    QTest::newRow("3.0, sqlite") << "sqlite" << 2 << "3.0";
-    QTest::newRow("3.0, postgresql") << "postgresql" << 2 << "3.0";
-    QTest::newRow("2.01, sqlite") << "sqlite" << 1 << "2.01";
-    QTest::newRow("1.3, sqlite") << "sqlite" << 0 << "1.3";
+    QTest::addColumn<bool>("nameTaken"); // a file of the run's name is there already
+    QTest::newRow("3.0, sqlite") << "sqlite" << 2 << "3.0" << false;
+    QTest::newRow("3.0, postgresql") << "postgresql" << 2 << "3.0" << false;
+    QTest::newRow("2.01, sqlite") << "sqlite" << 1 << "2.01" << false;
+    QTest::newRow("1.3, sqlite") << "sqlite" << 0 << "1.3" << false;
+    QTest::newRow("3.0, name taken, sqlite") << "sqlite" << 2 << "3.0" << true;
 }
 
 // Without separate files the three invoices are three documents of one
 // file, each after its own envelope, and each valid by its schema. PDF and
-// Finvoice into one folder open it once.
+// Finvoice into one folder open it once. A file of the same name, say that
+// of an earlier export, stays as it was: the run starts a file of its own,
+// so that no invoice in it could be sent twice.
 void TestExportDialog::finvoiceInOneFile()
 {
     QFETCH(QString, backend);
     QFETCH(int, versionIndex);
     QFETCH(QString, version);
+    QFETCH(bool, nameTaken);
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     Fixture fixture;
     QVERIFY(setUp(fixture, backend));
     QTemporaryDir folder;
+    const QByteArray earlier("<?xml version=\"1.0\"?>\n<Finvoice><InvoiceNumber>1</InvoiceNumber></Finvoice>\n");
+    const QString takenName = QDir(folder.path()).filePath(QStringLiteral("finvoice-1.xml"));
+    if (nameTaken) {
+        QFile taken(takenName);
+        QVERIFY(taken.open(QIODevice::WriteOnly));
+        QCOMPARE(taken.write(earlier), qint64(earlier.size()));
+    }
     ExportDialog dialog(fixture.registry.get());
     dialog.setSampleInvoice(fixture.sample.get());
     prepare(&dialog, true, true, folder.path());
@@ -326,7 +338,13 @@ void TestExportDialog::finvoiceInOneFile()
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(openedFolders(), QStringList{folder.path()});
 
-    QFile file(QDir(folder.path()).filePath(QStringLiteral("finvoice-1.xml")));
+    if (nameTaken) {
+        QFile taken(takenName);
+        QVERIFY(taken.open(QIODevice::ReadOnly));
+        QCOMPARE(taken.readAll(), earlier);
+    }
+    QFile file(QDir(folder.path()).filePath(nameTaken ? QStringLiteral("finvoice-1-1.xml")
+                                                      : QStringLiteral("finvoice-1.xml")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray content = file.readAll();
     QVERIFY2(content.startsWith("<SOAP-ENV:Envelope"), content.left(200).constData());
