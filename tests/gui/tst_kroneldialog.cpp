@@ -582,14 +582,21 @@ void TestKronelDialog::faultyEntries()
 
 void TestKronelDialog::invoiceTotalLimit_data()
 {
-    QTest::addColumn<QList<qlonglong>>("minutes"); // entries of Bertta Ky's installation work
+    QTest::addColumn<QList<qlonglong>>("minutes"); // entries of Bertta Ky, all checked
+    QTest::addColumn<QStringList>("workTypes");    // of each entry
     QTest::addColumn<int>("total");                // cents; -1 when the invoice is refused
+    const QStringList install{QStringLiteral("asennus")};
     // 40,00 € an hour, VAT 24 % added: 20 160 h give 999 936,00 €.
-    QTest::newRow("below the limit") << QList<qlonglong>{1209600} << 99993600;
-    QTest::newRow("past the limit") << QList<qlonglong>{1209720} << -1;
-    QTest::newRow("largest minutes") << QList<qlonglong>{2147483647} << -1;
+    QTest::newRow("below the limit") << QList<qlonglong>{1209600} << install << 99993600;
+    QTest::newRow("past the limit") << QList<qlonglong>{1209720} << install << -1;
+    QTest::newRow("largest minutes") << QList<qlonglong>{2147483647} << install << -1;
     // Summed into one row of 71 582 788 h, past 32 bits.
-    QTest::newRow("largest minutes twice") << QList<qlonglong>{2147483647, 2147483647} << -1;
+    QTest::newRow("largest minutes twice") << QList<qlonglong>{2147483647, 2147483647} << (install + install) << -1;
+    // Rows past the int range either way, at 40,00 € and 50,00 € an hour:
+    // cut to that range they would cancel out to -0,01 €.
+    QTest::newRow("largest minutes both ways")
+        << QList<qlonglong>{2147483647, -2147483647} << QStringList{QStringLiteral("asennus"), QStringLiteral("Suunnittelu")}
+        << -1;
 }
 
 // The rows are summed as they are, however large: a total beyond what an
@@ -598,20 +605,24 @@ void TestKronelDialog::invoiceTotalLimit_data()
 void TestKronelDialog::invoiceTotalLimit()
 {
     QFETCH(QList<qlonglong>, minutes);
+    QFETCH(QStringList, workTypes);
     QFETCH(int, total);
     Fixture fixture;
     QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
     const QString folder = fixture.company->folder() + QStringLiteral("/suuret");
     QVERIFY(QDir().mkpath(folder));
     QByteArray content = header;
-    for (qlonglong value : minutes)
-        content += entry("bertta ky", "asennus", "3.3.2020 12.00", "3.3.2020 13.00", value);
+    for (int i = 0; i < minutes.size(); ++i)
+        content += entry("bertta ky", workTypes.at(i).toLatin1().constData(), "3.3.2020 12.00", "3.3.2020 13.00",
+                         minutes.at(i));
     writeFile(folder + QStringLiteral("/a.krn"), content);
     fixture.registry->appSettings()->setValue(QStringLiteral("kronelDialog/directory"), folder);
     const QList<int> before = StoredInvoices::ids(fixture.registry.get());
 
     KronelDialog dialog(fixture.registry.get());
-    QCOMPARE(dialog.model()->numberOfInvalidDurations(), 0);
+    QCOMPARE(dialog.model()->numberOfInvalidEntries(), 0);
+    // A negative entry is read unchecked; here the user checks them all.
+    table(dialog)->actions().at(2)->trigger();
     m_answerer->queueAnswer(QMessageBox::Yes);
     clickOk(dialog);
     const QList<int> after = StoredInvoices::ids(fixture.registry.get());
