@@ -43,59 +43,68 @@ private slots:
         QTest::addColumn<int>("totalAmountVatExcluded");
         QTest::addColumn<int>("totalAmountVatIncluded");
         QTest::addColumn<int>("discountAmount");
+        // Without the saturation at the int range; the same as above
+        // wherever the total fits.
+        QTest::addColumn<qlonglong>("exactTotalAmountVatIncluded");
 
         const qlonglong max = Constants::maxTotalAmount;
 
         QTest::newRow("2 x 12,50 with VAT")
             << 20000LL << 125000LL << 2400 << false << 0
-            << 100800LL << 125000LL << 100800LL << 125000LL << 2016 << 2500 << 0;
+            << 100800LL << 125000LL << 100800LL << 125000LL << 2016 << 2500 << 0 << 2500LL;
         QTest::newRow("2 x 12,50 with VAT, 10 % off")
             << 20000LL << 125000LL << 2400 << false << 1000
-            << 100800LL << 125000LL << 90700LL << 112500LL << 1815 << 2250 << 250;
+            << 100800LL << 125000LL << 90700LL << 112500LL << 1815 << 2250 << 250 << 2250LL;
         QTest::newRow("1 x 10,00 without VAT")
             << 10000LL << 100000LL << 2400 << true << 0
-            << 100000LL << 124000LL << 100000LL << 124000LL << 1000 << 1240 << 0;
+            << 100000LL << 124000LL << 100000LL << 124000LL << 1000 << 1240 << 0 << 1240LL;
         QTest::newRow("price with four decimals")
             << 10000LL << 125001LL << 2400 << false << 0
-            << 100807LL << 125001LL << 100807LL << 125001LL << 1008 << 1250 << 0;
+            << 100807LL << 125001LL << 100807LL << 125001LL << 1008 << 1250 << 0 << 1250LL;
         QTest::newRow("10,08 without VAT reads 12,50 with")
             << 10000LL << 100800LL << 2400 << true << 0
-            << 100800LL << 125000LL << 100800LL << 125000LL << 1008 << 1250 << 0;
+            << 100800LL << 125000LL << 100800LL << 125000LL << 1008 << 1250 << 0 << 1250LL;
         QTest::newRow("100 % off, price with VAT")
             << 30000LL << 125000LL << 2400 << false << 10000
-            << 100800LL << 125000LL << 0LL << 0LL << 0 << 0 << 3750;
+            << 100800LL << 125000LL << 0LL << 0LL << 0 << 0 << 3750 << 0LL;
         QTest::newRow("100 % off, price without VAT")
             << 30000LL << 100800LL << 2400 << true << 10000
-            << 100800LL << 125000LL << 0LL << 0LL << 0 << 0 << 3750;
+            << 100800LL << 125000LL << 0LL << 0LL << 0 << 0 << 3750 << 0LL;
         QTest::newRow("credit row")
             << -10000LL << 125000LL << 2400 << false << 0
-            << 100800LL << 125000LL << 100800LL << 125000LL << -1008 << -1250 << 0;
+            << 100800LL << 125000LL << 100800LL << 125000LL << -1008 << -1250 << 0 << -1250LL;
         QTest::newRow("fractions everywhere")
             << 15000LL << 33333LL << 1400 << true << 1250
-            << 33333LL << 38000LL << 29166LL << 33249LL << 438 << 499 << 71;
+            << 33333LL << 38000LL << 29166LL << 33249LL << 438 << 499 << 71 << 499LL;
         // Quantity x price x (100 % - discount) and amount x VAT factor pass
         // 2^63 here; the results must still be exact.
         QTest::newRow("largest price with VAT at 0 %")
             << 10000LL << max << 0 << false << 0
-            << max << max << max << max << 100000000 << 100000000 << 0;
+            << max << max << max << max << 100000000 << 100000000 << 0 << 100000000LL;
         QTest::newRow("largest price without VAT at 0 %")
             << 10000LL << max << 0 << true << 0
-            << max << max << max << max << 100000000 << 100000000 << 0;
+            << max << max << max << max << 100000000 << 100000000 << 0 << 100000000LL;
         QTest::newRow("largest price with VAT at 24 %")
             << 10000LL << max << 2400 << false << 0
-            << 8064516119LL << max << 8064516119LL << max << 80645161 << 100000000 << 0;
+            << 8064516119LL << max << 8064516119LL << max << 80645161 << 100000000 << 0 << 100000000LL;
         QTest::newRow("largest price without VAT at 24 %")
             << 10000LL << max << 2400 << true << 0
-            << max << 12399999999LL << max << 12399999999LL << 100000000 << 124000000 << 0;
+            << max << 12399999999LL << max << 12399999999LL << 100000000 << 124000000 << 0 << 124000000LL;
         QTest::newRow("largest quantity")
             << max << 10000LL << 2400 << false << 0
-            << 8100LL << 10000LL << 8100LL << 10000LL << 80645161 << 100000000 << 0;
+            << 8100LL << 10000LL << 8100LL << 10000LL << 80645161 << 100000000 << 0 << 100000000LL;
         QTest::newRow("largest quantity, 5 % off at 25,5 %")
             << max << 10000LL << 2550 << true << 500
-            << 10000LL << 12600LL << 9500LL << 11900LL << 95000000 << 119225000 << 6275000;
+            << 10000LL << 12600LL << 9500LL << 11900LL << 95000000 << 119225000 << 6275000 << 119225000LL;
         QTest::newRow("largest credit at 0 %")
             << -10000LL << max << 0 << false << 0
-            << max << max << max << max << -100000000 << -100000000 << 0;
+            << max << max << max << max << -100000000 << -100000000 << 0 << -100000000LL;
+        // 2 147 483 647 minutes of work at 50,00 € an hour, VAT 24 % added:
+        // 2 219 066 435,24 €, which the int totals can only cut short.
+        QTest::newRow("beyond the int range")
+            << 357913941167LL << 500000LL << 2400 << true << 0
+            << 500000LL << 620000LL << 500000LL << 620000LL << 2147483647 << 2147483647 << 2147483647
+            << 221906643524LL;
     }
 
     void amounts()
@@ -120,6 +129,7 @@ private slots:
         QTEST(item.totalAmountVatExcluded(), "totalAmountVatExcluded");
         QTEST(item.totalAmountVatIncluded(), "totalAmountVatIncluded");
         QTEST(item.discountAmount(), "discountAmount");
+        QTEST(qlonglong(item.exactTotalAmountVatIncluded()), "exactTotalAmountVatIncluded");
 
         // A product with the same price gives the same unit prices.
         Product product;
