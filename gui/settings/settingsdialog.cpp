@@ -453,12 +453,11 @@ void SettingsDialog::editTemplates()
 bool SettingsDialog::beginTransaction()
 {
     Database *database = m_registry->database();
-    bool waiting = false;
     // Another program may hold the database for a while: the window says
     // so and stays painted, but takes no input meanwhile.
-    database->setWaitHandler([this, &waiting]() {
-        if (!waiting) {
-            waiting = true;
+    database->setWaitHandler([this]() {
+        if (!m_waiting) {
+            m_waiting = true;
             QApplication::setOverrideCursor(Qt::WaitCursor);
             m_waitLabel->show();
         }
@@ -466,7 +465,8 @@ bool SettingsDialog::beginTransaction()
     });
     const bool begun = database->transaction();
     database->setWaitHandler(nullptr);
-    if (waiting) {
+    if (m_waiting) {
+        m_waiting = false;
         m_waitLabel->hide();
         QApplication::restoreOverrideCursor();
     }
@@ -551,6 +551,10 @@ bool SettingsDialog::hasChanges() const
 
 void SettingsDialog::reject()
 {
+    // A close request of the window system can arrive while OK waits for
+    // the database; the save decides then.
+    if (m_waiting)
+        return;
     if (hasChanges()
         && QMessageBox::question(this, windowTitle(), tr("Hylätäänkö tehdyt muutokset?"),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

@@ -210,6 +210,8 @@ private:
     QSortFilterProxyModel *m_customerProxy;
     EditableBankAccountTableModel *m_bankAccountModel;
     QLabel *m_waitLabel;
+    // While beginTransaction() waits for another program's lock.
+    bool m_waiting = false;
     QList<QAction *> m_customerColumnActions;
     QByteArray m_logo;
     QList<int> m_printScriptIds;

@@ -668,6 +668,7 @@ void TestSettingsDialog::showsWaitForLockedDatabase()
     int shape = -1;
     QString shown;
     int paints = 0;
+    bool stillOpen = false;
     struct PaintCounter : QObject
     {
         int *count;
@@ -689,6 +690,9 @@ void TestSettingsDialog::showsWaitForLockedDatabase()
         watcher.stop();
         shape = QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1;
         shown = waitLabel->text();
+        // Closing the window meanwhile leaves the outcome to the save.
+        dialog->close();
+        stillOpen = dialog->isVisible();
         QSqlQuery release(QSqlDatabase::database(connection));
         QVERIFY(release.exec(QStringLiteral("COMMIT")));
     });
@@ -702,6 +706,7 @@ void TestSettingsDialog::showsWaitForLockedDatabase()
     QCOMPARE(shape, int(Qt::WaitCursor));
     QCOMPARE(shown, QStringLiteral("Odotetaan tietokantaa: toinen ohjelma tallentaa siihen parhaillaan…"));
     QVERIFY(paints > 0);
+    QVERIFY(stillOpen);
     // The save then went through as without the wait.
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));

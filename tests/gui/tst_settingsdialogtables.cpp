@@ -463,6 +463,11 @@ void TestSettingsDialogTables::typingStaysInSortedRow_data()
         << QStringList{QStringLiteral("G7"), QStringLiteral("Tuote C5"), QStringLiteral("m")};
     QTest::newRow("customers by name, Return") << "customerTableView" << 1 << int(Qt::Key_Return) << customer;
     QTest::newRow("customers by name, Tab") << "customerTableView" << 1 << int(Qt::Key_Tab) << customer;
+    // Not sorted: the rows stay where they are.
+    const QStringList account{QStringLiteral("Uusi tili"), QStringLiteral("FI2112345600000785"),
+                              QStringLiteral("NDEAFIHH")};
+    QTest::newRow("bank accounts, Return") << "bankAccountTableView" << -1 << int(Qt::Key_Return) << account;
+    QTest::newRow("bank accounts, Tab") << "bankAccountTableView" << -1 << int(Qt::Key_Tab) << account;
 }
 
 void TestSettingsDialogTables::typingStaysInSortedRow()
@@ -472,13 +477,19 @@ void TestSettingsDialogTables::typingStaysInSortedRow()
     QFETCH(int, key);
     QFETCH(QStringList, typed);
     const bool products = table == QLatin1String("productTableView");
-    m_dialog->setCurrentTab(products ? SettingsDialog::ProductsTab : SettingsDialog::CustomersTab);
+    const bool accounts = table == QLatin1String("bankAccountTableView");
+    m_dialog->setCurrentTab(products   ? SettingsDialog::ProductsTab
+                            : accounts ? SettingsDialog::BankAccountsTab
+                                       : SettingsDialog::CustomersTab);
     m_dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
     QTableView *tableView = view(qPrintable(table));
-    tableView->sortByColumn(sortColumn, Qt::AscendingOrder);
+    if (sortColumn >= 0)
+        tableView->sortByColumn(sortColumn, Qt::AscendingOrder);
 
-    QPushButton *add = m_dialog->findChild<QPushButton *>(products ? "addProductPushButton" : "addCustomerPushButton");
+    QPushButton *add = m_dialog->findChild<QPushButton *>(products   ? "addProductPushButton"
+                                                          : accounts ? "addBankAccountPushButton"
+                                                                     : "addCustomerPushButton");
     QTest::mouseClick(add, Qt::LeftButton);
     for (const QString &text : typed) {
         QWidget *editor = QApplication::focusWidget();
@@ -495,7 +506,14 @@ void TestSettingsDialogTables::typingStaysInSortedRow()
     QStringList found;
     int others = 0;
     bool stored = false;
-    if (products) {
+    if (accounts) {
+        // The only account, as the table shows it.
+        QAbstractItemModel *model = tableView->model();
+        QCOMPARE(model->rowCount(), 1);
+        found << model->index(0, 0).data().toString()
+              << model->index(0, 1).data().toString().remove(QLatin1Char(' '))
+              << model->index(0, 2).data().toString();
+    } else if (products) {
         for (int row = 0; row < this->products()->rowCount(); ++row) {
             const Product *product = this->products()->product(row);
             const Product *before = m_registry->productById(product->id, stored);
@@ -519,8 +537,9 @@ void TestSettingsDialogTables::typingStaysInSortedRow()
     QCOMPARE(others, 0);
     // The current cell is the new record's, one column on from the last
     // text typed.
-    QCOMPARE(tableView->currentIndex().column(), typed.size() + (products ? 0 : 1));
-    QCOMPARE(tableView->currentIndex().siblingAtColumn(products ? 0 : 1).data().toString(), typed.at(0));
+    const int firstColumn = products || accounts ? 0 : 1;
+    QCOMPARE(tableView->currentIndex().column(), typed.size() + firstColumn);
+    QCOMPARE(tableView->currentIndex().siblingAtColumn(firstColumn).data().toString(), typed.at(0));
 }
 
 void TestSettingsDialogTables::menusFollowSelection()
