@@ -23,6 +23,8 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QtTest>
@@ -43,6 +45,7 @@ private slots:
     void screenshot_data();
     void screenshot();
     void discardQuestion();
+    void waitingForDatabase();
 
 private:
     QTranslator m_translator;
@@ -223,6 +226,47 @@ void ShotSettingsDialog::discardQuestion()
     const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
     QVERIFY(QDir().mkpath(folder));
     QVERIFY(shot.save(folder + QStringLiteral("/settingsdialog-discardquestion.png")));
+}
+
+void ShotSettingsDialog::waitingForDatabase()
+{
+    SettingsDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    auto *waitLabel = dialog.findChild<QLabel *>(QStringLiteral("waitLabel"));
+    QVERIFY(waitLabel);
+
+    // Another program holds the company file while OK is pressed.
+    const QString connection = QStringLiteral("lockHolder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        other.setDatabaseName(m_company->sqliteFileName());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    QPixmap shot;
+    QTimer poll;
+    poll.setInterval(50);
+    int shownFor = 0;
+    connect(&poll, &QTimer::timeout, this, [&]() {
+        if (!waitLabel->isVisible() || ++shownFor < 6)
+            return;
+        poll.stop();
+        shot = dialog.screen()->grabWindow(dialog.winId());
+        QSqlQuery release(QSqlDatabase::database(connection));
+        release.exec(QStringLiteral("COMMIT"));
+    });
+    poll.start();
+    dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    QSqlDatabase::database(connection).close();
+    QSqlDatabase::removeDatabase(connection);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!shot.isNull());
+    const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(shot.save(folder + QStringLiteral("/settingsdialog-waitingfordatabase.png")));
 }
 
 QTEST_MAIN(ShotSettingsDialog)
