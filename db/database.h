@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class QSettings;
 class QSqlDatabase;
 class QSqlQuery;
@@ -35,6 +37,11 @@ public:
     virtual bool commit();
     virtual bool rollback();
     bool isInTransaction() const { return m_inTransaction; }
+    // Called again and again, a few times a second, while transaction()
+    // waits for another program's lock, so that a window can show the wait
+    // and stay painted; the wait itself and its outcome stay the same.
+    // Empty: the wait runs without calls.
+    void setWaitHandler(const std::function<void()> &handler) { m_waitHandler = handler; }
     virtual QString lastError() const;
     virtual Query *query();
 
@@ -70,6 +77,7 @@ protected:
     void clearErrorText();
     // For backends that begin their transactions themselves.
     void setInTransaction(bool inTransaction) { m_inTransaction = inTransaction; }
+    const std::function<void()> &waitHandler() const { return m_waitHandler; }
 
 private:
     QString m_connectionName;
@@ -78,6 +86,7 @@ private:
     // Failures the connection itself does not record (a failed upgrade step,
     // a refused version, a missing file); lastError() prefers it.
     QString m_errorText;
+    std::function<void()> m_waitHandler;
 };
 
 #endif

@@ -3,6 +3,7 @@
 #include "core/loggingcategories.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -14,6 +15,15 @@
 namespace {
 
 const int busyTimeoutMilliseconds = 30000;
+// With a wait handler, the lock is waited for in slices this long.
+const int waitSliceMilliseconds = 100;
+const int sqliteBusy = 5;
+
+bool setBusyTimeout(const QSqlDatabase &db, int milliseconds)
+{
+    QSqlQuery pragma(db);
+    return pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+}
 
 } // namespace
 
@@ -121,7 +131,24 @@ bool SQLiteDatabase::transaction()
     if (!db.isOpen())
         return false;
     QSqlQuery begin(db);
-    if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    bool begun = false;
+    if (waitHandler() && setBusyTimeout(db, waitSliceMilliseconds)) {
+        // The same wait as below, cut into slices with a call of the
+        // handler between them.
+        QElapsedTimer waited;
+        waited.start();
+        for (;;) {
+            begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            if (begun || (begin.lastError().nativeErrorCode().toInt() & 0xff) != sqliteBusy
+                || waited.elapsed() >= busyTimeoutMilliseconds)
+                break;
+            waitHandler()();
+        }
+        setBusyTimeout(db, busyTimeoutMilliseconds);
+    } else {
+        begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    }
+    if (!begun) {
         setErrorText(begin.lastError().text());
         qCWarning(logDatabase) << "Tietokantavirhe:" << begin.lastError().text();
         return false;

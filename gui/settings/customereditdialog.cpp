@@ -34,6 +34,8 @@ CustomerEditDialog::CustomerEditDialog(Registry *registry, QWidget *parent)
     : QDialog(parent), ui(std::make_unique<Ui_CustomerEditDialog>()), m_registry(registry)
 {
     ui->setupUi(this);
+    m_numberMinimum = ui->numberSpinBox->minimum();
+    m_numberMaximum = ui->numberSpinBox->maximum();
     // The base part of a reference: the check digit is added beside it.
     ui->refNumberLineEdit->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,19}")), this));
@@ -47,7 +49,12 @@ CustomerEditDialog::~CustomerEditDialog() = default;
 void CustomerEditDialog::edit(Customer *customer)
 {
     m_customer = customer;
-    ui->numberSpinBox->setValue(customer->number);
+    // A stored number outside the form's range (from an import or an older
+    // program) is shown as it is, so that OK without a change keeps it
+    // rather than clamping it to the range.
+    QSpinBox *number = ui->numberSpinBox;
+    number->setRange(qMin(m_numberMinimum, customer->number), qMax(m_numberMaximum, customer->number));
+    number->setValue(customer->number);
     ui->nameLineEdit->setText(customer->name);
     ui->streetNameLineEdit->setText(customer->streetName);
     ui->postCodeLineEdit->setText(customer->postCode);

@@ -32,6 +32,10 @@ private:
     std::unique_ptr<Ui_CustomerEditDialog> ui;
     Registry *m_registry;
     Customer *m_customer = nullptr;
+    // The number range of the form, widened by edit() to a stored number
+    // outside it.
+    int m_numberMinimum = 0;
+    int m_numberMaximum = 0;
 };
 
 #endif

@@ -172,12 +172,13 @@ bool EditableBankAccountTableModel::moveRow(int fromRow, int toRow)
     const int count = m_bankAccounts.size();
     if (fromRow < 0 || fromRow >= count || toRow < 0 || toRow >= count)
         return false;
-    beginRemoveRows(QModelIndex(), fromRow, fromRow);
-    BankAccount *bankAccount = m_bankAccounts.takeAt(fromRow);
-    endRemoveRows();
-    beginInsertRows(QModelIndex(), toRow, toRow);
-    m_bankAccounts.insert(toRow, bankAccount);
-    endInsertRows();
+    if (fromRow == toRow)
+        return true;
+    // A move, not a removal and an insertion: the selection and any
+    // persistent index of the row go with it.
+    beginMoveRows(QModelIndex(), fromRow, fromRow, QModelIndex(), toRow > fromRow ? toRow + 1 : toRow);
+    m_bankAccounts.move(fromRow, toRow);
+    endMoveRows();
     m_rowsMoved = true;
     return true;
 }
@@ -272,6 +273,22 @@ bool EditableBankAccountTableModel::saveBankAccounts(Query *query)
             m_journal.inserted(bankAccount);
     }
     return true;
+}
+
+bool EditableBankAccountTableModel::isModified() const
+{
+    if (m_rowsMoved || !m_editedIds.isEmpty())
+        return true;
+    // The list of removed accounts starts with those deleted before.
+    for (const auto *record : m_removedBankAccounts) {
+        if (!record->deleted)
+            return true;
+    }
+    for (const auto *record : m_bankAccounts) {
+        if (record->id < 0)
+            return true;
+    }
+    return false;
 }
 
 void EditableBankAccountTableModel::committed()

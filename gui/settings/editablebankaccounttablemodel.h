@@ -54,6 +54,9 @@ public:
     // accounts with their row numbers. False at the first failed statement,
     // with the reason in the query's lastError().
     bool saveBankAccounts(Query *query);
+    // True once a row has been added, removed or edited (also with the
+    // text it had) since the copy was taken or last saved.
+    bool isModified() const;
     void committed();
     // The transaction of the last save was rolled back: the working copy
     // returns to what it was before that save. Also done by the next save,

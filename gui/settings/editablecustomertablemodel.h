@@ -63,6 +63,9 @@ public:
     // with the reason in the query's lastError().
     bool saveCustomers(Query *query);
     // The transaction of the last save was committed.
+    // True once a row has been added, removed or edited (also with the
+    // text it had) since the copy was taken or last saved.
+    bool isModified() const;
     void committed();
     // The transaction of the last save was rolled back: the working copy
     // returns to what it was before that save. Also done by the next save,

@@ -282,6 +282,17 @@ bool EditableProductTableModel::saveProducts(Query *query)
     return true;
 }
 
+bool EditableProductTableModel::isModified() const
+{
+    if (!m_removedIds.isEmpty() || !m_editedIds.isEmpty())
+        return true;
+    for (const auto *record : m_products) {
+        if (record->id < 0)
+            return true;
+    }
+    return false;
+}
+
 void EditableProductTableModel::committed()
 {
     m_removedIds.clear();

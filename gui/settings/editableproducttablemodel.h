@@ -49,6 +49,9 @@ public:
     // then inserts the new and updates the changed ones. False at the first
     // failed statement, with the reason in the query's lastError().
     bool saveProducts(Query *query);
+    // True once a row has been added, removed or edited (also with the
+    // text it had) since the copy was taken or last saved.
+    bool isModified() const;
     void committed();
     // The transaction of the last save was rolled back: new products are
     // new again. Also done by the next save and removeRow() when

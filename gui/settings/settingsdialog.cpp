@@ -13,6 +13,7 @@
 #include "gui/workflow/referencenumberdelegate.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +23,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -80,6 +82,11 @@ SettingsDialog::SettingsDialog(Registry *registry, QWidget *parent)
     m_customerProxy = new QSortFilterProxyModel(this);
     m_bankAccountModel = new EditableBankAccountTableModel(registry, this);
     ui->setupUi(this);
+    // Shown beside the buttons only while OK waits for the database.
+    m_waitLabel = new QLabel(tr("Odotetaan tietokantaa: toinen ohjelma tallentaa siihen parhaillaan…"), this);
+    m_waitLabel->setObjectName(QStringLiteral("waitLabel"));
+    m_waitLabel->hide();
+    ui->gridLayout->addWidget(m_waitLabel, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
     setupUi();
 }
 
@@ -195,6 +202,9 @@ void SettingsDialog::setupUi()
 
     loadPrintScripts();
     loadSettings();
+    m_loadedSettings = std::make_unique<Settings>(*m_registry->settings());
+    m_loadedFileSettings = std::make_unique<FileSettings>();
+    editedSettings(m_loadedSettings.get(), m_loadedFileSettings.get());
 }
 
 void SettingsDialog::restoreLayout()
@@ -440,11 +450,34 @@ void SettingsDialog::editTemplates()
         combo->setCurrentIndex(index);
 }
 
+bool SettingsDialog::beginTransaction()
+{
+    Database *database = m_registry->database();
+    // Another program may hold the database for a while: the window says
+    // so and stays painted, but takes no input meanwhile.
+    database->setWaitHandler([this]() {
+        if (!m_waiting) {
+            m_waiting = true;
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            m_waitLabel->show();
+        }
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    });
+    const bool begun = database->transaction();
+    database->setWaitHandler(nullptr);
+    if (m_waiting) {
+        m_waiting = false;
+        m_waitLabel->hide();
+        QApplication::restoreOverrideCursor();
+    }
+    return begun;
+}
+
 bool SettingsDialog::saveChanges()
 {
     Database *database = m_registry->database();
     std::unique_ptr<Query> query(database->query());
-    if (!database->transaction()) {
+    if (!beginTransaction()) {
         showSaveError(tr("Tietojen tallentaminen epäonnistui. %1"), database->lastError());
         return false;
     }
@@ -471,8 +504,19 @@ bool SettingsDialog::saveChanges()
     // Opened from a picker: the master data alone.
     if (ui->tabWidget->isTabEnabled(GeneralTab) && !saveSettings(query.get()))
         return fail(tr("Perustietojen tallentaminen epäonnistui. %1"), query->lastError());
-    if (!database->commit())
+    // The settings file is written before the commit: a file that cannot be
+    // written stops the save while the database can still be rolled back,
+    // instead of losing the choices silently at the next start.
+    QString fileError;
+    const QVariantMap oldFileSettings = fileSettingsSnapshot();
+    if (m_savedFileSettings && !writeFileSettings(&fileError)) {
+        restoreFileSettings(oldFileSettings);
+        return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileError);
+    }
+    if (!database->commit()) {
+        restoreFileSettings(oldFileSettings);
         return fail(tr("Tietojen tallentaminen epäonnistui. %1"), database->lastError());
+    }
 
     m_customerModel->committed();
     m_productModel->committed();
@@ -484,6 +528,39 @@ bool SettingsDialog::saveChanges()
 void SettingsDialog::showSaveError(const QString &message, const QString &error)
 {
     QMessageBox::critical(this, windowTitle(), message.arg(error));
+}
+
+bool SettingsDialog::hasChanges() const
+{
+    if (m_customerModel->isModified() || m_productModel->isModified() || m_bankAccountModel->isModified()
+        || m_newDefaultProduct.isValid() || m_newDefaultBankAccount.isValid())
+        return true;
+    Settings edited(*m_registry->settings());
+    FileSettings file;
+    editedSettings(&edited, &file);
+    const Settings &loaded = *m_loadedSettings;
+    const FileSettings &loadedFile = *m_loadedFileSettings;
+    return edited.sellerName != loaded.sellerName || edited.sellerStreetName != loaded.sellerStreetName
+           || edited.sellerPostCode != loaded.sellerPostCode || edited.sellerTownName != loaded.sellerTownName
+           || edited.sellerCountry != loaded.sellerCountry || edited.sellerBusinessId != loaded.sellerBusinessId
+           || edited.sellerLogo != loaded.sellerLogo || edited.properties != loaded.properties
+           || file.invoicePrinter != loadedFile.invoicePrinter || file.copiesPrinter != loadedFile.copiesPrinter
+           || file.reportsPrinter != loadedFile.reportsPrinter || file.email.app != loadedFile.email.app
+           || file.email.appPath != loadedFile.email.appPath || file.email.appArgs != loadedFile.email.appArgs;
+}
+
+void SettingsDialog::reject()
+{
+    // A close request of the window system can arrive while OK waits for
+    // the database; the save decides then.
+    if (m_waiting)
+        return;
+    if (hasChanges()
+        && QMessageBox::question(this, windowTitle(), tr("Hylätäänkö tehdyt muutokset?"),
+                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+               != QMessageBox::Yes)
+        return;
+    QDialog::reject();
 }
 
 void SettingsDialog::acceptChanges()

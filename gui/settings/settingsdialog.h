@@ -8,7 +8,9 @@
 #include <QDialog>
 #include <QItemSelection>
 #include <QList>
+#include <QPersistentModelIndex>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -25,6 +27,7 @@ class Product;
 class QAbstractItemModel;
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QSortFilterProxyModel;
 class QTableView;
@@ -74,6 +77,8 @@ public:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
+    // With anything changed, asks first whether to discard it.
+    void reject() override;
     void acceptChanges();
     void editTemplates();
     void loadLogo();
@@ -141,6 +146,9 @@ private:
     void loadLanguage();
     void loadEmailSettings();
     void loadLogoPixmap();
+    // Begins the save's transaction, showing the wait for another
+    // program's lock.
+    bool beginTransaction();
     bool saveChanges();
     // The general, print and e-mail tabs into a copy of the settings record
     // (kept for after the commit) and into the database; the result of the
@@ -149,6 +157,13 @@ private:
     // After the commit: the saved record becomes the registry's, and the
     // printer and e-mail choices go into the settings file.
     void applySavedSettings();
+    // The printer and e-mail choices of the save into the settings file,
+    // which is then written to disk; false with the reason when it cannot
+    // be.
+    bool writeFileSettings(QString *error);
+    // The groups that writeFileSettings() changes, and putting them back.
+    QVariantMap fileSettingsSnapshot() const;
+    void restoreFileSettings(const QVariantMap &snapshot);
     void writeEmailSettings(const EmailSettingsItem &current);
     void showSaveError(const QString &message, const QString &error);
     // Runs the print script editor on the current template; true when it
@@ -160,11 +175,15 @@ private:
     void loadPrintScripts();
     void loadScriptSelection(const QString &key, QComboBox *combo);
     void saveScriptSelection(Settings *settings, const QString &key, const QComboBox *combo) const;
+    // The general, print and e-mail tabs as OK would store them.
+    void editedSettings(Settings *edited, FileSettings *file) const;
 
     bool moveToNextCell(QTableView *view, QAbstractItemModel *model);
     bool moveToNextRow(QTableView *view, bool up);
     void moveBankAccount(int offset);
     void moveCustomerColumn(int offset);
+    // Stores the text of the view's open editor, if any, in the model.
+    void commitEditor(QTableView *view);
     // Where a table command edits a new row.
     void editCell(QTableView *view, const QModelIndex &index);
     // The source row of the first selected cell of a view; -1 when none.
@@ -174,6 +193,15 @@ private:
     // the model is made as a child of the preview.
     void printList(const std::function<PrintModel *(PrintPreviewDialog *preview)> &makeModel);
 
+    // The default ids to store: a new row chosen as the default gives its
+    // id once the save has stored it, -1 before.
+    int defaultProductId() const;
+    int defaultBankAccountId() const;
+    bool isDefaultProductRow(int row) const;
+    bool isDefaultBankAccountRow(int row) const;
+    // Whether anything would be stored by OK.
+    bool hasChanges() const;
+
     std::unique_ptr<Ui_SettingsDialog> ui;
     Registry *m_registry;
     EditableProductTableModel *m_productModel;
@@ -181,6 +209,9 @@ private:
     EditableCustomerTableModel *m_customerModel;
     QSortFilterProxyModel *m_customerProxy;
     EditableBankAccountTableModel *m_bankAccountModel;
+    QLabel *m_waitLabel;
+    // While beginTransaction() waits for another program's lock.
+    bool m_waiting = false;
     QList<QAction *> m_customerColumnActions;
     QByteArray m_logo;
     QList<int> m_printScriptIds;
@@ -188,6 +219,10 @@ private:
     Product *m_lastSelectedProduct = nullptr;
     int m_defaultProductId = -1;
     int m_defaultBankAccountId = -1;
+    // A row added in this dialog and chosen as the default (column 0 of the
+    // working copy); invalid when none, and once the row is removed.
+    QPersistentModelIndex m_newDefaultProduct;
+    QPersistentModelIndex m_newDefaultBankAccount;
     int m_headerMenuColumn = -1;
 
     // The language as loaded: saved back unchanged unless the user picks
@@ -197,6 +232,9 @@ private:
     // Between saveSettings() and the commit.
     std::unique_ptr<Settings> m_savedSettings;
     std::unique_ptr<FileSettings> m_savedFileSettings;
+    // The general, print and e-mail tabs as loaded, for hasChanges().
+    std::unique_ptr<Settings> m_loadedSettings;
+    std::unique_ptr<FileSettings> m_loadedFileSettings;
 };
 
 #endif

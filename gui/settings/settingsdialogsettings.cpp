@@ -118,7 +118,18 @@ bool SettingsDialog::saveSettings(Query *query)
     // Written into a copy: the registry's record, which the whole program
     // reads, changes only once the transaction has been committed.
     auto edited = std::make_unique<Settings>(*m_registry->settings());
-    Ui_SettingsDialog *form = ui.get();
+    auto file = std::make_unique<FileSettings>();
+    editedSettings(edited.get(), file.get());
+    if (!query->saveSettings(edited.get()))
+        return false;
+    m_savedSettings = std::move(edited);
+    m_savedFileSettings = std::move(file);
+    return true;
+}
+
+void SettingsDialog::editedSettings(Settings *edited, FileSettings *file) const
+{
+    const Ui_SettingsDialog *form = ui.get();
     const auto trimmed = [](const QLineEdit *edit) { return edit->text().trimmed(); };
     const auto plainText = [](const QPlainTextEdit *edit) { return edit->toPlainText().trimmed(); };
 
@@ -140,8 +151,8 @@ bool SettingsDialog::saveSettings(Query *query)
     edited->setProperty(QStringLiteral("settings/productForInterestOnArrears"), trimmed(form->interestProductLineEdit));
     edited->removeProperty(QStringLiteral("settings/referenceNumberSuffix"));
     edited->setProperty(QStringLiteral("settings/referenceNumberTemplate"), trimmed(form->refNumberTemplateLineEdit));
-    edited->setProperty(QStringLiteral("settings/defaultProduct"), m_defaultProductId);
-    edited->setProperty(QStringLiteral("settings/defaultBankAccount"), m_defaultBankAccountId);
+    edited->setProperty(QStringLiteral("settings/defaultProduct"), defaultProductId());
+    edited->setProperty(QStringLiteral("settings/defaultBankAccount"), defaultBankAccountId());
     edited->setProperty(QStringLiteral("invoiceForm/barcodeVisible"), form->barcodeCheckBox->isChecked());
     edited->setProperty(QStringLiteral("invoiceForm/logoHeight"), form->logoHeightSpinBox->value());
     edited->setProperty(QStringLiteral("invoiceForm/reminderText"), plainText(form->reminderTextEdit));
@@ -159,7 +170,7 @@ bool SettingsDialog::saveSettings(Query *query)
     edited->setProperty(QStringLiteral("invoiceForm/roundingMode"), form->roundingMode2RadioButton->isChecked() ? 2 : 1);
     edited->setProperty(QStringLiteral("invoiceForm/numberOfCopies"), form->copiesSpinBox->value());
     edited->setProperty(QStringLiteral("invoiceForm/printPreview"), form->printPreviewCheckBox->isChecked());
-    saveScriptSelection(edited.get(), QLatin1String(invoiceScriptKey), form->templateInvoiceComboBox);
+    saveScriptSelection(edited, QLatin1String(invoiceScriptKey), form->templateInvoiceComboBox);
     // A language left as it was shown stays as it was stored, also when
     // none was: the entry shown for none is only what printing falls back
     // to.
@@ -168,7 +179,6 @@ bool SettingsDialog::saveSettings(Query *query)
         edited->setProperty(QStringLiteral("invoiceForm/language"),
                             m_registry->parseLanguageCode(language).trimmed());
 
-    auto file = std::make_unique<FileSettings>();
     file->invoicePrinter = printerSelection(form->invoicePrinterComboBox);
     file->copiesPrinter = printerSelection(form->copiesPrinterComboBox);
     file->reportsPrinter = printerSelection(form->reportsPrinterComboBox);
@@ -183,29 +193,65 @@ bool SettingsDialog::saveSettings(Query *query)
     // The database never gets a null logo.
     if (edited->sellerLogo.isNull())
         edited->sellerLogo = QByteArray("");
-
-    if (!query->saveSettings(edited.get()))
-        return false;
-    m_savedSettings = std::move(edited);
-    m_savedFileSettings = std::move(file);
-    return true;
 }
 
 void SettingsDialog::applySavedSettings()
 {
     if (m_savedSettings)
         *m_registry->settings() = *m_savedSettings;
-    if (m_savedFileSettings) {
-        QSettings *settings = m_registry->appSettings();
-        settings->beginGroup(QStringLiteral("printers"));
-        settings->setValue(QStringLiteral("invoice"), m_savedFileSettings->invoicePrinter);
-        settings->setValue(QStringLiteral("copies"), m_savedFileSettings->copiesPrinter);
-        settings->setValue(QStringLiteral("reports"), m_savedFileSettings->reportsPrinter);
-        settings->endGroup();
-        writeEmailSettings(m_savedFileSettings->email);
-    }
     m_savedSettings.reset();
     m_savedFileSettings.reset();
+}
+
+bool SettingsDialog::writeFileSettings(QString *error)
+{
+    QSettings *settings = m_registry->appSettings();
+    const QString fileName = QDir::toNativeSeparators(settings->fileName());
+    const QString reason = tr("Asetustiedostoon %1 ei voi kirjoittaa. Tarkista tiedoston ja sen kansion "
+                              "kirjoitusoikeudet ja vapaa levytila.")
+                               .arg(fileName);
+    // A file that cannot be opened for writing fails here without a write.
+    if (!settings->isWritable()) {
+        *error = reason;
+        return false;
+    }
+    settings->beginGroup(QStringLiteral("printers"));
+    settings->setValue(QStringLiteral("invoice"), m_savedFileSettings->invoicePrinter);
+    settings->setValue(QStringLiteral("copies"), m_savedFileSettings->copiesPrinter);
+    settings->setValue(QStringLiteral("reports"), m_savedFileSettings->reportsPrinter);
+    settings->endGroup();
+    writeEmailSettings(m_savedFileSettings->email);
+    // QSettings would write later and report nothing: a full disk shows
+    // only here. Its status keeps the first error it met, so only a change
+    // tells of this write.
+    const QSettings::Status before = settings->status();
+    settings->sync();
+    if (before == QSettings::NoError && settings->status() != QSettings::NoError) {
+        *error = reason;
+        return false;
+    }
+    return true;
+}
+
+QVariantMap SettingsDialog::fileSettingsSnapshot() const
+{
+    QSettings *settings = m_registry->appSettings();
+    QVariantMap snapshot;
+    for (const QString &key : settings->allKeys()) {
+        if (key.startsWith(QLatin1String("printers/")) || key.startsWith(QLatin1String("email/")))
+            snapshot.insert(key, settings->value(key));
+    }
+    return snapshot;
+}
+
+void SettingsDialog::restoreFileSettings(const QVariantMap &snapshot)
+{
+    QSettings *settings = m_registry->appSettings();
+    settings->remove(QStringLiteral("printers"));
+    settings->remove(QStringLiteral("email"));
+    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
+        settings->setValue(it.key(), it.value());
+    settings->sync();
 }
 
 void SettingsDialog::writeEmailSettings(const EmailSettingsItem &current)

@@ -19,6 +19,7 @@
 #include "print/productlistprintmodel.h"
 #include "print/scripthelper.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QDesktopServices>
 #include <QHeaderView>
@@ -47,6 +48,14 @@ void SettingsDialog::editCell(QTableView *view, const QModelIndex &index)
 {
     view->setCurrentIndex(index);
     view->edit(index);
+}
+
+void SettingsDialog::commitEditor(QTableView *view)
+{
+    const QModelIndex current = view->currentIndex();
+    QWidget *editor = current.isValid() ? view->indexWidget(current) : nullptr;
+    if (editor)
+        emit view->itemDelegate(current)->commitData(editor);
 }
 
 void SettingsDialog::addCustomer()
@@ -221,8 +230,33 @@ void SettingsDialog::toggleDefaultProduct()
     const QModelIndex current = ui->productTableView->currentIndex();
     if (!current.isValid())
         return;
-    const int id = m_productModel->product(m_productProxy->mapToSource(current).row())->id;
-    m_defaultProductId = m_defaultProductId == id ? -1 : id;
+    const int row = m_productProxy->mapToSource(current).row();
+    const bool wasDefault = isDefaultProductRow(row);
+    const int id = m_productModel->product(row)->id;
+    m_newDefaultProduct = QPersistentModelIndex();
+    m_defaultProductId = -1;
+    if (wasDefault)
+        return;
+    // A new row has no id before OK stores it; it becomes the default then.
+    if (id < 0)
+        m_newDefaultProduct = m_productModel->index(row, 0);
+    else
+        m_defaultProductId = id;
+}
+
+bool SettingsDialog::isDefaultProductRow(int row) const
+{
+    if (m_newDefaultProduct.isValid())
+        return m_newDefaultProduct.row() == row;
+    const int id = m_productModel->product(row)->id;
+    return id >= 0 && id == m_defaultProductId;
+}
+
+int SettingsDialog::defaultProductId() const
+{
+    if (m_newDefaultProduct.isValid())
+        return m_productModel->product(m_newDefaultProduct.row())->id;
+    return m_defaultProductId;
 }
 
 void SettingsDialog::searchProducts(const QString &phrase)
@@ -302,8 +336,32 @@ void SettingsDialog::toggleDefaultBankAccount()
     const QModelIndex current = ui->bankAccountTableView->currentIndex();
     if (!current.isValid())
         return;
-    const int id = m_bankAccountModel->bankAccount(current.row())->id;
-    m_defaultBankAccountId = m_defaultBankAccountId == id ? -1 : id;
+    const int row = current.row();
+    const bool wasDefault = isDefaultBankAccountRow(row);
+    const int id = m_bankAccountModel->bankAccount(row)->id;
+    m_newDefaultBankAccount = QPersistentModelIndex();
+    m_defaultBankAccountId = -1;
+    if (wasDefault)
+        return;
+    if (id < 0)
+        m_newDefaultBankAccount = m_bankAccountModel->index(row, 0);
+    else
+        m_defaultBankAccountId = id;
+}
+
+bool SettingsDialog::isDefaultBankAccountRow(int row) const
+{
+    if (m_newDefaultBankAccount.isValid())
+        return m_newDefaultBankAccount.row() == row;
+    const int id = m_bankAccountModel->bankAccount(row)->id;
+    return id >= 0 && id == m_defaultBankAccountId;
+}
+
+int SettingsDialog::defaultBankAccountId() const
+{
+    if (m_newDefaultBankAccount.isValid())
+        return m_bankAccountModel->bankAccount(m_newDefaultBankAccount.row())->id;
+    return m_defaultBankAccountId;
 }
 
 void SettingsDialog::updateProductForInterestOnArrears()
@@ -335,7 +393,13 @@ bool SettingsDialog::moveToNextCell(QTableView *view, QAbstractItemModel *model)
     const QModelIndexList selected = view->selectionModel()->selectedIndexes();
     if (selected.isEmpty())
         return false;
-    const QModelIndex cell = selected.first();
+    const QPersistentModelIndex cell = selected.first();
+    // What is being typed is stored first. In a sorted table that may move
+    // the row; the persistent cell follows it, so the next cell is the same
+    // record's and not whichever record has taken the row's old place.
+    commitEditor(view);
+    if (!cell.isValid())
+        return true;
     QHeaderView *header = view->horizontalHeader();
     const int position = header->visualIndex(cell.column());
     // In the last column the key stops here: it must not reach the
@@ -383,8 +447,7 @@ void SettingsDialog::productContextMenuRequested(const QPoint &position)
     const QModelIndexList selected = view->selectionModel()->selectedIndexes();
     QAction *defaultProduct = ui->actionDefaultProduct;
     if (selected.size() == 1) {
-        const int row = m_productProxy->mapToSource(selected.first()).row();
-        defaultProduct->setChecked(m_productModel->product(row)->id == m_defaultProductId);
+        defaultProduct->setChecked(isDefaultProductRow(m_productProxy->mapToSource(selected.first()).row()));
         defaultProduct->setEnabled(true);
     } else {
         defaultProduct->setChecked(false);
@@ -401,8 +464,7 @@ void SettingsDialog::bankAccountContextMenuRequested(const QPoint &position)
     const QModelIndexList selected = view->selectionModel()->selectedIndexes();
     QAction *defaultAccount = ui->actionDefaultBankAccount;
     if (selected.size() == 1) {
-        defaultAccount->setChecked(m_bankAccountModel->bankAccount(selected.first().row())->id
-                                   == m_defaultBankAccountId);
+        defaultAccount->setChecked(isDefaultBankAccountRow(selected.first().row()));
         defaultAccount->setEnabled(true);
     } else {
         defaultAccount->setChecked(false);

@@ -17,11 +17,14 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QtTest>
@@ -41,6 +44,8 @@ private slots:
     void cleanupTestCase();
     void screenshot_data();
     void screenshot();
+    void discardQuestion();
+    void waitingForDatabase();
 
 private:
     QTranslator m_translator;
@@ -184,6 +189,84 @@ void ShotSettingsDialog::screenshot()
     const QPixmap shot = dialog.screen()->grabWindow(dialog.winId());
     QVERIFY(!shot.isNull());
     QVERIFY(shot.save(folder + QLatin1Char('/') + name + QStringLiteral(".png")));
+}
+
+void ShotSettingsDialog::discardQuestion()
+{
+    SettingsDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("nameLineEdit"));
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " Ab");
+
+    // The question over the dialog, as the user sees it; then No.
+    QString text;
+    QPixmap shot;
+    QTimer poll;
+    poll.setInterval(50);
+    int shownFor = 0;
+    connect(&poll, &QTimer::timeout, this, [&]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible() || ++shownFor < 6)
+            return;
+        poll.stop();
+        text = box->text();
+        const QRect area = dialog.frameGeometry().united(box->frameGeometry());
+        shot = dialog.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        box->button(QMessageBox::No)->click();
+    });
+    poll.start();
+    QTest::keyClick(name, Qt::Key_Escape);
+    QCOMPARE(text, QStringLiteral("Hylätäänkö tehdyt muutokset?"));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!shot.isNull());
+    const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(shot.save(folder + QStringLiteral("/settingsdialog-discardquestion.png")));
+}
+
+void ShotSettingsDialog::waitingForDatabase()
+{
+    SettingsDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::setActiveWindow(&dialog);
+    auto *waitLabel = dialog.findChild<QLabel *>(QStringLiteral("waitLabel"));
+    QVERIFY(waitLabel);
+
+    // Another program holds the company file while OK is pressed.
+    const QString connection = QStringLiteral("lockHolder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        other.setDatabaseName(m_company->sqliteFileName());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY(lock.exec(QStringLiteral("BEGIN IMMEDIATE")));
+    }
+    QPixmap shot;
+    QTimer poll;
+    poll.setInterval(50);
+    int shownFor = 0;
+    connect(&poll, &QTimer::timeout, this, [&]() {
+        if (!waitLabel->isVisible() || ++shownFor < 6)
+            return;
+        poll.stop();
+        shot = dialog.screen()->grabWindow(dialog.winId());
+        QSqlQuery release(QSqlDatabase::database(connection));
+        release.exec(QStringLiteral("COMMIT"));
+    });
+    poll.start();
+    dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    QSqlDatabase::database(connection).close();
+    QSqlDatabase::removeDatabase(connection);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(!shot.isNull());
+    const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(shot.save(folder + QStringLiteral("/settingsdialog-waitingfordatabase.png")));
 }
 
 QTEST_MAIN(ShotSettingsDialog)

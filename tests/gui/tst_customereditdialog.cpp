@@ -25,6 +25,8 @@ private slots:
     void choosesLanguage_data();
     void choosesLanguage();
     void cancelLeavesRecord();
+    void okKeepsOrTakesNumber_data();
+    void okKeepsOrTakesNumber();
     void okWithoutRecordDoesNothing();
     void formLayout();
     void mnemonicsMoveFocus();
@@ -270,6 +272,44 @@ void TestCustomerEditDialog::cancelLeavesRecord()
     child<QDialogButtonBox>(&dialog, "buttonBox")->button(QDialogButtonBox::Cancel)->click();
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
     QVERIFY(sameCustomer(customer, before));
+}
+
+void TestCustomerEditDialog::okKeepsOrTakesNumber_data()
+{
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("negative, untouched") << -5 << QString() << -5;
+    QTest::newRow("above the range, untouched") << 12345678 << QString() << 12345678;
+    QTest::newRow("lowest, untouched") << 0 << QString() << 0;
+    QTest::newRow("highest, untouched") << 9999999 << QString() << 9999999;
+    QTest::newRow("negative, typed over") << -5 << QStringLiteral("77") << 77;
+    QTest::newRow("above the range, typed over") << 12345678 << QStringLiteral("4321") << 4321;
+    QTest::newRow("in range, typed over") << 12 << QStringLiteral("9999999") << 9999999;
+}
+
+void TestCustomerEditDialog::okKeepsOrTakesNumber()
+{
+    QFETCH(int, stored);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    Registry registry;
+    CustomerEditDialog dialog(&registry);
+    Customer customer = sample();
+    customer.number = stored;
+    dialog.edit(&customer);
+    QVERIFY(showActive(&dialog));
+    auto *number = child<QSpinBox>(&dialog, "numberSpinBox");
+    number->setFocus();
+    if (!typed.isEmpty()) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+    }
+    // Return presses OK, the default button.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(customer.number, expected);
+    QCOMPARE(customer.name, sample().name);
 }
 
 void TestCustomerEditDialog::okWithoutRecordDoesNothing()

@@ -81,7 +81,10 @@ ModalAnswerer::Handler TestMainWindowSettings::settingsHandler(Seen *seen, const
         if (!sellerName.isEmpty())
             dialog->findChild<QLineEdit *>(QStringLiteral("nameLineEdit"))->setText(sellerName);
         auto *buttons = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+        // Clicked once this handler has returned, so that the answerer can
+        // meet the question Cancel asks after an edit.
+        QTimer::singleShot(0, buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel),
+                           &QAbstractButton::click);
     };
 }
 
@@ -128,9 +131,12 @@ void TestMainWindowSettings::acceptedDialogRenamesWindow()
     window->updateWindowTitle();
     Seen seen;
     m_answerer->queueHandler(settingsHandler(&seen, QStringLiteral("Uusi Nimi Oy"), accept));
+    // Cancel after the edit: the edit is discarded.
+    m_answerer->queueAnswer(QMessageBox::Yes);
     window->showGeneralSettings();
     QCOMPARE(seen.currentTab, 0);
     QCOMPARE(window->windowTitle(), title);
+    QCOMPARE(m_answerer->texts(), accept ? QStringList() : QStringList{QStringLiteral("Hylätäänkö tehdyt muutokset?")});
 }
 
 void TestMainWindowSettings::missingInterestProductOpensGeneralTab()

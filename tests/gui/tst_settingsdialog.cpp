@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -27,6 +28,9 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
 #include <QPushButton>
@@ -58,6 +62,11 @@ private slots:
     void pickerSavesOnlyMasterData();
     void failedSaveChangesNothing_data();
     void failedSaveChangesNothing();
+    void unwritableSettingsFileStopsSave_data();
+    void unwritableSettingsFileStopsSave();
+    void showsWaitForLockedDatabase();
+    void asksBeforeDiscardingChanges_data();
+    void asksBeforeDiscardingChanges();
     void restoresPrinters();
     void listsInvoiceTemplates();
     void proposesMailProgramPaths();
@@ -550,6 +559,250 @@ void TestSettingsDialog::failedSaveChangesNothing()
     QCOMPARE(storedSettings().sellerName, QStringLiteral("Uusi Oy"));
     QCOMPARE(m_registry->appSettings()->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
     QCOMPARE(m_registry->appSettings()->value(QStringLiteral("email/app")).toString(), QStringLiteral("KMail"));
+}
+
+void TestSettingsDialog::unwritableSettingsFileStopsSave_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("blocker");
+    // The tests run as root, for whom permission bits do not count: the
+    // file cannot be written because a folder has its name, or because
+    // its folder is a file.
+    QTest::newRow("sqlite, folder in place of the file") << QStringLiteral("sqlite") << QStringLiteral("folder");
+    QTest::newRow("sqlite, file in place of the folder") << QStringLiteral("sqlite") << QStringLiteral("parent");
+    QTest::newRow("postgresql, folder in place of the file")
+        << QStringLiteral("postgresql") << QStringLiteral("folder");
+}
+
+void TestSettingsDialog::unwritableSettingsFileStopsSave()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, blocker);
+    QVERIFY(openCompany(backend));
+    m_registry->settings()->sellerName = QStringLiteral("Vanha Oy");
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A")}, QStringLiteral("A"));
+    const int customersBefore = m_registry->customerCount();
+    const QString storedName = storedSettings().sellerName;
+
+    // The settings file's place is taken before the dialog opens.
+    QSettings *settings = m_registry->appSettings();
+    settings->sync();
+    const QFileInfo file(settings->fileName());
+    QDir folder = file.absoluteDir();
+    const QString movedFolder = folder.absolutePath() + QStringLiteral(".moved");
+    if (blocker == QLatin1String("folder")) {
+        QVERIFY(QFile::remove(file.absoluteFilePath()));
+        QVERIFY(folder.mkdir(file.fileName()));
+    } else {
+        QVERIFY(QDir().rename(folder.absolutePath(), movedFolder));
+        QFile plain(folder.absolutePath());
+        QVERIFY(plain.open(QIODevice::WriteOnly));
+    }
+
+    auto dialog = makeDialog();
+    dialog->addCustomer();
+    auto *customers = child<QTableView>(dialog.get(), "customerTableView");
+    QVERIFY(customers->model()->setData(customers->currentIndex(), QStringLiteral("Kesken Oy")));
+    child<QLineEdit>(dialog.get(), "nameLineEdit")->setText(QStringLiteral("Uusi Oy"));
+    child<QComboBox>(dialog.get(), "invoicePrinterComboBox")->setCurrentIndex(1);
+    dialog->acceptChanges();
+
+    QVERIFY(dialog->result() != QDialog::Accepted);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    const ModalAnswerer::Message message = m_answerer->messages().first();
+    QCOMPARE(message.title, QStringLiteral("Ohjaustiedot"));
+    QCOMPARE(message.icon, QMessageBox::Critical);
+    QVERIFY2(message.text.startsWith(QStringLiteral("Asetusten tallentaminen epäonnistui. Asetustiedostoon ")),
+             qPrintable(message.text));
+    QVERIFY2(message.text.contains(QDir::toNativeSeparators(file.absoluteFilePath())), qPrintable(message.text));
+    // Nothing of the save stays: not in the database, not in memory.
+    QCOMPARE(storedCustomerCount(QStringLiteral("Kesken Oy")), 0);
+    QCOMPARE(storedSettings().sellerName, storedName);
+    QCOMPARE(m_registry->customerCount(), customersBefore);
+    QCOMPARE(m_registry->settings()->sellerName, QStringLiteral("Vanha Oy"));
+    QVERIFY(!settings->contains(QStringLiteral("printers/invoice")));
+
+    // Once the file can be written, OK stores it all.
+    if (blocker == QLatin1String("folder")) {
+        QVERIFY(folder.rmdir(file.fileName()));
+    } else {
+        QVERIFY(QFile::remove(folder.absolutePath()));
+        QVERIFY(QDir().rename(movedFolder, folder.absolutePath()));
+    }
+    m_answerer->clear();
+    dialog->acceptChanges();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(storedCustomerCount(QStringLiteral("Kesken Oy")), 1);
+    QCOMPARE(storedSettings().sellerName, QStringLiteral("Uusi Oy"));
+    settings->sync();
+    QSettings written(file.absoluteFilePath(), QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
+}
+
+void TestSettingsDialog::showsWaitForLockedDatabase()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto *name = child<QLineEdit>(dialog.get(), "nameLineEdit");
+    name->setFocus();
+    QTest::keyClick(name, Qt::Key_End);
+    QTest::keyClicks(name, " Odottaja");
+    const QString typed = name->text();
+    auto *waitLabel = child<QLabel>(dialog.get(), "waitLabel");
+    QVERIFY(!waitLabel->isVisible());
+
+    // Another program holds the write lock.
+    const QString connection = QStringLiteral("lockHolder");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        other.setDatabaseName(m_company->sqliteFileName());
+        QVERIFY(other.open());
+        QSqlQuery lock(other);
+        QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
+    }
+
+    // What the window shows while it waits; then the other program is done.
+    int shape = -1;
+    QString shown;
+    int paints = 0;
+    bool stillOpen = false;
+    struct PaintCounter : QObject
+    {
+        int *count;
+        explicit PaintCounter(int *c) : count(c) {}
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++*count;
+            return false;
+        }
+    } counter(&paints);
+    waitLabel->installEventFilter(&counter);
+    QTimer watcher;
+    watcher.setInterval(50);
+    int ticks = 0;
+    connect(&watcher, &QTimer::timeout, this, [&]() {
+        if (!waitLabel->isVisible() || ++ticks < 4)
+            return;
+        watcher.stop();
+        shape = QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1;
+        shown = waitLabel->text();
+        // Closing the window meanwhile leaves the outcome to the save.
+        dialog->close();
+        stillOpen = dialog->isVisible();
+        QSqlQuery release(QSqlDatabase::database(connection));
+        QVERIFY(release.exec(QStringLiteral("COMMIT")));
+    });
+    watcher.start();
+    // Return in the field presses OK.
+    QTest::keyClick(name, Qt::Key_Return);
+    waitLabel->removeEventFilter(&counter);
+    QSqlDatabase::database(connection).close();
+    QSqlDatabase::removeDatabase(connection);
+
+    QCOMPARE(shape, int(Qt::WaitCursor));
+    QCOMPARE(shown, QStringLiteral("Odotetaan tietokantaa: toinen ohjelma tallentaa siihen parhaillaan…"));
+    QVERIFY(paints > 0);
+    QVERIFY(stillOpen);
+    // The save then went through as without the wait.
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(storedSettings().sellerName, typed.trimmed());
+    QVERIFY(!QApplication::overrideCursor());
+    QVERIFY(!waitLabel->isVisible());
+}
+
+void TestSettingsDialog::asksBeforeDiscardingChanges_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("escape");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("closed");
+    const int yes = QMessageBox::Yes;
+    const int no = QMessageBox::No;
+    QTest::newRow("nothing, Escape") << QString() << true << no << false << true;
+    QTest::newRow("nothing, Peru") << QString() << false << no << false << true;
+    QTest::newRow("seller name, Escape, No") << QStringLiteral("name") << true << no << true << false;
+    QTest::newRow("seller name, Escape, Yes") << QStringLiteral("name") << true << yes << true << true;
+    QTest::newRow("seller name, Peru, No") << QStringLiteral("name") << false << no << true << false;
+    QTest::newRow("e-mail arguments, Escape, No") << QStringLiteral("arguments") << true << no << true << false;
+    QTest::newRow("new product, Escape, No") << QStringLiteral("product") << true << no << true << false;
+    QTest::newRow("new product, Peru, Yes") << QStringLiteral("product") << false << yes << true << true;
+    QTest::newRow("field typed back as it was, Escape") << QStringLiteral("name back") << true << no << false << true;
+}
+
+void TestSettingsDialog::asksBeforeDiscardingChanges()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, escape);
+    QFETCH(int, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, closed);
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    m_registry->settings()->sellerName = QStringLiteral("Vanha Oy");
+    const int productsBefore = m_registry->productCount();
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto *name = child<QLineEdit>(dialog.get(), "nameLineEdit");
+    auto *tabs = child<QTabWidget>(dialog.get(), "tabWidget");
+    auto *products = child<QTableView>(dialog.get(), "productTableView");
+    QWidget *focus = name;
+    name->setFocus();
+    if (change.startsWith(QLatin1String("name"))) {
+        QTest::keyClick(name, Qt::Key_End);
+        QTest::keyClicks(name, "X");
+        if (change == QLatin1String("name back"))
+            QTest::keyClick(name, Qt::Key_Backspace);
+    } else if (change == QLatin1String("arguments")) {
+        tabs->setCurrentIndex(SettingsDialog::EmailTab);
+        focus = child<QLineEdit>(dialog.get(), "emailArgumentsLineEdit");
+        focus->setFocus();
+        QTest::keyClicks(focus, "--uusi");
+    } else if (change == QLatin1String("product")) {
+        tabs->setCurrentIndex(SettingsDialog::ProductsTab);
+        QTest::mouseClick(child<QPushButton>(dialog.get(), "addProductPushButton"), Qt::LeftButton);
+        QTest::keyClicks(QApplication::focusWidget(), "P9");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        // Escape in the open editor ends the edit, not the dialog.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(m_answerer->messages().isEmpty());
+        focus = products;
+    }
+    const QString typed = name->text();
+
+    m_answerer->queueAnswer(QMessageBox::StandardButton(answer));
+    if (escape)
+        QTest::keyClick(focus, Qt::Key_Escape);
+    else
+        QTest::mouseClick(child<QDialogButtonBox>(dialog.get(), "buttonBox")->button(QDialogButtonBox::Cancel),
+                          Qt::LeftButton);
+
+    if (asked) {
+        QCOMPARE(m_answerer->messages().size(), 1);
+        const ModalAnswerer::Message message = m_answerer->messages().first();
+        QCOMPARE(message.title, QStringLiteral("Ohjaustiedot"));
+        QCOMPARE(message.text, QStringLiteral("Hylätäänkö tehdyt muutokset?"));
+        QCOMPARE(message.icon, QMessageBox::Question);
+    } else {
+        QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    }
+    QCOMPARE(!dialog->isVisible(), closed);
+    if (closed)
+        QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    // No keeps every edit where it was.
+    QCOMPARE(name->text(), typed);
+    if (change == QLatin1String("product") && !closed)
+        QCOMPARE(products->model()->rowCount(), productsBefore + 1);
+    // Nothing was stored either way.
+    QCOMPARE(m_registry->settings()->sellerName, QStringLiteral("Vanha Oy"));
+    QCOMPARE(m_registry->productCount(), productsBefore);
 }
 
 void TestSettingsDialog::restoresPrinters()

@@ -1,3 +1,4 @@
+#include "core/bankaccount.h"
 #include "core/customer.h"
 #include "core/product.h"
 #include "core/settings.h"
@@ -47,6 +48,10 @@ private slots:
     void removesSelectedProducts();
     void togglesDefaults();
     void keysMoveThroughTables();
+    void newRowBecomesDefaultWhenStored_data();
+    void newRowBecomesDefaultWhenStored();
+    void typingStaysInSortedRow_data();
+    void typingStaysInSortedRow();
     void menusFollowSelection();
     void headerMenuMovesColumns_data();
     void headerMenuMovesColumns();
@@ -264,14 +269,135 @@ void TestSettingsDialogTables::togglesDefaults()
     m_dialog->toggleDefaultProduct();
     QTableView *accounts = view("bankAccountTableView");
     m_dialog->addBankAccount();
-    // A new account has no id yet: it cannot become the default.
+    // A new account has no id yet: it becomes the default once stored.
     accounts->selectionModel()->setCurrentIndex(accounts->currentIndex(), QItemSelectionModel::ClearAndSelect);
     m_dialog->toggleDefaultBankAccount();
     m_registry->settings()->setProperty(QStringLiteral("settings/defaultProduct"), 77);
     m_dialog->acceptChanges();
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
     QCOMPARE(m_registry->settings()->property(QStringLiteral("settings/defaultProduct")).toInt(), -1);
-    QCOMPARE(m_registry->settings()->property(QStringLiteral("settings/defaultBankAccount")).toInt(), -1);
+    QCOMPARE(m_registry->bankAccountCount(), 1);
+    QVERIFY(m_registry->bankAccount(0)->id >= 0);
+    QCOMPARE(m_registry->settings()->property(QStringLiteral("settings/defaultBankAccount")).toInt(),
+             m_registry->bankAccount(0)->id);
+}
+
+void TestSettingsDialogTables::newRowBecomesDefaultWhenStored_data()
+{
+    QTest::addColumn<QString>("table");
+    // What the user does after choosing the new row as the default.
+    QTest::addColumn<QString>("then");
+    for (const char *table : {"productTableView", "bankAccountTableView"}) {
+        const QString name = QLatin1String(table).startsWith(QLatin1String("product")) ? "product" : "bank account";
+        QTest::newRow(qPrintable(name + ", OK")) << table << "ok";
+        QTest::newRow(qPrintable(name + ", chosen again")) << table << "toggle";
+        QTest::newRow(qPrintable(name + ", row removed")) << table << "remove";
+        QTest::newRow(qPrintable(name + ", stored row chosen")) << table << "stored";
+        QTest::newRow(qPrintable(name + ", failed OK, then OK")) << table << "retry";
+    }
+}
+
+void TestSettingsDialogTables::newRowBecomesDefaultWhenStored()
+{
+    QFETCH(QString, table);
+    QFETCH(QString, then);
+    const bool products = table == QLatin1String("productTableView");
+    const QString key = products ? QStringLiteral("settings/defaultProduct") : QStringLiteral("settings/defaultBankAccount");
+    {
+        std::unique_ptr<Query> query(m_registry->database()->query());
+        QVERIFY(TestCompany::addBankAccount(query.get(), QStringLiteral("Vanha")) > 0);
+        QVERIFY(m_registry->fetchBankAccounts(query.get()));
+    }
+    bool found = false;
+    const int storedId = products ? m_registry->productByNumber(QStringLiteral("C3"), found)->id
+                                  : m_registry->bankAccount(0)->id;
+    m_registry->settings()->setProperty(key, storedId);
+    m_dialog = std::make_unique<SettingsDialog>(m_registry.get());
+    m_dialog->setCurrentTab(products ? SettingsDialog::ProductsTab : SettingsDialog::BankAccountsTab);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QTableView *tableView = view(qPrintable(table));
+    QAction *choose = m_dialog->findChild<QAction *>(products ? "actionDefaultProduct" : "actionDefaultBankAccount");
+    const auto menuState = [&]() {
+        QStringList states;
+        closeNextMenu(&states);
+        if (products)
+            m_dialog->productContextMenuRequested(QPoint(5, 5));
+        else
+            m_dialog->bankAccountContextMenuRequested(QPoint(5, 5));
+        return states.value(2);
+    };
+    const QString chosenText = products ? QStringLiteral("Oletustuote on checked") : QStringLiteral("Oletuspankkitili on checked");
+
+    QTest::mouseClick(m_dialog->findChild<QPushButton *>(products ? "addProductPushButton" : "addBankAccountPushButton"),
+                      Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), "Uusi");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    const QPersistentModelIndex newRow = tableView->currentIndex();
+    tableView->selectionModel()->select(newRow, QItemSelectionModel::ClearAndSelect);
+    choose->trigger();
+    QCOMPARE(menuState(), chosenText);
+
+    // The stored row of the old default: the only stored account is the
+    // first row of the bank account table.
+    const auto selectStoredRow = [&]() {
+        QModelIndex index = tableView->model()->index(0, 0);
+        if (products) {
+            auto *proxy = qobject_cast<QSortFilterProxyModel *>(tableView->model());
+            for (int row = 0; row < this->products()->rowCount(); ++row) {
+                if (this->products()->product(row)->id == storedId)
+                    index = proxy->mapFromSource(this->products()->index(row, 0));
+            }
+        }
+        tableView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    };
+
+    int expected = -2; // the new row's stored id
+    if (then == QLatin1String("toggle")) {
+        choose->trigger();
+        expected = -1;
+    } else if (then == QLatin1String("remove")) {
+        QTest::mouseClick(m_dialog->findChild<QPushButton *>(products ? "removeProductPushButton" : "removeBankAccountPushButton"),
+                          Qt::LeftButton);
+        expected = -1;
+    } else if (then == QLatin1String("stored")) {
+        selectStoredRow();
+        QCOMPARE(menuState(), QString(products ? "Oletustuote on" : "Oletuspankkitili on"));
+        choose->trigger();
+        expected = storedId;
+    } else if (then == QLatin1String("retry")) {
+        // The first OK fails on a broken settings table; the new row's id
+        // from that attempt is not its own.
+        QVERIFY(m_company->runStatement(QStringLiteral("ALTER TABLE settings RENAME TO settings_away")));
+        m_dialog->acceptChanges();
+        QVERIFY(m_dialog->result() != QDialog::Accepted);
+        QCOMPARE(m_answerer->messages().size(), 1);
+        QVERIFY(m_company->runStatement(QStringLiteral("ALTER TABLE settings_away RENAME TO settings")));
+        m_answerer->clear();
+        tableView->selectionModel()->select(newRow, QItemSelectionModel::ClearAndSelect);
+        QCOMPARE(menuState(), chosenText);
+    }
+    m_dialog->acceptChanges();
+    QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+
+    int newId = -1;
+    if (products) {
+        const Product *product = m_registry->productByNumber(QStringLiteral("Uusi"), found);
+        newId = found && product ? product->id : -1;
+    } else {
+        for (int i = 0; i < m_registry->bankAccountCount(); ++i) {
+            if (m_registry->bankAccount(i)->name == QLatin1String("Uusi"))
+                newId = m_registry->bankAccount(i)->id;
+        }
+    }
+    if (expected == -2) {
+        QVERIFY(newId >= 0);
+        expected = newId;
+    }
+    QCOMPARE(m_registry->settings()->property(key).toInt(), expected);
 }
 
 void TestSettingsDialogTables::keysMoveThroughTables()
@@ -313,6 +439,107 @@ void TestSettingsDialogTables::keysMoveThroughTables()
     });
     QTest::keyClick(table, Qt::Key_Return, Qt::ControlModifier);
     QCOMPARE(title, QStringLiteral("Muokkaa asiakastietoja"));
+}
+
+void TestSettingsDialogTables::typingStaysInSortedRow_data()
+{
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<int>("sortColumn");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("typed");
+
+    // The first text sorts the new row between stored ones; the later
+    // texts must land in that same row.
+    const QStringList product{QStringLiteral("B5"), QStringLiteral("Uusi tuote"), QStringLiteral("kpl")};
+    const QStringList customer{QStringLiteral("Ceta Oy"), QStringLiteral("Katu 1"), QStringLiteral("00100")};
+    QTest::newRow("products by number, Return") << "productTableView" << 0 << int(Qt::Key_Return) << product;
+    QTest::newRow("products by number, Tab") << "productTableView" << 0 << int(Qt::Key_Tab) << product;
+    QTest::newRow("products by number, last of all, Return")
+        << "productTableView" << 0 << int(Qt::Key_Return)
+        << QStringList{QStringLiteral("Z9"), QStringLiteral("Viimeinen"), QStringLiteral("h")};
+    // The number does not move the row; the name does.
+    QTest::newRow("products by name, Return")
+        << "productTableView" << 1 << int(Qt::Key_Return)
+        << QStringList{QStringLiteral("G7"), QStringLiteral("Tuote C5"), QStringLiteral("m")};
+    QTest::newRow("customers by name, Return") << "customerTableView" << 1 << int(Qt::Key_Return) << customer;
+    QTest::newRow("customers by name, Tab") << "customerTableView" << 1 << int(Qt::Key_Tab) << customer;
+    // Not sorted: the rows stay where they are.
+    const QStringList account{QStringLiteral("Uusi tili"), QStringLiteral("FI2112345600000785"),
+                              QStringLiteral("NDEAFIHH")};
+    QTest::newRow("bank accounts, Return") << "bankAccountTableView" << -1 << int(Qt::Key_Return) << account;
+    QTest::newRow("bank accounts, Tab") << "bankAccountTableView" << -1 << int(Qt::Key_Tab) << account;
+}
+
+void TestSettingsDialogTables::typingStaysInSortedRow()
+{
+    QFETCH(QString, table);
+    QFETCH(int, sortColumn);
+    QFETCH(int, key);
+    QFETCH(QStringList, typed);
+    const bool products = table == QLatin1String("productTableView");
+    const bool accounts = table == QLatin1String("bankAccountTableView");
+    m_dialog->setCurrentTab(products   ? SettingsDialog::ProductsTab
+                            : accounts ? SettingsDialog::BankAccountsTab
+                                       : SettingsDialog::CustomersTab);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QTableView *tableView = view(qPrintable(table));
+    if (sortColumn >= 0)
+        tableView->sortByColumn(sortColumn, Qt::AscendingOrder);
+
+    QPushButton *add = m_dialog->findChild<QPushButton *>(products   ? "addProductPushButton"
+                                                          : accounts ? "addBankAccountPushButton"
+                                                                     : "addCustomerPushButton");
+    QTest::mouseClick(add, Qt::LeftButton);
+    for (const QString &text : typed) {
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && tableView->isAncestorOf(editor));
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key(key));
+        // The editor hands its text over after the key has been handled.
+        QCoreApplication::processEvents();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+
+    // The three texts are in one record, and every other record is as
+    // stored.
+    QStringList found;
+    int others = 0;
+    bool stored = false;
+    if (accounts) {
+        // The only account, as the table shows it.
+        QAbstractItemModel *model = tableView->model();
+        QCOMPARE(model->rowCount(), 1);
+        found << model->index(0, 0).data().toString()
+              << model->index(0, 1).data().toString().remove(QLatin1Char(' '))
+              << model->index(0, 2).data().toString();
+    } else if (products) {
+        for (int row = 0; row < this->products()->rowCount(); ++row) {
+            const Product *product = this->products()->product(row);
+            const Product *before = m_registry->productById(product->id, stored);
+            if (product->number == typed.at(0))
+                found << product->number << product->name << product->unitCode;
+            else if (!stored || product->name != before->name || product->unitCode != before->unitCode)
+                ++others;
+        }
+    } else {
+        for (int row = 0; row < customers()->rowCount(); ++row) {
+            const Customer *customer = customers()->customer(row);
+            const Customer *before = m_registry->customerById(customer->id, stored);
+            if (customer->name == typed.at(0))
+                found << customer->name << customer->streetName << customer->postCode;
+            else if (!stored || customer->name != before->name || customer->streetName != before->streetName
+                     || customer->postCode != before->postCode)
+                ++others;
+        }
+    }
+    QCOMPARE(found, typed);
+    QCOMPARE(others, 0);
+    // The current cell is the new record's, one column on from the last
+    // text typed.
+    const int firstColumn = products || accounts ? 0 : 1;
+    QCOMPARE(tableView->currentIndex().column(), typed.size() + firstColumn);
+    QCOMPARE(tableView->currentIndex().siblingAtColumn(firstColumn).data().toString(), typed.at(0));
 }
 
 void TestSettingsDialogTables::menusFollowSelection()
