@@ -328,6 +328,12 @@ bool MainWindow::openDatabase(int number)
 
     bool ok = true;
     int result = m_mainModel->openDatabase(index, false);
+    // Closing the previous company emptied the interest rows, which were
+    // its own.
+    if (m_mainModel->interestTableModel()->rowCount() == 0) {
+        m_ui->createInterestInvoicePushButton->setEnabled(false);
+        m_ui->addInterestRowsPushButton->setEnabled(false);
+    }
     if (result == -2) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(), tr("Tietokantaa \"%1\" ei löytynyt. Haluatko luoda tietokannan?").arg(databaseName),
@@ -593,6 +599,8 @@ void MainWindow::setCustomer(int customerId)
     const int index = m_mainModel->invoiceIndex();
     if (index >= 0)
         m_mainModel->invoiceTableModel()->setCustomerId(index, customerId);
+    // Interest needs a buyer; having one is enough, a reload is not.
+    m_ui->calculatePushButton->setEnabled(invoice->customerId >= 0);
 }
 
 void MainWindow::addInvoiceItem()
