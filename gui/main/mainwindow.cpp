@@ -51,6 +51,8 @@ namespace {
 const char databasesGroup[] = "databases";
 const char lastUsedKey[] = "lastUsed";
 const char helpAddress[] = "https://www.norvela.fi/norvela/ohjeet/";
+const int minimumInvoiceNumber = 1;
+const int maximumInvoiceNumber = 999999999;
 
 void addHeaderActions(QTableView *view, const QList<QAction *> &actions)
 {
@@ -468,6 +470,13 @@ bool MainWindow::saveInvoice()
 
     if (editable) {
         const int number = ui->numberSpinBox->value();
+        // The field shows any stored number as it is, but a number typed in,
+        // or given to a new invoice, must lie in the invoice number range.
+        if ((number != invoice->number || invoice->id < 0)
+            && (number < minimumInvoiceNumber || number > maximumInvoiceNumber)) {
+            showInformation(tr("Laskun numeron on oltava välillä 1–999 999 999."));
+            return false;
+        }
         if (number != invoice->number) {
             const int valid = m_mainModel->isValidNumber(number);
             if (valid < 0)
