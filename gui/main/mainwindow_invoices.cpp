@@ -254,8 +254,8 @@ void MainWindow::followStoredInvoice(const QString &before)
     if (hasUnsavedEdits(before)) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(),
-            tr("Laskua %1 on muutettu toisessa ikkunassa. Haluatko ladata tallennetun laskun? "
-               "Tallentamattomat muutoksesi menetetään.")
+            tr("Lasku %1 on muuttunut tietokannassa. Haluatko ladata tallennetun laskun? "
+               "Tekemäsi tallentamattomat muutokset menetetään.")
                 .arg(invoice->number),
             QMessageBox::Yes | QMessageBox::No);
         if (answer != QMessageBox::Yes)

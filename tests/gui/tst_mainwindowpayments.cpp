@@ -54,6 +54,8 @@ private slots:
     void storedPaymentKept();
     void calculateFollowsBuyer();
     void interestRowsStayWithTheirCompany();
+    void unsavedEditNotDropped_data();
+    void unsavedEditNotDropped();
 
 private:
     template<typename T>
@@ -550,6 +552,78 @@ void TestMainWindowPayments::interestRowsStayWithTheirCompany()
     QCOMPARE(model->interestTableModel()->customerId(), -1);
     QVERIFY(!child<QPushButton>(window, "createInterestInvoicePushButton")->isEnabled());
     QVERIFY(!child<QPushButton>(window, "addInterestRowsPushButton")->isEnabled());
+}
+
+
+void TestMainWindowPayments::unsavedEditNotDropped_data()
+{
+    addBackends();
+    QTest::addColumn<bool>("reload");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        QTest::newRow(qPrintable(backend + " keep the edit")) << backend << false;
+        QTest::newRow(qPrintable(backend + " load the stored invoice")) << backend << true;
+    }
+}
+
+// A payment stored while the reference number dialog is open, over an edit
+// not yet saved: the window asks before it reads the invoice again, and
+// keeping the edit still keeps the payment.
+void TestMainWindowPayments::unsavedEditNotDropped()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, reload);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    int invoiceId = -1;
+    const QDate dueDate = QDate::currentDate().addDays(-3);
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
+        invoiceId = TestCompany::addInvoice(query, 1, customerId, dueDate.addDays(-14), dueDate, 10000, 10000);
+        return invoiceId >= 0 && addRow(query, invoiceId, 10000);
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F6);
+    auto *sellerRef = child<QLineEdit>(window, "sellerRefLineEdit");
+    sellerRef->setFocus();
+    QTest::keyClicks(sellerRef, QStringLiteral("Myyja"));
+
+    m_answerer->queueAnswer(reload ? QMessageBox::Yes : QMessageBox::No);
+    m_answerer->queueHandler([&](QWidget *modal) {
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
+                           "'%2', NULL, 10000)")
+                .arg(invoiceId)
+                .arg(dueDate.toString(Qt::ISODate))));
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoiceId)));
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(m_answerer->texts(),
+             QStringList{"Lasku 1 on muuttunut tietokannassa. Haluatko ladata tallennetun laskun? Tekemäsi "
+                         "tallentamattomat muutokset menetetään."});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
+    m_answerer->clear();
+    QVERIFY(model->isEditable());
+    QCOMPARE(sellerRef->text(), reload ? QString() : QStringLiteral("Myyja"));
+    QCOMPARE(model->paymentTableModel()->rowCount(), reload ? 1 : 0);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
+    QCOMPARE(storedPaymentCount(fixture.registry(), invoiceId), 1);
+    QCOMPARE(child<QLabel>(window, "balanceLabel")->text(), QStringLiteral("0,00"));
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    Invoice stored;
+    QVERIFY(query->fetchInvoiceDetails(invoiceId) && query->next());
+    query->invoiceDetails(&stored);
+    QCOMPARE(stored.sellerRef, reload ? QString() : QStringLiteral("Myyja"));
 }
 
 QTEST_MAIN(TestMainWindowPayments)
