@@ -938,6 +938,27 @@ bool Query::reduceInvoiceBalance(int invoiceId, int amount)
     return execUpdate(QStringLiteral("invoice"), invoiceId);
 }
 
+bool Query::storeInvoiceBalance(int invoiceId, int *balance)
+{
+    if (!prepareQuery(QStringLiteral(
+            "UPDATE invoice SET balance = total_amount - (SELECT COALESCE(SUM(p.amount), 0) FROM payment p "
+            "WHERE p.invoice_id = invoice.id) WHERE id = ? RETURNING balance")))
+        return false;
+    sqlQuery.addBindValue(invoiceId);
+    if (!execQuery())
+        return false;
+    if (!sqlQuery.next()) {
+        setErrorText(tr("Tallennettavaa tietuetta ei löytynyt tietokannasta (taulu %1, tunniste %2).")
+                         .arg(QStringLiteral("invoice"))
+                         .arg(invoiceId));
+        logWarning(m_errorText);
+        return false;
+    }
+    *balance = sqlQuery.value(0).toInt();
+    sqlQuery.finish();
+    return true;
+}
+
 bool Query::deletePayment(int paymentId)
 {
     return execWithId(QStringLiteral("DELETE FROM payment WHERE id = ?"), paymentId);

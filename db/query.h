@@ -73,6 +73,12 @@ public:
     // Lowers the invoice's stored balance by the amount, from what the
     // database holds now (not from a copy read earlier).
     virtual bool reduceInvoiceBalance(int invoiceId, int amount);
+    // Sets the invoice's stored balance to its stored total less every
+    // payment stored for it now, and gives that balance to *balance. Meant
+    // for the transaction that saves the invoice, so that a payment another
+    // program stored since the invoice was read is not undone. False when
+    // the statement fails or there is no such invoice.
+    bool storeInvoiceBalance(int invoiceId, int *balance);
     virtual bool savePrintScript(PrintScript *printScript);
     virtual bool saveProduct(Product *product);
     virtual bool saveSettings(Settings *settings);

@@ -3,6 +3,7 @@
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
+#include "core/invoiceitem.h"
 #include "core/loggingcategories.h"
 #include "core/settings.h"
 #include "db/database.h"
@@ -247,6 +248,10 @@ void MainModel::closeDatabase()
     m_invoiceIndex = -1;
     m_lastInvoiceId = -1;
     m_invoice->clear();
+    // Interest rows name invoices and a customer of this company only.
+    if (m_interestTableModel->rowCount() > 0)
+        m_interestTableModel->removeRows(0, m_interestTableModel->rowCount());
+    m_interestTableModel->setCustomerId(-1);
     m_registry->setConnected(false);
     Database *database = m_registry->database();
     m_registry->setDatabase(nullptr);
@@ -298,7 +303,17 @@ bool MainModel::refresh()
 
 bool MainModel::goToInvoice(int row)
 {
-    const int id = m_invoiceTableModel->invoiceId(row);
+    return loadInvoice(m_invoiceTableModel->invoiceId(row), row);
+}
+
+bool MainModel::reloadInvoice()
+{
+    const int id = m_invoice->id;
+    return loadInvoice(id, m_invoiceTableModel->indexByInvoiceId(id));
+}
+
+bool MainModel::loadInvoice(int id, int row)
+{
     Query *query = m_registry->database()->query();
     qCDebug(logUi).noquote() << tr("Haetaan laskun id=%1 tiedot").arg(id);
     bool ok = query->fetchInvoiceDetails(id);
@@ -319,6 +334,72 @@ bool MainModel::goToInvoice(int row)
     }
     delete query;
     return ok;
+}
+
+QString MainModel::invoiceRecordState(const Invoice &invoice)
+{
+    const QStringList fields{QString::number(invoice.id),
+                             QString::number(invoice.customerId),
+                             QString::number(invoice.type),
+                             QString::number(invoice.number),
+                             invoice.date.toString(Qt::ISODate),
+                             invoice.paymentTerms,
+                             invoice.delivery,
+                             invoice.deliveryDate.toString(Qt::ISODate),
+                             invoice.buyerRef,
+                             invoice.sellerRef,
+                             QString::number(invoice.interestOnArrears),
+                             invoice.dueDate.toString(Qt::ISODate),
+                             invoice.referenceNumber,
+                             QString::number(invoice.totalAmount),
+                             QString::number(invoice.balance),
+                             invoice.propertiesToString()};
+    // Unit separators: no field of a record can hold one.
+    return fields.join(QChar(0x1f));
+}
+
+bool MainModel::storedInvoiceState(QString *state)
+{
+    state->clear();
+    const int id = m_invoice->id;
+    if (id < 0 || id == noInvoiceId)
+        return true;
+    const std::unique_ptr<Query> query(m_registry->database()->query());
+    if (!query->fetchInvoiceDetails(id)) {
+        m_lastError = query->lastError();
+        return false;
+    }
+    if (!query->next())
+        return true;
+    Invoice stored;
+    query->invoiceDetails(&stored);
+    QStringList parts{invoiceRecordState(stored)};
+    if (!query->fetchInvoiceItems(id)) {
+        m_lastError = query->lastError();
+        return false;
+    }
+    while (query->next()) {
+        InvoiceItem item;
+        query->invoiceItem(&item);
+        parts << QStringList{QString::number(item.id), item.productNumber, item.productName,
+                             QString::number(item.quantity), item.unitCode, QString::number(item.amount),
+                             QString::number(item.vatRate), QString::number(int(item.vatExcluded)),
+                             QString::number(item.discount), item.text, QString::number(item.rowNumber)}
+                     .join(QChar(0x1f));
+    }
+    if (!query->fetchPayments(id)) {
+        m_lastError = query->lastError();
+        return false;
+    }
+    while (query->next()) {
+        Payment payment;
+        query->payment(&payment);
+        parts << QStringList{QString::number(payment.id), payment.date.toString(Qt::ISODate),
+                             QString::number(payment.bankAccountId), QString::number(payment.amount)}
+                     .join(QChar(0x1f));
+    }
+    *state = parts.join(QChar(0x1e));
+    return true;
 }
 
 int MainModel::createInvoice()
@@ -379,9 +460,14 @@ bool MainModel::saveInvoice()
             return false;
         }
     }
+    // The balance is worked out again from the payments stored at this
+    // moment: one that another window or program stored since this invoice
+    // was read is not in the payment table, and must not be undone.
+    int storedBalance = m_invoice->balance;
     const bool saved = query->saveInvoice(m_invoice.get())
                        && m_invoiceItemTableModel->saveInvoiceItems(query.get(), m_invoice->id)
-                       && m_paymentTableModel->savePayments(query.get(), m_invoice->id);
+                       && m_paymentTableModel->savePayments(query.get(), m_invoice->id)
+                       && query->storeInvoiceBalance(m_invoice->id, &storedBalance);
     if (!saved || !database->commit()) {
         fail(saved ? database->lastError() : query->lastError());
         m_invoice->id = idBeforeSave;
@@ -389,6 +475,16 @@ bool MainModel::saveInvoice()
     }
     m_invoiceItemTableModel->committed();
     m_paymentTableModel->committed();
+    if (storedBalance != m_invoice->balance) {
+        // The payments shown were not all there are: show what is stored.
+        m_invoice->balance = storedBalance;
+        if (m_invoiceIndex >= 0)
+            m_invoiceTableModel->setInvoiceBalance(m_invoiceIndex, storedBalance);
+        if (!m_paymentTableModel->loadPayments(query.get(), m_invoice->id)) {
+            m_lastError = query->lastError();
+            return false;
+        }
+    }
     if (idBeforeSave >= 0)
         return true;
 

@@ -57,6 +57,16 @@ public:
     bool refresh();
     // Loads the invoice of a row of the invoice list into the editor.
     bool goToInvoice(int row);
+    // Reads the edited invoice again, with its rows and payments, and finds
+    // its row in the list anew.
+    bool reloadInvoice();
+    // What the database holds of the edited invoice (record, rows and
+    // payments) as a text that stays the same exactly while none of it
+    // changes; empty when the invoice is not stored (any more). False with
+    // lastError() when the database cannot tell.
+    bool storedInvoiceState(QString *state);
+    // The record part of such a state for an invoice as it is in memory.
+    static QString invoiceRecordState(const Invoice &invoice);
 
     // A new invoice in the editor; the highest stored number, or a negative
     // value on failure.
@@ -99,6 +109,8 @@ public:
 private:
     // Rolls the open transaction back and keeps the failing object's text.
     bool fail(const QString &error);
+    // Loads the invoice of that id into the editor; row is its list row.
+    bool loadInvoice(int id, int row);
 
     Registry *m_registry;
     InvoiceTableModel *m_invoiceTableModel;

@@ -51,6 +51,8 @@ namespace {
 const char databasesGroup[] = "databases";
 const char lastUsedKey[] = "lastUsed";
 const char helpAddress[] = "https://www.norvela.fi/norvela/ohjeet/";
+const int minimumInvoiceNumber = 1;
+const int maximumInvoiceNumber = 999999999;
 
 void addHeaderActions(QTableView *view, const QList<QAction *> &actions)
 {
@@ -328,6 +330,12 @@ bool MainWindow::openDatabase(int number)
 
     bool ok = true;
     int result = m_mainModel->openDatabase(index, false);
+    // Closing the previous company emptied the interest rows, which were
+    // its own.
+    if (m_mainModel->interestTableModel()->rowCount() == 0) {
+        m_ui->createInterestInvoicePushButton->setEnabled(false);
+        m_ui->addInterestRowsPushButton->setEnabled(false);
+    }
     if (result == -2) {
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(), tr("Tietokantaa \"%1\" ei löytynyt. Haluatko luoda tietokannan?").arg(databaseName),
@@ -462,6 +470,13 @@ bool MainWindow::saveInvoice()
 
     if (editable) {
         const int number = ui->numberSpinBox->value();
+        // The field shows any stored number as it is, but a number typed in,
+        // or given to a new invoice, must lie in the invoice number range.
+        if ((number != invoice->number || invoice->id < 0)
+            && (number < minimumInvoiceNumber || number > maximumInvoiceNumber)) {
+            showInformation(tr("Laskun numeron on oltava välillä 1–999 999 999."));
+            return false;
+        }
         if (number != invoice->number) {
             const int valid = m_mainModel->isValidNumber(number);
             if (valid < 0)
@@ -593,6 +608,8 @@ void MainWindow::setCustomer(int customerId)
     const int index = m_mainModel->invoiceIndex();
     if (index >= 0)
         m_mainModel->invoiceTableModel()->setCustomerId(index, customerId);
+    // Interest needs a buyer; having one is enough, a reload is not.
+    m_ui->calculatePushButton->setEnabled(invoice->customerId >= 0);
 }
 
 void MainWindow::addInvoiceItem()

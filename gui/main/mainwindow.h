@@ -215,6 +215,15 @@ private:
     void restoreColumnLayout();
     void saveColumnLayout();
     void saveProductDialogSettings();
+    // Another window of this program may store into the invoice in the
+    // form (payments, an undone group invoicing...). The first gives what
+    // is stored of it before that window opens (empty for an invoice that
+    // is not stored); the second brings the form in step with what is
+    // stored afterwards, asking before it drops an edit not yet saved.
+    QString storedInvoiceState();
+    void followStoredInvoice(const QString &before);
+    // Whether the form holds anything the last save did not store.
+    bool hasUnsavedEdits(const QString &storedState) const;
     // What the form showed after the last load or save, so that a save
     // writes back only the fields the user changed: a field that cannot
     // show the stored value (a date that is not valid, a type out of

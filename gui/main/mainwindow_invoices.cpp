@@ -11,12 +11,17 @@
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
+#include "gui/main/paymenttablemodel.h"
 #include "gui/main/ui_mainwindow.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
 #include <QTableView>
 
 #include <memory>
@@ -186,4 +191,81 @@ void MainWindow::quickSearch(int index)
     updatePosition();
     if (!m_mainModel->isEditable())
         goToLastInvoice();
+}
+
+QString MainWindow::storedInvoiceState()
+{
+    QString state;
+    if (m_registry->isConnected() && !m_mainModel->storedInvoiceState(&state))
+        state.clear();
+    return state;
+}
+
+bool MainWindow::hasUnsavedEdits(const QString &storedState) const
+{
+    const Invoice *invoice = m_mainModel->invoice();
+    if (m_mainModel->invoiceItemTableModel()->isChanged() || m_mainModel->paymentTableModel()->isChanged())
+        return true;
+    if (!m_mainModel->isEditable())
+        return false;
+    const Ui_MainWindow *ui = m_ui.get();
+    const FormValues &loaded = m_loadedForm;
+    const bool formChanged = ui->numberSpinBox->value() != invoice->number || ui->dateEdit->date() != loaded.date
+                             || ui->typeComboBox->currentIndex() != loaded.type
+                             || ui->paymentTermsLineEdit->text() != loaded.paymentTerms
+                             || ui->deliveryLineEdit->text() != loaded.delivery
+                             || ui->deliveryDateLineEdit->text() != loaded.deliveryDate
+                             || ui->buyerRefLineEdit->text() != loaded.buyerRef
+                             || ui->sellerRefLineEdit->text() != loaded.sellerRef
+                             || ui->interestPercentSpinBox->value() != loaded.interestPercent
+                             || ui->dueDateEdit->date() != loaded.dueDate;
+    // The buyer, reference number and notice texts live in the record only.
+    return formChanged || MainModel::invoiceRecordState(*invoice) != storedState.section(QChar(0x1e), 0, 0);
+}
+
+void MainWindow::followStoredInvoice(const QString &before)
+{
+    if (before.isEmpty() || !m_registry->isConnected())
+        return;
+    QString after;
+    if (!m_mainModel->storedInvoiceState(&after)) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        return;
+    }
+    if (after == before)
+        return;
+    Invoice *invoice = m_mainModel->invoice();
+    if (after.isEmpty()) {
+        // Removed: there is nothing left to store, so the window moves on
+        // as after removing an invoice, without saving.
+        invoice->id = MainModel::noInvoiceId;
+        m_mainModel->setEditable(false);
+        const int count = m_mainModel->invoiceCount();
+        if (count == 0) {
+            if (doCreateInvoice())
+                loadInvoice();
+        } else {
+            showInvoice(count - 1);
+        }
+        updateInvoiceSelection();
+        return;
+    }
+    if (hasUnsavedEdits(before)) {
+        const QMessageBox::StandardButton answer = QMessageBox::question(
+            this, windowTitle(),
+            tr("Lasku %1 on muuttunut tietokannassa. Haluatko ladata tallennetun laskun? "
+               "Tekemäsi tallentamattomat muutokset menetetään.")
+                .arg(invoice->number),
+            QMessageBox::Yes | QMessageBox::No);
+        if (answer != QMessageBox::Yes)
+            return;
+    }
+    if (!m_mainModel->reloadInvoice()) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        return;
+    }
+    loadInvoice();
+    updateInvoiceSelection();
 }

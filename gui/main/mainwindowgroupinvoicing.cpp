@@ -25,6 +25,7 @@ void MainWindow::openCopyDialog()
         return;
     }
 
+    const QString before = storedInvoiceState();
     CopyDialog dialog(m_registry, this);
     dialog.setSourceInvoice(invoice);
     dialog.loadGroups();
@@ -34,6 +35,9 @@ void MainWindow::openCopyDialog()
     // Group edits are kept whatever closed the dialog.
     dialog.saveGroups();
     storeSettingsAfterDialog(result == QDialog::Accepted);
+    // Undoing the last run removes its invoices, maybe the one in the form.
+    if (result == QDialog::Accepted)
+        followStoredInvoice(before);
 }
 
 void MainWindow::storeSettingsAfterDialog(bool reloadList)
@@ -74,7 +78,12 @@ void MainWindow::showReferenceNumberDialog()
     dialog.setVatFree(invoice->property(QStringLiteral("v"), 0).toInt() == 1);
     dialog.attributesFromInvoice(invoice);
     const bool wasVatFree = dialog.vatFree();
-    if (dialog.exec() != QDialog::Accepted)
+    const QString before = storedInvoiceState();
+    const int result = dialog.exec();
+    // What the dialog stores is the customer's, but nothing stored of the
+    // invoice may be shown from before it opened.
+    followStoredInvoice(before);
+    if (result != QDialog::Accepted)
         return;
 
     const int newMode = dialog.referenceNumberMode();

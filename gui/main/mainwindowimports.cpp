@@ -10,10 +10,16 @@ void MainWindow::importPayments()
 {
     if (!m_registry->isConnected() || !saveInvoice())
         return;
+    const QString before = storedInvoiceState();
     IRPDialog dialog(m_registry, this);
     dialog.exec();
-    if (dialog.isAccepted() && !m_mainModel->refresh()) {
+    if (!dialog.isAccepted())
+        return;
+    if (!m_mainModel->refresh()) {
         QMessageBox::critical(this, windowTitle(),
                               tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        return;
     }
+    // The import may have paid the invoice in the form.
+    followStoredInvoice(before);
 }

@@ -11,9 +11,12 @@ void MainWindow::importFromKronel()
         return;
     // The invoice being edited is not saved first: the import touches
     // only the invoices it makes.
+    const QString before = storedInvoiceState();
     KronelDialog dialog(m_registry, this);
     const int result = dialog.exec();
 
     // The mappings live in the settings record, whatever closed the dialog.
     storeSettingsAfterDialog(result == QDialog::Accepted);
+    if (result == QDialog::Accepted)
+        followStoredInvoice(before);
 }

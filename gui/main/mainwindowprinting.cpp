@@ -12,7 +12,6 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/printercatalogue.h"
 #include "gui/main/ui_mainwindow.h"
-#include "gui/settings/customerdialog.h"
 #include "gui/workflow/invoicelistprintpreviewdialog.h"
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "gui/workflow/paymentprintpreviewdialog.h"
@@ -229,15 +228,6 @@ void MainWindow::showSearchDialog()
 {
     if (!m_registry->isConnected() || !saveInvoice())
         return;
-    // The customer field and button of the search open the customer picker.
-    SearchDialog::setCustomerPicker([](Registry *registry, const QString &phrase, int *customerId) {
-        CustomerDialog picker(registry, QApplication::activeModalWidget());
-        picker.searchCustomer(phrase);
-        if (picker.exec() != QDialog::Accepted)
-            return false;
-        *customerId = picker.selectedCustomerId();
-        return true;
-    });
     SearchDialog dialog(m_registry, this);
     dialog.fromCriteria(m_mainModel->criteria());
     if (dialog.exec() != QDialog::Accepted)
@@ -256,12 +246,10 @@ void MainWindow::showSearchResults()
     }
     m_mainModel->invoiceProxyModel()->invalidate();
     updateQuickSearchMenuItems(-1);
-    if (m_mainModel->isEditable()) {
+    // With no invoice found the form keeps the current one, as it is.
+    if (m_mainModel->isEditable() || m_mainModel->invoiceCount() == 0)
         updatePosition();
-    } else if (m_mainModel->invoiceCount() > 0) {
+    else
         showInvoice(m_mainModel->invoiceCount() - 1);
-    } else if (doCreateInvoice()) {
-        loadInvoice();
-    }
     updateInvoiceSelection();
 }

@@ -1,11 +1,16 @@
 // The main window's commands into the settings dialog.
 #include "mainwindow.h"
 
+#include "core/customer.h"
+#include "core/invoice.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
 #include "gui/main/ui_mainwindow.h"
 #include "gui/settings/settingsdialog.h"
 #include "gui/settings/settingsdialoglauncher.h"
 
 #include <QAction>
+#include <QTableView>
 
 void MainWindow::connectSettingsCommands()
 {
@@ -24,12 +29,19 @@ void MainWindow::openSettingsDialog(int tab)
 {
     if (!saveInvoice())
         return;
+    const QString before = storedInvoiceState();
     SettingsDialog dialog(m_registry, this);
     dialog.setCurrentTab(tab);
     if (dialog.exec() != QDialog::Accepted)
         return;
     updateWindowTitle();
     updateWidgetsEnabled();
+    followStoredInvoice(before);
+    // The buyer's name and address as the dialog left them.
+    bool found = false;
+    const Customer *customer = m_registry->customerById(m_mainModel->invoice()->customerId, found);
+    loadCustomer(found ? customer : nullptr);
+    m_ui->invoiceTableView->viewport()->update();
 }
 
 void MainWindow::showGeneralSettings()

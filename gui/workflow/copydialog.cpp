@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
@@ -93,6 +94,21 @@ CopyDialog::CopyDialog(Registry *registry, QWidget *parent)
 }
 
 CopyDialog::~CopyDialog() = default;
+
+void CopyDialog::keyPressEvent(QKeyEvent *event)
+{
+    // A table or the group list activates its rows on Return and then lets
+    // the key go on, up to here: it must not press OK as well and make the
+    // invoices before the user has finished choosing.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focus = focusWidget();
+    if (enter && (focus == m_ui->availableTableWidget || focus == m_ui->selectedTableWidget
+            || focus == m_ui->groupListWidget)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void CopyDialog::setSourceInvoice(Invoice *invoice)
 {

@@ -9,6 +9,7 @@
 #include <vector>
 
 class Invoice;
+class QKeyEvent;
 class QListWidgetItem;
 class QTableWidget;
 class Registry;
@@ -39,6 +40,9 @@ public:
 signals:
     // After each copy stored by a run.
     void copyProgress(int copied, int total);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void selectCustomers();

@@ -7,6 +7,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "gui/settings/customerdialog.h"
 #include "gui/workflow/ui_searchdialog.h"
 
 #include <QButtonGroup>
@@ -18,17 +19,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
 namespace {
-
-SearchDialog::CustomerPicker &installedCustomerPicker()
-{
-    static SearchDialog::CustomerPicker picker;
-    return picker;
-}
 
 void fixWidth(QLineEdit *lineEdit, int width)
 {
@@ -49,11 +45,6 @@ SearchDialog::SearchDialog(Registry *registry, QWidget *parent)
 }
 
 SearchDialog::~SearchDialog() = default;
-
-void SearchDialog::setCustomerPicker(const CustomerPicker &picker)
-{
-    installedCustomerPicker() = picker;
-}
 
 QList<QLineEdit *> SearchDialog::dateLineEdits() const
 {
@@ -77,8 +68,6 @@ void SearchDialog::setupUi()
     fixWidth(ui->endNumberLineEdit, numberWidth);
 
     connect(ui->customerToolButton, &QToolButton::clicked, this, &SearchDialog::customerButtonClicked);
-    // Without a picker the button would promise what nothing does.
-    ui->customerToolButton->setEnabled(bool(installedCustomerPicker()));
     connect(ui->searchPushButton, &QPushButton::clicked, this, &SearchDialog::searchButtonClicked);
     for (QRadioButton *button : {ui->bothRadioButton, ui->openRadioButton, ui->paidRadioButton})
         connect(button, &QRadioButton::toggled, this, &SearchDialog::paymentRadioButtonToggled);
@@ -239,14 +228,18 @@ void SearchDialog::updateCustomer()
 
 void SearchDialog::openCustomerDialog(const QString &phrase)
 {
-    const CustomerPicker &picker = installedCustomerPicker();
+    // The dialog opens its own picker, so that it works for every caller:
+    // the main window's search and the list previews alike.
+    QPointer<CustomerDialog> picker = new CustomerDialog(m_registry, this);
+    picker->searchCustomer(phrase);
+    const int result = picker->exec();
     if (!picker)
         return;
-    int customerId = -1;
-    if (picker(m_registry, phrase, &customerId)) {
-        m_customerId = customerId;
+    if (result == QDialog::Accepted) {
+        m_customerId = picker->selectedCustomerId();
         updateCustomer();
     }
+    delete picker;
 }
 
 void SearchDialog::customerButtonClicked()

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 
-#include <functional>
 #include <memory>
 
 class InvoiceCriteria;
@@ -25,10 +24,6 @@ class SearchDialog : public QDialog
 {
     Q_OBJECT
 public:
-    // Runs the customer picker on the phrase; true with the chosen id
-    // (-1 none selected) when the user accepted it.
-    using CustomerPicker = std::function<bool(Registry *registry, const QString &phrase, int *customerId)>;
-
     SearchDialog(Registry *registry, QWidget *parent = nullptr);
     ~SearchDialog() override;
 
@@ -40,10 +35,6 @@ public:
 
     bool paymentCriteriaEnabled() const;
     void setPaymentCriteriaEnabled(bool enabled);
-
-    // The picker that the customer field and button open; the program
-    // installs the customer picker dialog, a test its own.
-    static void setCustomerPicker(const CustomerPicker &picker);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

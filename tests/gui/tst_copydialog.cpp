@@ -48,6 +48,8 @@ private slots:
     void lockedSourceCustomerAndCount();
     void noUndoWithoutTheRunsIds();
     void groupsKeepPointingAtTheirOwnGroup();
+    void returnInTablesOnlyMoves_data() { backends_data(); }
+    void returnInTablesOnlyMoves();
 
 private:
     struct Fixture {
@@ -568,6 +570,51 @@ void TestCopyDialog::groupsKeepPointingAtTheirOwnGroup()
     QCOMPARE(settings->property(QStringLiteral("groups/2/name")).toString(), QStringLiteral("Uusi asiakasryhmä"));
     QCOMPARE(settings->property(QStringLiteral("groups/2/customers")).toString(),
              QStringLiteral("%1,%2,%3").arg(ids.at(0)).arg(ids.at(3)).arg(ids.at(1)));
+}
+
+
+// Return in a customer table moves the selected customers, as a double
+// click does, and nothing more: the invoices are made only by OK, which
+// Return still presses from outside the tables.
+void TestCopyDialog::returnInTablesOnlyMoves()
+{
+    OPEN_FIXTURE(fixture);
+    const QList<int> before = StoredInvoices::ids(fixture.registry.get());
+    CopyDialog dialog(fixture.registry.get());
+    load(dialog, fixture);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *available = dialog.findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
+    auto *selected = dialog.findChild<QTableWidget *>(QStringLiteral("selectedTableWidget"));
+    auto *groups = dialog.findChild<QListWidget *>(QStringLiteral("groupListWidget"));
+
+    // Bertta in by Return, Cecilia by Enter, then Cecilia out again.
+    available->setFocus();
+    available->setCurrentCell(0, 0);
+    QTest::keyClick(available, Qt::Key_Return);
+    available->setCurrentCell(0, 0);
+    QTest::keyClick(available, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(selected->rowCount(), 3);
+    QCOMPARE(selected->item(2, 1)->text(), QStringLiteral("Cecilia Tmi"));
+    selected->setFocus();
+    selected->setCurrentCell(2, 0);
+    QTest::keyClick(selected, Qt::Key_Return);
+    QCOMPARE(selected->rowCount(), 2);
+    QCOMPARE(available->rowCount(), 2);
+    // Return on the (empty) group list is no OK either.
+    groups->setFocus();
+    QTest::keyClick(groups, Qt::Key_Return);
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()), before);
+
+    // Outside the tables Return is the dialog's: OK makes Bertta's copy.
+    auto *select = dialog.findChild<QToolButton *>(QStringLiteral("selectToolButton"));
+    select->setFocus();
+    QTest::keyClick(select, Qt::Key_Return);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()).size(), before.size() + 1);
 }
 
 QTEST_MAIN(TestCopyDialog)

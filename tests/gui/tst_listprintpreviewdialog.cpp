@@ -4,6 +4,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
+#include "gui/settings/customerdialog.h"
 #include "gui/workflow/invoicelistprintpreviewdialog.h"
 #include "gui/workflow/paymentprintpreviewdialog.h"
 #include "gui/workflow/searchdialog.h"
@@ -303,8 +304,42 @@ void TestListPrintPreviewDialog::invoiceListSearch()
         QVERIFY(counter.count() > 2);
     }
     QCOMPARE(dialog.invoiceListPrintModel()->criteria()->numberFrom, 2);
-    const QString text = pageText(&dialog, folder.path());
+    QString text = pageText(&dialog, folder.path());
     QVERIFY(text.contains(QStringLiteral("Alfa Oy")));
+    QVERIFY(text.contains(QStringLiteral("Beeta Ky")));
+
+    // The customer picker works in this search too, although no main window
+    // ever searched: a letter in the customer field opens it.
+    QString phrase;
+    answerer.queueHandler([](QWidget *modal) {
+        auto *customer = modal->findChild<QLineEdit *>(QStringLiteral("customerLineEdit"));
+        QVERIFY(customer);
+        customer->setFocus();
+        // Typed once this handler has returned, so that the picker is met.
+        QTimer::singleShot(0, customer, [customer] { QTest::keyClick(customer, Qt::Key_B); });
+    });
+    answerer.queueHandler([&phrase](QWidget *modal) {
+        auto *picker = qobject_cast<CustomerDialog *>(modal);
+        QVERIFY(picker);
+        phrase = picker->findChild<QLineEdit *>(QStringLiteral("searchLineEdit"))->text();
+        picker->searchCustomer(QStringLiteral("Beeta"));
+        picker->accept();
+    });
+    answerer.queueHandler([](QWidget *modal) {
+        auto *search = qobject_cast<SearchDialog *>(modal);
+        QVERIFY(search);
+        QCOMPARE(search->findChild<QLineEdit *>(QStringLiteral("customerLineEdit"))->text(),
+                 QStringLiteral("Beeta Ky"));
+        search->findChild<QPushButton *>(QStringLiteral("searchPushButton"))->click();
+    });
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTest::keySequence(&dialog, QKeySequence(Qt::CTRL + Qt::Key_F));
+    QTRY_COMPARE(phrase, QStringLiteral("b"));
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(dialog.invoiceListPrintModel()->criteria()->customerId >= 0);
+    text = pageText(&dialog, folder.path());
+    QVERIFY(!text.contains(QStringLiteral("Alfa Oy")));
     QVERIFY(text.contains(QStringLiteral("Beeta Ky")));
     QVERIFY(answerer.messages().isEmpty());
 }

@@ -10,6 +10,7 @@
 #include "gui/workflow/copydialog.h"
 #include "gui/workflow/referencenumberdialog.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -18,6 +19,7 @@
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -168,6 +170,36 @@ void TestMainWindowGroupInvoicing::groupInvoicing()
     QCOMPARE(stored.property(QStringLiteral("copy/firstNumber")).toInt(), 2);
     QVERIFY(!stored.property(QStringLiteral("copy/firstId")).toString().isEmpty());
     QCOMPARE(stored.property(QStringLiteral("groups/0/name")).toString(), QStringLiteral("Uusi asiakasryhmä"));
+
+    // Undoing the run while its copy is in the form: the window does not
+    // go on showing, or saving, an invoice the database no longer has.
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(window->mainModel()->invoice()->number, 2);
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(window->mainModel()->isEditable());
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    m_answerer->queueHandler([&](QWidget *modal) {
+        auto *undo = modal->findChild<QPushButton *>(QStringLiteral("undoPushButton"));
+        QVERIFY(undo && undo->isEnabled());
+        ++handled;
+        QTimer::singleShot(0, undo, &QPushButton::click);
+    });
+    QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
+    QCOMPARE(handled, 3);
+    QCOMPARE(m_answerer->texts(), QStringList{"Laskut poistetaan väliltä 2-2. Jatketaanko?"});
+    m_answerer->clear();
+    QCOMPARE(window->mainModel()->invoiceCount(), 1);
+    QCOMPARE(window->mainModel()->invoice()->id, sourceId);
+    QCOMPARE(window->findChild<QSpinBox *>(QStringLiteral("numberSpinBox"))->value(), 1);
+    QVERIFY(!window->mainModel()->isEditable());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F6);
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(StoredInvoices::ids(fixture.registry.get()), QList<int>{sourceId});
 }
 
 void TestMainWindowGroupInvoicing::nothingToCopy()

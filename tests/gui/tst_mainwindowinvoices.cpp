@@ -1,5 +1,6 @@
 #include "core/customer.h"
 #include "core/invoice.h"
+#include "core/invoicecriteria.h"
 #include "core/invoiceitem.h"
 #include "core/settings.h"
 #include "db/database.h"
@@ -46,6 +47,10 @@ private slots:
     void copyKeepsRowsAndTerms();
     void editModeWithoutEditStoresNothingNew_data();
     void editModeWithoutEditStoresNothingNew();
+    void numberOutsideRangeRefused_data();
+    void numberOutsideRangeRefused();
+    void searchWithoutResultKeepsInvoice_data();
+    void searchWithoutResultKeepsInvoice();
 
 private:
     // Four invoices for two customers; see seed().
@@ -485,6 +490,115 @@ void TestMainWindowInvoices::editModeWithoutEditStoresNothingNew()
     QCOMPARE(after.sellerRef, QStringLiteral("Myyjä"));
     QCOMPARE(after.paymentTerms, stored.paymentTerms);
     QCOMPARE(after.type, stored.type);
+}
+
+
+void TestMainWindowInvoices::numberOutsideRangeRefused_data()
+{
+    addBackends();
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("accepted");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        const auto name = [&](const char *what) { return qPrintable(backend + QLatin1Char(' ') + what); };
+        QTest::newRow(name("zero")) << backend << "0" << false;
+        QTest::newRow(name("negative")) << backend << "-5" << false;
+        QTest::newRow(name("above the range")) << backend << "1000000000" << false;
+        QTest::newRow(name("highest")) << backend << "999999999" << true;
+        QTest::newRow(name("lowest")) << backend << "1" << true;
+    }
+}
+
+// The number field shows whatever number is stored, but a number typed in
+// must lie in 1-999 999 999 to be saved.
+void TestMainWindowInvoices::numberOutsideRangeRefused()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, typed);
+    QFETCH(bool, accepted);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    // Stored as number 2, so that every number typed is a change.
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        const int customer = TestCompany::addCustomer(query, QStringLiteral("Asiakas A"));
+        const QDate today = QDate::currentDate();
+        return TestCompany::addInvoice(query, 2, customer, today, today, 0, 0) >= 0;
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(model->isEditable());
+    auto *number = child<QSpinBox>(window, "numberSpinBox");
+    number->setFocus();
+    QTest::keyClick(number, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(number, typed);
+    QCOMPARE(number->value(), typed.toInt());
+    QTest::keyClick(window, Qt::Key_F6);
+
+    if (accepted) {
+        QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+        QVERIFY(!model->isEditable());
+        QCOMPARE(fixture.storedInvoiceNumbers(), QList<int>{typed.toInt()});
+        return;
+    }
+    QCOMPARE(m_answerer->texts(), QStringList{"Laskun numeron on oltava välillä 1–999 999 999."});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Information);
+    QVERIFY(model->isEditable());
+    QCOMPARE(number->value(), typed.toInt());
+    QCOMPARE(fixture.storedInvoiceNumbers(), QList<int>{2});
+}
+
+void TestMainWindowInvoices::searchWithoutResultKeepsInvoice_data()
+{
+    listClickAndNavigation_data();
+}
+
+// A search that finds nothing leaves the invoice in the form as it was:
+// no new invoice, no edit mode.
+void TestMainWindowInvoices::searchWithoutResultKeepsInvoice()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(open(fixture, backend, 4));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const int shownId = model->invoice()->id;
+    QCOMPARE(model->invoice()->number, 4);
+    QVERIFY(!model->isEditable());
+
+    // Numbers 900-999, typed end first so that no end is proposed.
+    m_answerer->queueHandler([](QWidget *modal) {
+        auto *start = modal->findChild<QLineEdit *>(QStringLiteral("startNumberLineEdit"));
+        auto *end = modal->findChild<QLineEdit *>(QStringLiteral("endNumberLineEdit"));
+        QVERIFY(start && end);
+        end->setFocus();
+        QTest::keyClicks(end, QStringLiteral("999"));
+        start->setFocus();
+        QTest::keyClicks(start, QStringLiteral("900"));
+        QTest::keyClick(start, Qt::Key_Return);
+    });
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(model->lastCriteria()->numberFrom, 900);
+    QCOMPARE(model->invoiceCount(), 0);
+    QCOMPARE(model->invoice()->id, shownId);
+    QCOMPARE(child<QSpinBox>(window, "numberSpinBox")->value(), 4);
+    QVERIFY(!model->isEditable());
+    QVERIFY(!child<QAction>(window, "actionEdit")->isChecked());
+    QVERIFY(child<QLabel>(window, "positionLabel")->text().isEmpty());
+    QCOMPARE(fixture.storedInvoiceNumbers(), (QList<int>{1, 2, 3, 4}));
+
+    // Running the same search again from its menu item changes nothing either.
+    child<QAction>(window, "actionSearchResults")->trigger();
+    QCOMPARE(model->invoice()->id, shownId);
+    QVERIFY(!model->isEditable());
+    QCOMPARE(fixture.storedInvoiceNumbers(), (QList<int>{1, 2, 3, 4}));
 }
 
 QTEST_MAIN(TestMainWindowInvoices)

@@ -11,6 +11,8 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
 #include "gui/main/paymenttablemodel.h"
+#include "gui/settings/customerdialog.h"
+#include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
@@ -18,12 +20,19 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QSettings>
 #include <QTableView>
 #include <QtTest>
 
+#include <climits>
 #include <memory>
+
+using namespace BankRecords;
 
 // Payments and interest on arrears in the main window's docks: the
 // defaults of a new payment, and interest rows computed, added to an
@@ -41,6 +50,12 @@ private slots:
     void interestRowsAndInvoice_data();
     void interestRowsAndInvoice();
     void interestButtonsAndMissingProduct();
+    void storedPaymentKept_data();
+    void storedPaymentKept();
+    void calculateFollowsBuyer();
+    void interestRowsStayWithTheirCompany();
+    void unsavedEditNotDropped_data();
+    void unsavedEditNotDropped();
 
 private:
     template<typename T>
@@ -50,6 +65,11 @@ private:
     }
     static void addBackends();
     static void click(QWidget *window, const char *button);
+    // A row of one piece at the price given (VAT included, 0 %), behind a
+    // total that a save computes again.
+    static bool addRow(Query *query, int invoiceId, long long cents);
+    static int storedBalance(Registry *registry, int invoiceId);
+    static int storedPaymentCount(Registry *registry, int invoiceId);
 
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
@@ -81,6 +101,41 @@ void TestMainWindowPayments::click(QWidget *window, const char *button)
     QTest::mouseClick(widget, Qt::LeftButton);
 }
 
+bool TestMainWindowPayments::addRow(Query *query, int invoiceId, long long cents)
+{
+    InvoiceItem item;
+    item.invoiceId = invoiceId;
+    item.productNumber = QStringLiteral("1");
+    item.productName = QStringLiteral("Työ");
+    item.text = QStringLiteral("");
+    item.unitCode = QStringLiteral("h");
+    item.quantity = 10000;
+    item.setAmountVatIncluded(cents * 100);
+    item.vatRate = 0;
+    return query->saveInvoiceItem(&item);
+}
+
+int TestMainWindowPayments::storedBalance(Registry *registry, int invoiceId)
+{
+    const std::unique_ptr<Query> query(registry->database()->query());
+    Invoice invoice;
+    if (!query->fetchInvoiceDetails(invoiceId) || !query->next())
+        return INT_MIN;
+    query->invoiceDetails(&invoice);
+    return invoice.balance;
+}
+
+int TestMainWindowPayments::storedPaymentCount(Registry *registry, int invoiceId)
+{
+    const std::unique_ptr<Query> query(registry->database()->query());
+    if (!query->fetchPayments(invoiceId))
+        return -1;
+    int count = 0;
+    while (query->next())
+        ++count;
+    return count;
+}
+
 void TestMainWindowPayments::newPaymentDefaults_data()
 {
     addBackends();
@@ -108,17 +163,7 @@ void TestMainWindowPayments::newPaymentDefaults()
         TestCompany::addBankAccount(query, QStringLiteral("Osuuspankki"));
         accountId = TestCompany::addBankAccount(query, QStringLiteral("Nordea"));
         invoiceId = TestCompany::addInvoice(query, 1, customerId, dueDate.addDays(-14), dueDate, 10000, 7000);
-        // The row behind the total of 100,00, which a save computes again.
-        InvoiceItem item;
-        item.invoiceId = invoiceId;
-        item.productNumber = QStringLiteral("1");
-        item.productName = QStringLiteral("Työ");
-        item.text = QStringLiteral("");
-        item.unitCode = QStringLiteral("h");
-        item.quantity = 10000;
-        item.setAmountVatIncluded(1000000);
-        item.vatRate = 0;
-        return accountId >= 0 && query->saveInvoiceItem(&item)
+        return accountId >= 0 && addRow(query, invoiceId, 10000)
                && TestCompany::addPayment(query, invoiceId, dueDate.addDays(-5), 3000) >= 0;
     }));
     const QVariant setting = defaultAccount == 0 ? QVariant(accountId) : defaultAccount == 2 ? QVariant(9999) : QVariant();
@@ -334,6 +379,251 @@ void TestMainWindowPayments::interestButtonsAndMissingProduct()
     view->selectRow(0);
     child<QAction>(window, "actionRemoveInterestRow")->trigger();
     QVERIFY(!create->isEnabled() && !add->isEnabled());
+}
+
+
+void TestMainWindowPayments::storedPaymentKept_data()
+{
+    addBackends();
+    QTest::addColumn<bool>("import");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        QTest::newRow(qPrintable(backend + " payment import")) << backend << true;
+        QTest::newRow(qPrintable(backend + " another program")) << backend << false;
+    }
+}
+
+// A payment stored behind the open invoice's back, by the payment import of
+// this window or by another program, is neither hidden by the window nor
+// undone when the invoice is saved afterwards.
+void TestMainWindowPayments::storedPaymentKept()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, import);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    int invoiceId = -1;
+    const QDate dueDate = QDate::currentDate().addDays(-3);
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
+        invoiceId = TestCompany::addInvoice(query, 1, customerId, dueDate.addDays(-14), dueDate, 10000, 10000);
+        Invoice invoice;
+        if (invoiceId < 0 || !query->fetchInvoiceDetails(invoiceId) || !query->next())
+            return false;
+        query->invoiceDetails(&invoice);
+        invoice.referenceNumber = QStringLiteral("12345");
+        return query->saveInvoice(&invoice) && addRow(query, invoiceId, 10000)
+               && TestCompany::addBankAccount(query, QStringLiteral("Aktia")) >= 0;
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    auto *balance = child<QLabel>(window, "balanceLabel");
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QCOMPARE(model->invoice()->id, invoiceId);
+    QCOMPARE(balance->text(), QStringLiteral("100,00"));
+
+    if (import) {
+        IrpTransaction payment;
+        payment.accountNumber = QStringLiteral("12345600000785");
+        payment.referenceNumber = QStringLiteral("12345").rightJustified(20, QLatin1Char('0'));
+        payment.amount = QStringLiteral("0000010000");
+        QFile file(fixture.company()->folder() + QStringLiteral("/viitemaksut.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(lines({IrpBatch().line(), payment.line(), irpSumUp(1, 10000)}));
+        file.close();
+        fixture.registry()->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"),
+                                                    file.fileName());
+        // Save in the import dialog, then close it.
+        m_answerer->queueHandler([](QWidget *modal) {
+            auto *box = modal->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QPushButton *save = box ? box->button(QDialogButtonBox::Save) : nullptr;
+            QVERIFY(save && save->isEnabled());
+            QTimer::singleShot(0, save, &QPushButton::click);
+        });
+        QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(m_answerer->texts(), QStringList{"Tietokantaan lisättiin 1 maksusuoritus."});
+        m_answerer->clear();
+        // The form shows what the import stored, without being asked.
+        QCOMPARE(balance->text(), QStringLiteral("0,00"));
+        QCOMPARE(model->paymentTableModel()->rowCount(), 1);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+    } else {
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
+                           "'%2', NULL, 10000)")
+                .arg(invoiceId)
+                .arg(dueDate.toString(Qt::ISODate))));
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoiceId)));
+    }
+    QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
+
+    // Edit and save without changing anything.
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(model->isEditable());
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
+    QCOMPARE(storedPaymentCount(fixture.registry(), invoiceId), 1);
+    QCOMPARE(balance->text(), QStringLiteral("0,00"));
+    QCOMPARE(model->paymentTableModel()->rowCount(), 1);
+}
+
+// "Laske" needs a buyer: a new invoice gets it as soon as the buyer is
+// chosen, and loses it when the buyer is cleared.
+void TestMainWindowPayments::calculateFollowsBuyer()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open(QStringLiteral("sqlite"), [](Query *query) {
+        return TestCompany::addCustomer(query, QStringLiteral("Mäkinen Oy")) >= 0;
+    }));
+    MainWindow *window = fixture.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *calculate = child<QPushButton>(window, "calculatePushButton");
+    QTest::keyClick(window, Qt::Key_F7);
+    QVERIFY(!calculate->isEnabled());
+
+    // Typing in the buyer field opens the customer picker; accepting its
+    // match sets the buyer.
+    QString phrase;
+    m_answerer->queueHandler([&phrase](QWidget *modal) {
+        auto *picker = qobject_cast<CustomerDialog *>(modal);
+        QVERIFY(picker);
+        phrase = picker->findChild<QLineEdit *>(QStringLiteral("searchLineEdit"))->text();
+        picker->accept();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QCOMPARE(phrase, QStringLiteral("m"));
+    QCOMPARE(child<QLineEdit>(window, "nameLineEdit")->text(), QStringLiteral("Mäkinen Oy"));
+    QVERIFY(calculate->isEnabled());
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    click(window, "calculatePushButton");
+    QCOMPARE(window->mainModel()->interestTableModel()->rowCount(), 1);
+}
+
+
+// The interest rows name invoices and a customer of one company: opening
+// another company (F10) starts the calculation afresh.
+void TestMainWindowPayments::interestRowsStayWithTheirCompany()
+{
+    WindowFixture fixture;
+    QVERIFY(fixture.open(QStringLiteral("sqlite"), [](Query *query) {
+        const int customer = TestCompany::addCustomer(query, QStringLiteral("Asiakas A"));
+        const QDate due = QDate::currentDate().addDays(-10);
+        return TestCompany::addInvoice(query, 1, customer, due.addDays(-14), due, 10000, 10000) >= 0;
+    }));
+    QSettings *settings = fixture.registry()->appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"), 2);
+    settings->setArrayIndex(1);
+    settings->setValue(QStringLiteral("number"), 2);
+    settings->setValue(QStringLiteral("name"), QStringLiteral("Toinen Oy"));
+    settings->setValue(QStringLiteral("filename"), fixture.company()->folder() + QStringLiteral("/toinen.sqlite"));
+    settings->endArray();
+    settings->endGroup();
+
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
+    click(window, "calculatePushButton");
+    auto *interestView = child<QTableView>(window, "interestTableView");
+    QCOMPARE(interestView->model()->rowCount(), 1);
+
+    m_answerer->queueHandler([](QWidget *modal) {
+        auto *view = modal->findChild<QTableView *>(QStringLiteral("tableView"));
+        QVERIFY(view);
+        for (int row = 0; row < view->model()->rowCount(); ++row) {
+            if (view->model()->index(row, 0).data().toString() == QLatin1String("2"))
+                view->setCurrentIndex(view->model()->index(row, 0));
+        }
+        QTest::mouseClick(modal->findChild<QPushButton *>(QStringLiteral("openPushButton")), Qt::LeftButton);
+    });
+    QTest::keyClick(window, Qt::Key_F10);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(fixture.registry()->databaseNumber(), 2);
+    QCOMPARE(interestView->model()->rowCount(), 0);
+    QCOMPARE(model->interestTableModel()->customerId(), -1);
+    QVERIFY(!child<QPushButton>(window, "createInterestInvoicePushButton")->isEnabled());
+    QVERIFY(!child<QPushButton>(window, "addInterestRowsPushButton")->isEnabled());
+}
+
+
+void TestMainWindowPayments::unsavedEditNotDropped_data()
+{
+    addBackends();
+    QTest::addColumn<bool>("reload");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        QTest::newRow(qPrintable(backend + " keep the edit")) << backend << false;
+        QTest::newRow(qPrintable(backend + " load the stored invoice")) << backend << true;
+    }
+}
+
+// A payment stored while the reference number dialog is open, over an edit
+// not yet saved: the window asks before it reads the invoice again, and
+// keeping the edit still keeps the payment.
+void TestMainWindowPayments::unsavedEditNotDropped()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, reload);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    int invoiceId = -1;
+    const QDate dueDate = QDate::currentDate().addDays(-3);
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
+        invoiceId = TestCompany::addInvoice(query, 1, customerId, dueDate.addDays(-14), dueDate, 10000, 10000);
+        return invoiceId >= 0 && addRow(query, invoiceId, 10000);
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F6);
+    auto *sellerRef = child<QLineEdit>(window, "sellerRefLineEdit");
+    sellerRef->setFocus();
+    QTest::keyClicks(sellerRef, QStringLiteral("Myyja"));
+
+    m_answerer->queueAnswer(reload ? QMessageBox::Yes : QMessageBox::No);
+    m_answerer->queueHandler([&](QWidget *modal) {
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
+                           "'%2', NULL, 10000)")
+                .arg(invoiceId)
+                .arg(dueDate.toString(Qt::ISODate))));
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoiceId)));
+        qobject_cast<QDialog *>(modal)->reject();
+    });
+    QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+    QCOMPARE(m_answerer->texts(),
+             QStringList{"Lasku 1 on muuttunut tietokannassa. Haluatko ladata tallennetun laskun? Tekemäsi "
+                         "tallentamattomat muutokset menetetään."});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
+    m_answerer->clear();
+    QVERIFY(model->isEditable());
+    QCOMPARE(sellerRef->text(), reload ? QString() : QStringLiteral("Myyja"));
+    QCOMPARE(model->paymentTableModel()->rowCount(), reload ? 1 : 0);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
+    QCOMPARE(storedPaymentCount(fixture.registry(), invoiceId), 1);
+    QCOMPARE(child<QLabel>(window, "balanceLabel")->text(), QStringLiteral("0,00"));
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    Invoice stored;
+    QVERIFY(query->fetchInvoiceDetails(invoiceId) && query->next());
+    query->invoiceDetails(&stored);
+    QCOMPARE(stored.sellerRef, reload ? QString() : QStringLiteral("Myyja"));
 }
 
 QTEST_MAIN(TestMainWindowPayments)

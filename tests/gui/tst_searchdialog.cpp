@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
+#include "gui/settings/customerdialog.h"
 #include "gui/workflow/searchdialog.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
@@ -69,7 +70,6 @@ void TestSearchDialog::init()
 
 void TestSearchDialog::cleanup()
 {
-    SearchDialog::setCustomerPicker(SearchDialog::CustomerPicker());
     m_dialog.reset();
     m_registry.reset();
     m_folder.reset();
@@ -151,8 +151,8 @@ void TestSearchDialog::criteriaRoundTrip()
 
 void TestSearchDialog::clearedCriteria()
 {
-    // No customer picker installed: its button is off.
-    QVERIFY(!m_dialog->findChild<QAbstractButton *>(QStringLiteral("customerToolButton"))->isEnabled());
+    // The customer picker is there without any caller installing one.
+    QVERIFY(m_dialog->findChild<QAbstractButton *>(QStringLiteral("customerToolButton"))->isEnabled());
     InvoiceCriteria criteria;
     m_dialog->fromCriteria(&criteria);
     for (const char *name : {"typeInvoiceCheckBox", "typeIntInvoiceCheckBox", "typeCreditNoteCheckBox",
@@ -350,40 +350,85 @@ void TestSearchDialog::rowKeys()
 
 void TestSearchDialog::customerKeys()
 {
+    // The dialog brings its own customer picker: nothing has to be
+    // installed by a caller that ran before.
+    TestCompany company(QStringLiteral("sqlite"));
+    Registry registry;
+    MainModel model(&registry);
+    QVERIFY(company.open(&registry, &model));
+    int kuusela = -1;
+    {
+        std::unique_ptr<Query> query(registry.database()->query());
+        kuusela = TestCompany::addCustomer(query.get(), QStringLiteral("Kuusela Oy"));
+        QVERIFY(kuusela >= 0);
+        QVERIFY(TestCompany::addCustomer(query.get(), QStringLiteral("Ärrä Ky")) >= 0);
+    }
+    QVERIFY(model.fetchData());
+
+    ModalAnswerer answerer;
     QStringList phrases;
-    int answer = -1;
-    SearchDialog::setCustomerPicker([&phrases, &answer](Registry *, const QString &phrase, int *customerId) {
-        phrases << phrase;
-        *customerId = answer;
-        return answer != -2;
-    });
-    m_dialog = std::make_unique<SearchDialog>(m_registry.get());
-    QVERIFY(m_dialog->findChild<QAbstractButton *>(QStringLiteral("customerToolButton"))->isEnabled());
-    showDialog();
-    QLineEdit *start = field("startDateLineEdit");
-    QLineEdit *customer = field("customerLineEdit");
+    // Notes the phrase the picker opened with; then chooses the customer
+    // the test names (accepting), or cancels when it names none.
+    QString choice;
+    const auto answer = [&](QWidget *modal) {
+        auto *picker = qobject_cast<CustomerDialog *>(modal);
+        QVERIFY(picker);
+        phrases << picker->findChild<QLineEdit *>(QStringLiteral("searchLineEdit"))->text();
+        if (choice.isEmpty()) {
+            picker->reject();
+            return;
+        }
+        picker->searchCustomer(choice);
+        picker->accept();
+    };
+    SearchDialog dialog(&registry);
+    QVERIFY(dialog.findChild<QAbstractButton *>(QStringLiteral("customerToolButton"))->isEnabled());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *start = dialog.findChild<QLineEdit *>(QStringLiteral("startDateLineEdit"));
+    auto *customer = dialog.findChild<QLineEdit *>(QStringLiteral("customerLineEdit"));
+    InvoiceCriteria criteria;
+
     // A letter in the first date field opens the picker with it.
+    choice = QStringLiteral("Kuusela");
+    answerer.queueHandler(answer);
     start->setFocus();
     QTest::keyClicks(start, QStringLiteral("k"));
     QCOMPARE(phrases, QStringList{"k"});
     QVERIFY(start->text().isEmpty());
+    QCOMPARE(customer->text(), QStringLiteral("Kuusela Oy"));
+    dialog.toCriteria(&criteria);
+    QCOMPARE(criteria.customerId, kuusela);
     // Digits there are a date.
     QTest::keyClicks(start, QStringLiteral("1"));
     QCOMPARE(phrases.size(), 1);
     QCOMPARE(start->text(), QStringLiteral("1"));
+    start->clear();
 
+    // In the customer field letters and digits open it; a cancelled
+    // picker keeps the customer.
+    choice.clear();
+    answerer.queueHandler(answer);
     customer->setFocus();
     QTest::keyClicks(customer, QStringLiteral("7"));
+    QCOMPARE(customer->text(), QStringLiteral("Kuusela Oy"));
+    choice = QStringLiteral("Ärrä");
+    answerer.queueHandler(answer);
     QTest::keyClicks(customer, QStringLiteral("Ä"));
-    QCOMPARE(phrases, QStringList({"k", "7", "Ä"}));
-    customer->setText(QStringLiteral("Jokin"));
+    QCOMPARE(phrases.size(), 3);
+    QCOMPARE(phrases.at(1), QStringLiteral("7"));
+    QCOMPARE(phrases.at(2), QStringLiteral("Ä"));
+    QCOMPARE(customer->text(), QStringLiteral("Ärrä Ky"));
+    // Backspace clears the customer.
     QTest::keyClick(customer, Qt::Key_Backspace);
     QVERIFY(customer->text().isEmpty());
-    InvoiceCriteria criteria;
-    m_dialog->toCriteria(&criteria);
+    dialog.toCriteria(&criteria);
     QCOMPARE(criteria.customerId, -1);
     // The tool button opens the picker with no phrase.
-    m_dialog->findChild<QAbstractButton *>(QStringLiteral("customerToolButton"))->click();
+    choice.clear();
+    answerer.queueHandler(answer);
+    QTest::mouseClick(dialog.findChild<QAbstractButton *>(QStringLiteral("customerToolButton")), Qt::LeftButton);
+    QCOMPARE(phrases.size(), 4);
     QCOMPARE(phrases.last(), QString());
 }
 
