@@ -35,6 +35,10 @@ public:
     virtual bool commit();
     virtual bool rollback();
     bool isInTransaction() const { return m_inTransaction; }
+    // Opened for reading only, because the user cannot write the database;
+    // notice() then says so, for the caller to show after a successful open.
+    bool isReadOnly() const { return m_readOnly; }
+    QString notice() const { return m_notice; }
     virtual QString lastError() const;
     virtual Query *query();
 
@@ -70,11 +74,18 @@ protected:
     void clearErrorText();
     // For backends that begin their transactions themselves.
     void setInTransaction(bool inTransaction) { m_inTransaction = inTransaction; }
+    void setReadOnly(bool readOnly, const QString &notice)
+    {
+        m_readOnly = readOnly;
+        m_notice = notice;
+    }
 
 private:
     QString m_connectionName;
     bool m_createIfNotExist = false;
     bool m_inTransaction = false;
+    bool m_readOnly = false;
+    QString m_notice;
     // Failures the connection itself does not record (a failed upgrade step,
     // a refused version, a missing file); lastError() prefers it.
     QString m_errorText;
