@@ -24,7 +24,54 @@ const QRegularExpression &shortVariablePattern()
     return pattern;
 }
 
+// Either kind of variable, the named one tried first at each place as the
+// two passes of substitute() would find it.
+const QRegularExpression &anyVariablePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("\\{\\{\\s?([\\p{L}\\p{Nd}\\p{M}_/]+)\\s?\\}\\}|\\{\\s?(.{1,4}?)\\s?\\}"),
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::DotMatchesEverythingOption);
+    return pattern;
+}
+
 } // namespace
+
+QVector<TemplateString::Placeholder> TemplateString::placeholders(const QString &text)
+{
+    QVector<Placeholder> result;
+    QRegularExpressionMatchIterator it = anyVariablePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result.append({match.capturedStart(), match.capturedLength()});
+    }
+    return result;
+}
+
+QString TemplateString::valueOfPlaceholder(const QString &placeholder, const VariableLookup &variables,
+                                           std::optional<int> invoiceNumber, std::optional<int> customerNumber)
+{
+    const QRegularExpressionMatch match = anyVariablePattern().match(
+        placeholder, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
+    if (!match.hasMatch() || match.capturedLength() != placeholder.length())
+        return placeholder;
+    if (match.capturedStart(1) >= 0)
+        return variables ? variables(match.captured(1)) : QString();
+    return valueForShortVariable(match.captured(2).trimmed(), invoiceNumber, customerNumber);
+}
+
+QString TemplateString::substituteOnce(const QString &text, const VariableLookup &variables,
+                                       std::optional<int> invoiceNumber, std::optional<int> customerNumber)
+{
+    QString result;
+    int position = 0;
+    for (const Placeholder &place : placeholders(text)) {
+        result += text.midRef(position, place.start - position);
+        result += valueOfPlaceholder(text.mid(place.start, place.length), variables, invoiceNumber, customerNumber);
+        position = place.start + place.length;
+    }
+    result += text.midRef(position);
+    return result;
+}
 
 QString TemplateString::substitute(const QString &text, const VariableLookup &variables,
                                    std::optional<int> invoiceNumber, std::optional<int> customerNumber,

@@ -2,6 +2,7 @@
 #define NORVELA_TEMPLATESTRING_H
 
 #include <QString>
+#include <QVector>
 
 #include <functional>
 #include <optional>
@@ -23,6 +24,27 @@ public:
     static QString substitute(const QString &text, const VariableLookup &variables,
                               std::optional<int> invoiceNumber, std::optional<int> customerNumber,
                               bool escape);
+
+    // Where a variable of either kind stands in a text.
+    struct Placeholder
+    {
+        int start;
+        int length;
+    };
+
+    // The variables of the text itself, left to right.
+    static QVector<Placeholder> placeholders(const QString &text);
+
+    // The value of one variable as placeholders() found it ("{{ name }}",
+    // "{I6}"), never escaped.
+    static QString valueOfPlaceholder(const QString &placeholder, const VariableLookup &variables,
+                                      std::optional<int> invoiceNumber, std::optional<int> customerNumber);
+
+    // Expands the variables of the text in one pass: an inserted value is
+    // never searched again, so a "{C}" or "{{ x }}" in a customer's own data
+    // stays as it was typed.
+    static QString substituteOnce(const QString &text, const VariableLookup &variables,
+                                  std::optional<int> invoiceNumber, std::optional<int> customerNumber);
 
     static QString substituteNamedVariables(const QString &text, const VariableLookup &variables,
                                             bool escape);

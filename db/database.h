@@ -42,6 +42,10 @@ public:
     // and stay painted; the wait itself and its outcome stay the same.
     // Empty: the wait runs without calls.
     void setWaitHandler(const std::function<void()> &handler) { m_waitHandler = handler; }
+    // Opened for reading only, because the user cannot write the database;
+    // notice() then says so, for the caller to show after a successful open.
+    bool isReadOnly() const { return m_readOnly; }
+    QString notice() const { return m_notice; }
     virtual QString lastError() const;
     virtual Query *query();
 
@@ -78,11 +82,18 @@ protected:
     // For backends that begin their transactions themselves.
     void setInTransaction(bool inTransaction) { m_inTransaction = inTransaction; }
     const std::function<void()> &waitHandler() const { return m_waitHandler; }
+    void setReadOnly(bool readOnly, const QString &notice)
+    {
+        m_readOnly = readOnly;
+        m_notice = notice;
+    }
 
 private:
     QString m_connectionName;
     bool m_createIfNotExist = false;
     bool m_inTransaction = false;
+    bool m_readOnly = false;
+    QString m_notice;
     // Failures the connection itself does not record (a failed upgrade step,
     // a refused version, a missing file); lastError() prefers it.
     QString m_errorText;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,6 +20,9 @@ const char databasesGroup[] = "databases";
 const char entriesArray[] = "settings";
 const char numberKey[] = "number";
 const char passwordKey[] = "password";
+// The settings file (its real path) whose store got the entry's password,
+// kept in the entry itself; the store is named after it.
+const char storedWithKey[] = "storedWith";
 
 QString keyFor(int number)
 {
@@ -28,9 +32,17 @@ QString keyFor(int number)
 struct PlainPassword
 {
     int index;
-    int number;
+    QString key;
     QString password;
 };
+
+// Only a store of this user's own that nobody else can read is believed.
+bool isPrivateFile(const QString &fileName)
+{
+    struct stat status;
+    return ::stat(QFile::encodeName(fileName).constData(), &status) == 0 && S_ISREG(status.st_mode)
+        && status.st_uid == ::geteuid() && (status.st_mode & 077) == 0;
+}
 
 } // namespace
 
@@ -41,7 +53,29 @@ DatabasePasswordStore::DatabasePasswordStore(QSettings *settings)
 
 QString DatabasePasswordStore::fileNameFor(const QString &settingsFileName)
 {
-    return QFileInfo(settingsFileName).absoluteFilePath() + QStringLiteral(".passwords");
+    const QFileInfo info(settingsFileName);
+    QString real = info.canonicalFilePath();
+    if (real.isEmpty()) {
+        // Not written yet: the link may still be in its folder's path.
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        real = folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
+    }
+    return real + QStringLiteral(".passwords");
+}
+
+QString DatabasePasswordStore::entryKey(int number, const QString &host, int port, const QString &databaseName,
+                                        const QString &userName)
+{
+    return QStringLiteral("%1 %2@%3:%4/%5").arg(number).arg(userName, host).arg(port).arg(databaseName);
+}
+
+QString DatabasePasswordStore::currentEntryKey() const
+{
+    return entryKey(m_settings->value(QLatin1String(numberKey)).toInt(),
+                    m_settings->value(QStringLiteral("host")).toString(),
+                    m_settings->value(QStringLiteral("port")).toInt(),
+                    m_settings->value(QStringLiteral("databaseName")).toString(),
+                    m_settings->value(QStringLiteral("username")).toString());
 }
 
 QString DatabasePasswordStore::fileName() const
@@ -55,7 +89,15 @@ QString DatabasePasswordStore::password(int number)
     QJsonObject passwords;
     if (!readPasswords(&passwords))
         return QString();
-    return passwords.value(keyFor(number)).toString();
+    const QString key = keyFor(number);
+    if (passwords.contains(key))
+        return passwords.value(key).toString();
+    const QString prefix = key + QLatin1Char(' ');
+    for (auto it = passwords.constBegin(); it != passwords.constEnd(); ++it) {
+        if (it.key().startsWith(prefix))
+            return it.value().toString();
+    }
+    return QString();
 }
 
 bool DatabasePasswordStore::setPassword(int number, const QString &password)
@@ -64,20 +106,30 @@ bool DatabasePasswordStore::setPassword(int number, const QString &password)
     QJsonObject passwords;
     if (!readPasswords(&passwords))
         return false;
+    // One password for every entry of the number: the entries' own ones go.
     const QString key = keyFor(number);
-    if (password.isEmpty()) {
-        if (!passwords.contains(key))
-            return true;
-        passwords.remove(key);
-    } else {
-        if (passwords.value(key).toString() == password)
-            return true;
-        passwords.insert(key, password);
+    const QString prefix = key + QLatin1Char(' ');
+    QJsonObject wanted;
+    for (auto it = passwords.constBegin(); it != passwords.constEnd(); ++it) {
+        if (it.key() != key && !it.key().startsWith(prefix))
+            wanted.insert(it.key(), it.value());
     }
-    return writePasswords(passwords);
+    if (!password.isEmpty())
+        wanted.insert(key, password);
+    if (wanted == passwords)
+        return true;
+    return writePasswords(wanted);
 }
 
 bool DatabasePasswordStore::replacePasswords(const QHash<int, QString> &passwords)
+{
+    QHash<QString, QString> byKey;
+    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
+        byKey.insert(keyFor(it.key()), it.value());
+    return replaceEntryPasswords(byKey);
+}
+
+bool DatabasePasswordStore::replaceEntryPasswords(const QHash<QString, QString> &passwords)
 {
     m_lastError.clear();
     QJsonObject current;
@@ -86,27 +138,70 @@ bool DatabasePasswordStore::replacePasswords(const QHash<int, QString> &password
     QJsonObject wanted;
     for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
         if (!it.value().isEmpty())
-            wanted.insert(keyFor(it.key()), it.value());
+            wanted.insert(it.key(), it.value());
     }
     if (wanted == current)
         return true;
     return writePasswords(wanted);
 }
 
+void DatabasePasswordStore::markEntry(bool hasPassword)
+{
+    if (hasPassword)
+        m_settings->setValue(QLatin1String(storedWithKey), fileName().chopped(int(qstrlen(".passwords"))));
+    else
+        m_settings->remove(QLatin1String(storedWithKey));
+}
+
 QString DatabasePasswordStore::entryPassword()
 {
+    m_lastError.clear();
     const QString plain = m_settings->value(QLatin1String(passwordKey)).toString();
-    if (!plain.isEmpty()) {
-        m_lastError.clear();
+    if (!plain.isEmpty())
         return plain;
+    const QString key = currentEntryKey();
+    const QString numberOnly = keyFor(m_settings->value(QLatin1String(numberKey)).toInt());
+    QJsonObject passwords;
+    if (readPasswords(&passwords)) {
+        if (passwords.contains(key))
+            return passwords.value(key).toString();
+        // Stored by a version that kept one password per number.
+        if (passwords.contains(numberOnly))
+            return passwords.value(numberOnly).toString();
     }
-    return password(m_settings->value(QLatin1String(numberKey)).toInt());
+    const QString storedWith = m_settings->value(QLatin1String(storedWithKey)).toString();
+    if (storedWith.isEmpty())
+        return QString();
+    const QString storedIn = fileNameFor(storedWith);
+    // The settings file was moved or copied: the store it was written with
+    // may still be where it was.
+    QJsonObject moved;
+    QString error;
+    if (storedIn != fileName() && isPrivateFile(storedIn) && readPasswordFile(storedIn, &moved, &error)
+        && moved.contains(key)) {
+        m_lastError.clear();
+        return moved.value(key).toString();
+    }
+    m_lastError = tr("Yrityksen tietokannan salasanaa ei löytynyt salasanatiedostosta %1. Jos asetustiedosto "
+                     "on siirretty tai kopioitu, anna salasana uudelleen yritysluettelossa.")
+                      .arg(fileName());
+    return QString();
 }
 
 bool DatabasePasswordStore::setEntryPassword(const QString &password)
 {
-    if (!setPassword(m_settings->value(QLatin1String(numberKey)).toInt(), password))
+    m_lastError.clear();
+    QJsonObject passwords;
+    if (!readPasswords(&passwords))
         return false;
+    const QString key = currentEntryKey();
+    if (password.isEmpty())
+        passwords.remove(key);
+    else
+        passwords.insert(key, password);
+    if (!writePasswords(passwords))
+        return false;
+    markEntry(!password.isEmpty());
     m_settings->remove(QLatin1String(passwordKey));
     return true;
 }
@@ -120,8 +215,7 @@ bool DatabasePasswordStore::movePlainPasswords()
     for (int i = 0; i < size; ++i) {
         m_settings->setArrayIndex(i);
         if (m_settings->contains(QLatin1String(passwordKey))) {
-            found.append({i, m_settings->value(QLatin1String(numberKey)).toInt(),
-                          m_settings->value(QLatin1String(passwordKey)).toString()});
+            found.append({i, currentEntryKey(), m_settings->value(QLatin1String(passwordKey)).toString()});
         }
     }
     m_settings->endArray();
@@ -138,9 +232,8 @@ bool DatabasePasswordStore::movePlainPasswords()
         // file holds for the entry is what it has been using.
         if (entry.password.isEmpty())
             continue;
-        const QString key = keyFor(entry.number);
-        if (passwords.value(key).toString() != entry.password) {
-            passwords.insert(key, entry.password);
+        if (passwords.value(entry.key).toString() != entry.password) {
+            passwords.insert(entry.key, entry.password);
             changed = true;
         }
     }
@@ -152,6 +245,7 @@ bool DatabasePasswordStore::movePlainPasswords()
     for (const PlainPassword &entry : qAsConst(found)) {
         m_settings->setArrayIndex(entry.index);
         m_settings->remove(QLatin1String(passwordKey));
+        markEntry(!entry.password.isEmpty());
     }
     m_settings->endArray();
     m_settings->endGroup();
@@ -170,20 +264,25 @@ QString DatabasePasswordStore::lastError() const
 
 bool DatabasePasswordStore::readPasswords(QJsonObject *passwords)
 {
-    QFile file(fileName());
-    if (!file.exists()) {
+    if (!QFile::exists(fileName())) {
         *passwords = QJsonObject();
         return true;
     }
+    return readPasswordFile(fileName(), passwords, &m_lastError);
+}
+
+bool DatabasePasswordStore::readPasswordFile(const QString &fileName, QJsonObject *passwords, QString *error)
+{
+    QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
-        m_lastError = tr("Salasanatiedoston %1 lukeminen epäonnistui: %2").arg(file.fileName(), file.errorString());
+        *error = tr("Salasanatiedoston %1 lukeminen epäonnistui: %2").arg(file.fileName(), file.errorString());
         return false;
     }
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
         // Overwriting a damaged file would lose the passwords it still holds.
-        m_lastError = tr("Salasanatiedosto %1 on vioittunut.").arg(file.fileName());
+        *error = tr("Salasanatiedosto %1 on vioittunut.").arg(file.fileName());
         return false;
     }
     *passwords = document.object();

@@ -38,7 +38,10 @@ bool PostgreSQLDatabase::open(QSettings *settings)
     const QString userName = settings->value(QStringLiteral("username"), QStringLiteral("norvela")).toString();
     // Kept beside the settings file where only the user can read it; a plain
     // value of an older settings file is still honoured.
-    const QString password = DatabasePasswordStore(settings).entryPassword();
+    DatabasePasswordStore passwords(settings);
+    const QString password = passwords.entryPassword();
+    // Why a login without the stored password fails: say so first.
+    const QString passwordProblem = passwords.lastError();
 
     m_exists = true;
     if (host.isEmpty() || databaseName.isEmpty()) {
@@ -65,7 +68,7 @@ bool PostgreSQLDatabase::open(QSettings *settings)
 
     QString error;
     if (!connect(connectionName(), databaseName, &error)) {
-        setErrorText(error);
+        setErrorText(passwordProblem.isEmpty() ? error : passwordProblem + QLatin1Char(' ') + error);
         // The server words its messages in its own language, so whether the
         // database is missing is asked from the maintenance database on a
         // connection of its own; the named connection stays as it failed.

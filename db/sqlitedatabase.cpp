@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -11,6 +12,13 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStorageInfo>
+#include <QUrl>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +33,55 @@ bool setBusyTimeout(const QSqlDatabase &db, int milliseconds)
     return pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
 }
 
+// The first 100 bytes of an SQLite file.
+const int headerSize = 100;
+const char headerMagic[] = "SQLite format 3";
+
+bool readHeader(const QString &path, QByteArray *header, qint64 *size)
+{
+    // O_NONBLOCK: should the path have become a FIFO since it was looked
+    // at, opening it must not wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    *size = status.st_size;
+    header->resize(headerSize);
+    ssize_t got = 0;
+    while (got < headerSize) {
+        const ssize_t n = ::read(fd, header->data() + got, size_t(headerSize - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    header->resize(int(got));
+    return true;
+}
+
+quint32 bigEndian(const QByteArray &bytes, int offset, int length)
+{
+    quint32 value = 0;
+    for (int i = 0; i < length; ++i)
+        value = (value << 8) | quint8(bytes.at(offset + i));
+    return value;
+}
+
+// Whether the file keeps its journal as a write-ahead log (header bytes 18
+// and 19), which even a reader needs an index file beside it for.
+bool usesWriteAheadLog(const QString &path)
+{
+    QByteArray header;
+    qint64 size = 0;
+    return readHeader(path, &header, &size) && header.size() >= 20 && (header.at(18) == 2 || header.at(19) == 2);
+}
+
 } // namespace
 
 SQLiteDatabase::SQLiteDatabase(QObject *parent)
@@ -35,13 +92,17 @@ SQLiteDatabase::SQLiteDatabase(QObject *parent)
 bool SQLiteDatabase::open(QSettings *settings)
 {
     clearErrorText();
+    setReadOnly(false, QString());
     const QString path = settings->value(QStringLiteral("filename")).toString();
     if (path.isEmpty()) {
         setErrorText(tr("Tietokantatiedoston nimeä ei ole annettu."));
         return false;
     }
 
-    const bool existed = QFile::exists(path);
+    const QFileInfo info(path);
+    // A dangling link or a FIFO is there too, though QFile::exists() does
+    // not always say so.
+    const bool existed = info.exists() || info.isSymLink();
     m_exists = existed;
     qCDebug(logDatabase).noquote() << QStringLiteral("Avataan tietokanta sqlite://%1").arg(path);
 
@@ -51,14 +112,48 @@ bool SQLiteDatabase::open(QSettings *settings)
         setErrorText(tr("Tietokantatiedostoa %1 ei löytynyt.").arg(path));
         return false;
     }
+    // SQLite would take a folder's or a stranger's error text, hang on a
+    // FIFO, or make an empty file into a new database.
+    if (existed) {
+        const QString refusal = checkDatabaseFile(path);
+        if (!refusal.isEmpty()) {
+            setErrorText(refusal);
+            return false;
+        }
+    }
 
+    const bool readOnly = existed && !isWritable(path);
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
-    db.setDatabaseName(path);
     // Another program writing the same file holds its lock for a moment;
     // waiting for it is better than failing the command at once.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMilliseconds));
-    if (!db.open())
+    QString options = QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMilliseconds);
+    if (readOnly) {
+        // A reader of a file in write-ahead-log mode would make the log and
+        // its index beside the file, with the file's own read-only mode,
+        // and every later program would find them unwritable; in a folder
+        // it cannot write, it could not open the file at all. With neither
+        // there, the file holds every commit, and it is read as it is.
+        options += QStringLiteral(";QSQLITE_OPEN_READONLY");
+        const bool logPresent =
+            QFileInfo::exists(path + QStringLiteral("-wal")) && QFileInfo::exists(path + QStringLiteral("-shm"));
+        if (usesWriteAheadLog(path) && !logPresent) {
+            options += QStringLiteral(";QSQLITE_OPEN_URI");
+            QUrl url = QUrl::fromLocalFile(info.absoluteFilePath());
+            url.setQuery(QStringLiteral("immutable=1"));
+            db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        } else {
+            db.setDatabaseName(path);
+        }
+    } else {
+        if (existed)
+            repairLogPermissions(path);
+        db.setDatabaseName(path);
+    }
+    db.setConnectOptions(options);
+    if (!db.open()) {
+        setErrorText(tr("Tietokantatiedoston %1 avaaminen epäonnistui: %2").arg(path, db.lastError().text()));
         return false;
+    }
 
     if (!existed) {
         const QString companyName = settings->value(QStringLiteral("name")).toString();
@@ -71,9 +166,112 @@ bool SQLiteDatabase::open(QSettings *settings)
             return false;
         }
     }
+    if (readOnly) {
+        setReadOnly(true, tr("Tietokantatiedostoon %1 ei voi kirjoittaa, joten se avattiin vain luettavaksi. "
+                             "Muutoksia ei voi tallentaa. Jos haluat muokata tietoja, anna itsellesi "
+                             "kirjoitusoikeus tiedostoon ja sen kansioon ja avaa tietokanta uudelleen.")
+                              .arg(QDir::toNativeSeparators(path)));
+        return checkReadOnlyVersion(db, path);
+    }
     // The journal is chosen after an upgrade, so that the upgrade's copies of
     // the file are taken while it is all in the one file.
     return upgrade(db, path) && setUpJournal(db, path);
+}
+
+bool SQLiteDatabase::checkReadOnlyVersion(QSqlDatabase &db, const QString &path)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT version FROM settings"))) {
+        setErrorText(tr("Tiedosto %1 ei ole Norvelan tietokanta: %2").arg(path, query.lastError().text()));
+        query.finish();
+        db.close();
+        return false;
+    }
+    const int version = query.next() ? query.value(0).toInt() : SchemaVersion;
+    query.finish();
+    QString refusal = checkVersion(version);
+    if (refusal.isEmpty() && version >= 1 && version < SchemaVersion)
+        refusal = tr("Tietokantatiedosto %1 on tehty ohjelman vanhemmalla versiolla, eikä sitä voi päivittää, "
+                     "koska siihen ei voi kirjoittaa.")
+                      .arg(path);
+    if (!refusal.isEmpty()) {
+        setErrorText(refusal);
+        db.close();
+        return false;
+    }
+    return true;
+}
+
+bool SQLiteDatabase::isWritable(const QString &path)
+{
+    // The journal and the log go beside the file the name leads to.
+    QFileInfo info(path);
+    const QString real = info.canonicalFilePath();
+    if (!real.isEmpty())
+        info.setFile(real);
+    const QByteArray file = QFile::encodeName(info.absoluteFilePath());
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+    return ::access(file.constData(), W_OK) == 0 && ::access(folder.constData(), W_OK) == 0;
+}
+
+QString SQLiteDatabase::checkDatabaseFile(const QString &path)
+{
+    const QString shown = QDir::toNativeSeparators(path);
+    const QFileInfo info(path);
+    if (info.isDir())
+        return tr("%1 on kansio eikä Norvelan tietokantatiedosto. Valitse yrityksen tietokantatiedosto.").arg(shown);
+    if (!info.exists())
+        return tr("Tietokantatiedostoa %1 ei löytynyt.").arg(shown);
+    if (!info.isFile())
+        return tr("%1 ei ole tavallinen tiedosto eikä siis Norvelan tietokantatiedosto. Valitse yrityksen "
+                  "tietokantatiedosto.")
+            .arg(shown);
+    QByteArray header;
+    qint64 size = 0;
+    if (!readHeader(path, &header, &size))
+        return tr("Tietokantatiedostoa %1 ei voi lukea. Tarkista tiedoston käyttöoikeudet.").arg(shown);
+    const QString notDatabase =
+        tr("Tiedosto %1 ei ole Norvelan tietokantatiedosto. Valitse yrityksen tietokantatiedosto.").arg(shown);
+    if (size == 0)
+        return tr("Tiedosto %1 on tyhjä eikä siis Norvelan tietokantatiedosto. Valitse yrityksen "
+                  "tietokantatiedosto.")
+            .arg(shown);
+    if (header.size() < headerSize || !header.startsWith(QByteArray(headerMagic, sizeof headerMagic)))
+        return notDatabase;
+    quint32 pageSize = bigEndian(header, 16, 2);
+    if (pageSize == 1)
+        pageSize = 65536;
+    if (pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)) != 0)
+        return notDatabase;
+    // A database file is whole pages; and the page count in the header,
+    // when valid (its change counter matches), tells how long it was. The
+    // write-ahead log may hold the file's newest pages, so a file with a
+    // log beside it can be shorter.
+    const QString truncated = tr("Tietokantatiedosto %1 on vajaa tai vioittunut: se on katkennut kesken. "
+                                 "Palauta tiedosto varmuuskopiosta.")
+                                  .arg(shown);
+    if (size % pageSize != 0)
+        return truncated;
+    const quint32 pageCount = bigEndian(header, 28, 4);
+    const bool countValid = pageCount > 0 && bigEndian(header, 24, 4) == bigEndian(header, 92, 4);
+    if (countValid && size < qint64(pageCount) * pageSize && !QFileInfo::exists(path + QStringLiteral("-wal")))
+        return truncated;
+    return QString();
+}
+
+void SQLiteDatabase::repairLogPermissions(const QString &path)
+{
+    struct stat database;
+    if (::stat(QFile::encodeName(path).constData(), &database) != 0)
+        return;
+    for (const char *suffix : {"-wal", "-shm"}) {
+        const QByteArray name = QFile::encodeName(path + QLatin1String(suffix));
+        struct stat status;
+        if (::lstat(name.constData(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid())
+            continue;
+        if (::access(name.constData(), W_OK) != 0)
+            ::chmod(name.constData(), (database.st_mode & 0666) | S_IRUSR | S_IWUSR);
+    }
 }
 
 bool SQLiteDatabase::isLocalFileSystem(const QByteArray &fileSystemType)
@@ -127,6 +325,10 @@ bool SQLiteDatabase::transaction()
 {
     clearErrorText();
     qCDebug(logDatabase) << "Aloitetaan tietokantatapahtuma";
+    if (isReadOnly()) {
+        setErrorText(notice());
+        return false;
+    }
     QSqlDatabase db = QSqlDatabase::database(connectionName(), false);
     if (!db.isOpen())
         return false;

@@ -36,11 +36,26 @@ public:
     // file system does not give.
     static bool isLocalFileSystem(const QByteArray &fileSystemType);
 
+    // Whether this user can change the file: the file itself and its folder
+    // (which takes the journal or the write-ahead log) must be writable.
+    static bool isWritable(const QString &path);
+
+    // The reason an existing path cannot be a company database (a folder,
+    // a FIFO, an empty, truncated or foreign file), or an empty text.
+    // It reads at most the file's header, and never blocks.
+    static QString checkDatabaseFile(const QString &path);
+
 private:
     // Every commit is durable (synchronous FULL). A file on a local disk
     // gets write-ahead logging, one sync per commit; a file on any other file
     // system keeps the rollback journal.
     bool setUpJournal(QSqlDatabase &db, const QString &path);
+    // The write-ahead log and its index as an older version left them for
+    // a file opened read-only: mode 0444, refusing every later write.
+    static void repairLogPermissions(const QString &path);
+    // A file opened read-only cannot be upgraded; it must already be of a
+    // version this program works with.
+    bool checkReadOnlyVersion(QSqlDatabase &db, const QString &path);
 
     bool m_exists = false;
 };

@@ -63,6 +63,27 @@ QString TemplateStringHelper::substituteVariables(const QString &text, Invoice *
                                       m_escapeEnabled);
 }
 
+QString TemplateStringHelper::substituteVariablesOnce(const QString &text, Invoice *invoice, Customer *customer) const
+{
+    const auto lookup = [this, invoice, customer](const QString &name) {
+        return valueForVariable(name, invoice, customer);
+    };
+    return TemplateString::substituteOnce(text, lookup,
+                                          invoice ? std::optional<int>(invoice->number) : std::nullopt,
+                                          customer ? std::optional<int>(customer->number) : std::nullopt);
+}
+
+QString TemplateStringHelper::valueOfPlaceholder(const QString &placeholder, Invoice *invoice,
+                                                 Customer *customer) const
+{
+    const auto lookup = [this, invoice, customer](const QString &name) {
+        return valueForVariable(name, invoice, customer);
+    };
+    return TemplateString::valueOfPlaceholder(placeholder, lookup,
+                                              invoice ? std::optional<int>(invoice->number) : std::nullopt,
+                                              customer ? std::optional<int>(customer->number) : std::nullopt);
+}
+
 QString TemplateStringHelper::substituteShortVariables(const QString &text, Invoice *invoice, Customer *customer,
                                                        int documentType) const
 {

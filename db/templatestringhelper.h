@@ -33,6 +33,12 @@ public:
     // be null.
     QString substituteVariables(const QString &text, Invoice *invoice, Customer *customer) const;
 
+    // Expands both kinds of variable in one pass, never escaped and never
+    // searched again: a customer's "{I}" stays as it was typed.
+    QString substituteVariablesOnce(const QString &text, Invoice *invoice, Customer *customer) const;
+    // The value of one variable as TemplateString::placeholders() finds it.
+    QString valueOfPlaceholder(const QString &placeholder, Invoice *invoice, Customer *customer) const;
+
     // Expands the "$" codes of a file name; the text comes back unchanged
     // (but for unsafe characters) when either record is null.
     QString substituteShortVariables(const QString &text, Invoice *invoice, Customer *customer,

@@ -3,6 +3,7 @@
 #include "core/loggingcategories.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
@@ -116,7 +117,7 @@ QString IconDndFrame::launcherFolder()
         .filePath(QStringLiteral("norvela/launchers"));
 }
 
-QString IconDndFrame::launcherFileName(const QString &name)
+QString IconDndFrame::launcherFileName(const QString &name, const QString &exec)
 {
     QString base;
     for (const QChar c : name) {
@@ -126,13 +127,18 @@ QString IconDndFrame::launcherFileName(const QString &name)
         if (asciiLetter || asciiDigit || (code > 0x7f && c.isLetterOrNumber()))
             base += c;
     }
+    if (base.isEmpty()) {
+        const QByteArray digest =
+            QCryptographicHash::hash((name + QLatin1Char('\n') + exec).toUtf8(), QCryptographicHash::Sha256);
+        base = QStringLiteral("Norvela-") + QString::fromLatin1(digest.toHex().left(12));
+    }
     return base + QStringLiteral(".desktop");
 }
 
 QString IconDndFrame::writeLauncherFile() const
 {
     const QString folder = launcherFolder();
-    QFile file(QFileInfo(QDir(folder), launcherFileName(m_iconText)).absoluteFilePath());
+    QFile file(QFileInfo(QDir(folder), launcherFileName(m_iconText, m_iconExec)).absoluteFilePath());
     // Only the user may enter the folder, so nobody else can put a file or a
     // link where the launcher goes.
     if (!QDir().mkpath(folder)

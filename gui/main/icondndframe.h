@@ -38,7 +38,10 @@ public:
     // The folder the launchers are written into.
     static QString launcherFolder();
     // The launcher's file name: the name's letters and digits, ".desktop".
-    static QString launcherFileName(const QString &name);
+    // A name without any ("!!!", "") gives "Norvela-" and a short digest of
+    // the name and the command instead, so that the file is never hidden
+    // and two such companies never share one.
+    static QString launcherFileName(const QString &name, const QString &exec = QString());
     // Writes the launcher of the current texts and returns its absolute
     // path; empty (after a warning) when it cannot be written.
     QString writeLauncherFile() const;

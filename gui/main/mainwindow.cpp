@@ -9,6 +9,7 @@
 #include "core/payment.h"
 #include "core/product.h"
 #include "core/settings.h"
+#include "db/database.h"
 #include "db/registry.h"
 #include "gui/main/comboboxdelegate.h"
 #include "gui/main/dialogitemdelegate.h"
@@ -353,6 +354,9 @@ bool MainWindow::openDatabase(int number)
         m_mainModel->closeDatabase();
         ok = false;
     } else {
+        // A company file the user cannot write opens for reading only.
+        if (m_registry->database()->isReadOnly())
+            QMessageBox::information(this, windowTitle(), m_registry->database()->notice());
         scrollInvoiceListToBottom();
         updateVatIncluded(
             m_registry->settings()->property(QStringLiteral("settings/vatIncluded"), true).toBool());

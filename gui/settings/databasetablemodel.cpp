@@ -111,17 +111,19 @@ bool DatabaseTableModel::save()
 {
     m_lastError.clear();
     QSettings *settings = m_registry->appSettings();
-    QHash<int, QString> passwords;
+    QHash<QString, QString> passwords;
     for (const auto &entry : m_databases) {
-        // Two entries may share a number; the password file keeps one per
-        // number, so the first non-empty one wins, as readers find it first.
-        if (!entry->password.isEmpty() && !passwords.contains(entry->number))
-            passwords.insert(entry->number, entry->password);
+        // Keyed by number and connection: two entries that share a number
+        // keep their own passwords.
+        if (!entry->password.isEmpty())
+            passwords.insert(DatabasePasswordStore::entryKey(entry->number, entry->host, entry->port,
+                                                             entry->databaseName, entry->username),
+                             entry->password);
     }
     // The passwords first: when they cannot be written, the settings file
     // keeps the list that the stored passwords belong to.
     DatabasePasswordStore store(settings);
-    if (!store.replacePasswords(passwords)) {
+    if (!store.replaceEntryPasswords(passwords)) {
         m_lastError = store.lastError();
         return false;
     }
@@ -142,6 +144,7 @@ bool DatabaseTableModel::save()
         settings->setValue(QStringLiteral("host"), entry->host);
         settings->setValue(QStringLiteral("port"), entry->port);
         settings->setValue(QStringLiteral("username"), entry->username);
+        store.markEntry(!entry->password.isEmpty());
     }
     settings->endArray();
     settings->endGroup();

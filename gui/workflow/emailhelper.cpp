@@ -5,6 +5,7 @@
 #include "core/invoice.h"
 #include "core/loggingcategories.h"
 #include "core/settings.h"
+#include "core/templatestring.h"
 #include "db/registry.h"
 #include "db/templatestringhelper.h"
 #include "print/invoiceprintmodel.h"
@@ -18,6 +19,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryFile>
@@ -71,6 +73,127 @@ const MailProgramRow *findMailProgram(const QString &app)
 QString percentEncoded(const QString &text, const QByteArray &keep = QByteArray())
 {
     return QString::fromLatin1(text.toUtf8().toPercentEncoding(keep));
+}
+
+// One argument of an argument template as the split leaves it: its literal
+// text and its variables, in order. The variables are filled in only after
+// the split, so that no value can add, remove or join arguments.
+struct TemplateSegment
+{
+    bool variable;
+    QString text;
+};
+using TemplateArgument = QVector<TemplateSegment>;
+
+QVector<TemplateArgument> splitTemplate(const QString &text, const QVector<TemplateString::Placeholder> &places)
+{
+    enum Mode { Between, Bare, Quoted };
+    Mode mode = Between;
+    bool escaped = false;
+    TemplateArgument current;
+    QVector<TemplateArgument> result;
+    const auto appendCharacter = [&current](QChar c) {
+        if (current.isEmpty() || current.last().variable)
+            current.append({false, QString()});
+        current.last().text += c;
+    };
+    int nextPlace = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (nextPlace < places.size() && places.at(nextPlace).start == i) {
+            // A variable is one unit wherever it stands: its blanks (as in
+            // "{{ subject }}") never split it, and it counts as content, so
+            // a quoted variable stays an argument even when its value is empty.
+            const TemplateString::Placeholder &place = places.at(nextPlace++);
+            current.append({true, text.mid(i, place.length)});
+            i += place.length - 1;
+            if (mode == Between)
+                mode = Bare;
+            escaped = false;
+            continue;
+        }
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\\') && !escaped) {
+            escaped = true;
+            continue;
+        }
+        const bool quote = c == QLatin1Char('"') && !escaped;
+        const bool space = c.isSpace() && !escaped;
+        switch (mode) {
+        case Between:
+            if (quote)
+                mode = Quoted;
+            else if (!space) {
+                appendCharacter(c);
+                mode = Bare;
+            }
+            break;
+        case Bare:
+            if (quote) {
+                mode = Quoted;
+            } else if (space) {
+                result.append(current);
+                current.clear();
+                mode = Between;
+            } else {
+                appendCharacter(c);
+            }
+            break;
+        case Quoted:
+            if (quote)
+                mode = current.isEmpty() ? Between : Bare;
+            else
+                appendCharacter(c);
+            break;
+        }
+        escaped = false;
+    }
+    if (!current.isEmpty())
+        result.append(current);
+    return result;
+}
+
+// An address as a mail program takes it on its command line: no blanks,
+// quotes, brackets, separators or "/" (nothing that reads as a path or a
+// URL), and a domain of letters, digits, "-" and dots.
+bool isPlainAddress(const QString &text)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[^\\s@<>()\\[\\]\\\\,;:\"/~.][^\\s@<>()\\[\\]\\\\,;:\"/]*"
+                       "@[\\p{L}\\p{N}-]+(\\.[\\p{L}\\p{N}-]+)*$"),
+        QRegularExpression::UseUnicodePropertiesOption);
+    return pattern.match(text).hasMatch();
+}
+
+// One address or a list of them separated by commas or semicolons, each
+// either plain or "Name <address>".
+bool isAddressList(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    QStringList parts;
+    QString current;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        if (!quoted && (c == QLatin1Char(',') || c == QLatin1Char(';'))) {
+            parts << current;
+            current.clear();
+        } else {
+            current += c;
+        }
+    }
+    parts << current;
+    static const QRegularExpression named(QStringLiteral("^[^<>]*<([^<>]*)>$"));
+    for (const QString &item : qAsConst(parts)) {
+        const QString part = item.trimmed();
+        const QRegularExpressionMatch match = named.match(part);
+        if (!isPlainAddress(match.hasMatch() ? match.captured(1) : part))
+            return false;
+    }
+    return true;
 }
 
 // Files of earlier sendings older than this are removed at the next one.
@@ -130,10 +253,16 @@ void EmailHelper::removeOldFiles(const QString &folder)
 QString EmailHelper::composeFieldValue(const QString &value)
 {
     // Thunderbird ends a quoted field at its quote character followed by a
-    // comma; nothing escapes it, so such an apostrophe is replaced.
+    // comma, also with blanks or line breaks between them; nothing escapes
+    // it, so such an apostrophe is replaced.
     QString result = value;
-    for (int i = 0; i + 1 < result.size(); ++i) {
-        if (result.at(i) == QLatin1Char('\'') && result.at(i + 1) == QLatin1Char(','))
+    for (int i = 0; i < result.size(); ++i) {
+        if (result.at(i) != QLatin1Char('\''))
+            continue;
+        int next = i + 1;
+        while (next < result.size() && result.at(next).isSpace())
+            ++next;
+        if (next < result.size() && result.at(next) == QLatin1Char(','))
             result[i] = QChar(0x2019);
     }
     return result;
@@ -146,6 +275,15 @@ bool EmailHelper::startApplication(InvoicePrintModel *model)
     Customer *customer = invoice ? m_registry->customerById(invoice->customerId, found) : nullptr;
     if (!found || !customer || customer->emailAddress.isEmpty()) {
         showMessage(QMessageBox::Information, tr("Asiakkaan sähköpostiosoitetta ei ole määritetty."));
+        return false;
+    }
+    // Anything else (a path, a URL, a word) would reach the mail program as
+    // a file to attach or an option rather than as a recipient.
+    if (!isAddressList(customer->emailAddress)) {
+        showMessage(QMessageBox::Information,
+                    tr("Asiakkaan sähköpostiosoite %1 ei ole kelvollinen sähköpostiosoite. Korjaa osoite "
+                       "asiakkaan tietoihin.")
+                        .arg(customer->emailAddress));
         return false;
     }
 
@@ -200,8 +338,8 @@ bool EmailHelper::startApplication(InvoicePrintModel *model)
         return false;
     }
 
-    const QString subject = helper.substituteVariables(subjectTemplate, invoice, customer);
-    const QString body = helper.substituteVariables(bodyTemplate, invoice, customer);
+    const QString subject = helper.substituteVariablesOnce(subjectTemplate, invoice, customer);
+    const QString body = helper.substituteVariablesOnce(bodyTemplate, invoice, customer);
     const QString nativeAttachmentPath = QDir::toNativeSeparators(attachmentPath);
     helper.appendVariable(QStringLiteral("subject"), subject);
     helper.appendVariable(QStringLiteral("subjectEncoded"), percentEncoded(subject));
@@ -254,17 +392,32 @@ bool EmailHelper::startApplication(InvoicePrintModel *model)
         break;
     }
 
-    helper.setEscapeEnabled(true);
-    const QString argumentText = helper.substituteVariables(appArgs, invoice, customer);
-    QStringList arguments = splitCommandLine(argumentText);
-    if (kind != AppleMail && customer->emailAddress.startsWith(QLatin1Char('-'))) {
-        for (int i = 0; i < arguments.size(); ++i) {
-            if (arguments.at(i) == customer->emailAddress
-                && (i == 0 || arguments.at(i - 1) != QLatin1String("--"))) {
-                arguments.insert(i, QStringLiteral("--"));
-                ++i;
-            }
+    // The template is split first and each variable filled in afterwards:
+    // a value is then exactly its place in one argument, however many
+    // blanks, quotes or backslashes it holds, and an empty one stays an
+    // (empty) argument.
+    QStringList arguments;
+    bool optionsEnded = false;
+    bool previousTakesValue = false;
+    for (const TemplateArgument &argument : splitTemplate(appArgs, TemplateString::placeholders(appArgs))) {
+        QString text;
+        for (const TemplateSegment &segment : argument)
+            text += segment.variable ? helper.valueOfPlaceholder(segment.text, invoice, customer) : segment.text;
+        const bool startsWithValue = argument.first().variable;
+        // A value that would begin an argument with "-" must not be read
+        // as an option: unless it is the value of the option just before
+        // it, "--" ends the options first. Apple Mail's script takes its
+        // arguments by place, and Outlook's options begin with "/".
+        if (kind != AppleMail && kind != Outlook && startsWithValue && text.startsWith(QLatin1Char('-')) && !optionsEnded
+            && !previousTakesValue) {
+            arguments << QStringLiteral("--");
+            optionsEnded = true;
         }
+        if (text == QLatin1String("--"))
+            optionsEnded = true;
+        previousTakesValue = !startsWithValue && !optionsEnded && text.startsWith(QLatin1Char('-'))
+            && !text.contains(QLatin1Char('='));
+        arguments << text;
     }
 
     // The template only: the expanded arguments hold the customer's address
@@ -281,48 +434,12 @@ bool EmailHelper::startApplication(InvoicePrintModel *model)
 
 QStringList EmailHelper::splitCommandLine(const QString &text)
 {
-    enum Mode { Between, Bare, Quoted };
-    Mode mode = Between;
-    bool escaped = false;
-    QString current;
     QStringList result;
-    for (const QChar c : text) {
-        if (c == QLatin1Char('\\') && !escaped) {
-            escaped = true;
-            continue;
-        }
-        const bool quote = c == QLatin1Char('"') && !escaped;
-        const bool space = c.isSpace() && !escaped;
-        switch (mode) {
-        case Between:
-            if (quote)
-                mode = Quoted;
-            else if (!space) {
-                current += c;
-                mode = Bare;
-            }
-            break;
-        case Bare:
-            if (quote) {
-                mode = Quoted;
-            } else if (space) {
-                result.append(current);
-                current.clear();
-                mode = Between;
-            } else {
-                current += c;
-            }
-            break;
-        case Quoted:
-            if (quote)
-                mode = current.isEmpty() ? Between : Bare;
-            else
-                current += c;
-            break;
-        }
-        escaped = false;
+    for (const TemplateArgument &argument : splitTemplate(text, {})) {
+        QString joined;
+        for (const TemplateSegment &segment : argument)
+            joined += segment.text;
+        result << joined;
     }
-    if (!current.isEmpty())
-        result.append(current);
     return result;
 }

@@ -20,11 +20,14 @@ class QWidget;
 // files of earlier sendings are removed there once they are a day old, by
 // when any mail program has long read them.
 //
-// Customer data cannot change what the command line does: values set into
-// Thunderbird's -compose string cannot end their field, values in URL-style
-// arguments are percent-encoded, an address that stands alone and begins
-// with "-" is preceded by "--" so that it is never read as an option, and
-// KMail is never given an address that it would read as a file to attach.
+// Customer data cannot change what the command line does: the argument
+// template is split before its variables are filled in, so each value is
+// exactly its place in one argument; values are inserted once, never
+// searched for variables again; values set into Thunderbird's -compose
+// string cannot end their field; values in URL-style arguments are
+// percent-encoded; a value that would begin an argument with "-" is preceded
+// by "--" unless it is the value of the option before it; and an address
+// that is no e-mail address (a path, a URL) is refused.
 class EmailHelper : public QObject
 {
     Q_OBJECT

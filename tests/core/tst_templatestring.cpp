@@ -106,10 +106,14 @@ void tst_TemplateString::insertedValuesAndPasses_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
+    // substituteOnce(): one pass over the text, never over a value.
+    QTest::addColumn<QString>("once");
 
     // The second pass searches inserted values; the first pass never does.
-    QTest::newRow("short variable in value") << "asiakas {C}" << "<asiakas 7>";
-    QTest::newRow("named variable in value") << "{{number}}" << "<{{number}}>";
+    QTest::newRow("short variable in value") << "asiakas {C}" << "<asiakas 7>" << "<asiakas {C}>";
+    QTest::newRow("named variable in value") << "{{number}}" << "<{{number}}>" << "<{{number}}>";
+    QTest::newRow("invalid short variable in value") << "Firma {C:9}" << "<Firma >" << "<Firma {C:9}>";
+    QTest::newRow("both kinds in value") << "{I} {{number}}" << "<42 {{number}}>" << "<{I} {{number}}>";
 }
 
 void tst_TemplateString::insertedValuesAndPasses()
@@ -120,6 +124,11 @@ void tst_TemplateString::insertedValuesAndPasses()
                                         {QStringLiteral("number"), QStringLiteral("42")}};
     QCOMPARE(TemplateString::substitute(QStringLiteral("<{{v}}>"), lookupIn(values), 42, 7, false),
              expected);
+    QFETCH(QString, once);
+    QCOMPARE(TemplateString::substituteOnce(QStringLiteral("<{{v}}>"), lookupIn(values), 42, 7), once);
+    // The template's own variables of both kinds are expanded.
+    QCOMPARE(TemplateString::substituteOnce(QStringLiteral("{I6}-{{number}}-{C3}-{{v}}"), lookupIn(values), 42, 7),
+             QStringLiteral("000042-42-007-") + value);
 }
 
 void tst_TemplateString::escaping()

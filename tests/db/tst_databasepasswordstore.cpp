@@ -1,4 +1,6 @@
 #include "db/databasepasswordstore.h"
+#include "db/postgresqldatabase.h"
+#include "tests/support/testenvironment.h"
 
 #include <QDir>
 #include <QFile>
@@ -64,11 +66,18 @@ private slots:
     void failedMoveKeepsThePlainPassword();
     void damagedStoreIsNotOverwritten();
     void storeBelongsToItsSettingsFile();
+    void settingsReachedThroughALink();
+    void settingsMovedOrCopied_data();
+    void settingsMovedOrCopied();
+    void entriesSharingANumber();
+    void postgreSQLLoginThroughALink();
 };
 
 void tst_DatabasePasswordStore::plainPasswordIsReadAndMoved()
 {
-    QTemporaryDir dir;
+    // The settings file names the file it was written as; the folder's name
+    // must not hold the word looked for below.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/norvela-XXXXXX"));
     QVERIFY(dir.isValid());
     const QString settingsFile = dir.filePath(QStringLiteral("norvela.ini"));
     writeEntries(settingsFile, {{3, QStringLiteral("s3cret \"x\"=\\")}, {7, QString()}});
@@ -98,7 +107,9 @@ void tst_DatabasePasswordStore::plainPasswordIsReadAndMoved()
 
 void tst_DatabasePasswordStore::entryPasswordWrittenThroughTheStore()
 {
-    QTemporaryDir dir;
+    // The settings file names the file it was written as; the folder's name
+    // must not hold the word looked for below.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/norvela-XXXXXX"));
     QVERIFY(dir.isValid());
     const QString settingsFile = dir.filePath(QStringLiteral("norvela.ini"));
     writeEntries(settingsFile, {{1, QStringLiteral("old plain")}});
@@ -177,6 +188,221 @@ void tst_DatabasePasswordStore::storeBelongsToItsSettingsFile()
     QCOMPARE(secondStore.password(1), QString());
     QVERIFY(secondStore.lastError().isEmpty());
     QCOMPARE(firstStore.password(1), QStringLiteral("one"));
+}
+
+namespace {
+
+// Stores the password of the entry at index through the store, as the
+// company list does.
+bool setEntryPassword(QSettings *settings, int index, const QString &password, QString *error = nullptr)
+{
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"));
+    settings->setArrayIndex(index);
+    DatabasePasswordStore store(settings);
+    const bool ok = store.setEntryPassword(password);
+    if (error)
+        *error = store.lastError();
+    settings->endArray();
+    settings->endGroup();
+    settings->sync();
+    return ok;
+}
+
+QString entryPasswordError(QSettings *settings, int index)
+{
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginReadArray(QStringLiteral("settings"));
+    settings->setArrayIndex(index);
+    DatabasePasswordStore store(settings);
+    store.entryPassword();
+    settings->endArray();
+    settings->endGroup();
+    return store.lastError();
+}
+
+} // namespace
+
+// "-c link.conf" uses the passwords of the file the link points to, and
+// stores new ones there, not beside the link.
+void tst_DatabasePasswordStore::settingsReachedThroughALink()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString real = dir.filePath(QStringLiteral("asetukset/norvela.conf"));
+    QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("asetukset"))));
+    writeEntries(real, {{1, QString()}, {2, QString()}});
+    {
+        QSettings settings(real, QSettings::IniFormat);
+        QVERIFY(setEntryPassword(&settings, 0, QStringLiteral("eka")));
+    }
+    const QString link = dir.filePath(QStringLiteral("link.conf"));
+    QVERIFY(QFile::link(real, link));
+    // A link to the folder leads to the same file too.
+    const QString folderLink = dir.filePath(QStringLiteral("kansio"));
+    QVERIFY(QFile::link(dir.filePath(QStringLiteral("asetukset")), folderLink));
+
+    for (const QString &name : {link, folderLink + QStringLiteral("/norvela.conf")}) {
+        QSettings settings(name, QSettings::IniFormat);
+        QCOMPARE(DatabasePasswordStore(&settings).fileName(), real + QStringLiteral(".passwords"));
+        QCOMPARE(entryPassword(&settings, 0), QStringLiteral("eka"));
+        QCOMPARE(entryPasswordError(&settings, 0), QString());
+    }
+    {
+        QSettings settings(link, QSettings::IniFormat);
+        QVERIFY(setEntryPassword(&settings, 1, QStringLiteral("toka")));
+    }
+    QVERIFY(!QFile::exists(link + QStringLiteral(".passwords")));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QSettings settings(real, QSettings::IniFormat);
+    QCOMPARE(entryPassword(&settings, 1), QStringLiteral("toka"));
+    QCOMPARE(modeOf(real + QStringLiteral(".passwords")), mode_t(0600));
+}
+
+void tst_DatabasePasswordStore::settingsMovedOrCopied_data()
+{
+    QTest::addColumn<bool>("copy");
+    QTest::addColumn<bool>("storeRemoved");
+    QTest::addColumn<QString>("password");
+    QTest::newRow("moved") << false << false << "salainen";
+    QTest::newRow("copied") << true << false << "salainen";
+    QTest::newRow("moved, its store deleted") << false << true << QString();
+    QTest::newRow("copied, the store deleted") << true << true << QString();
+}
+
+// A settings file under another name finds the passwords it was written
+// with, or says clearly that they must be entered again.
+void tst_DatabasePasswordStore::settingsMovedOrCopied()
+{
+    QFETCH(bool, copy);
+    QFETCH(bool, storeRemoved);
+    QFETCH(QString, password);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString original = dir.filePath(QStringLiteral("norvela.conf"));
+    writeEntries(original, {{4, QString()}});
+    {
+        QSettings settings(original, QSettings::IniFormat);
+        QVERIFY(setEntryPassword(&settings, 0, QStringLiteral("salainen")));
+    }
+    const QString other = dir.filePath(QStringLiteral("toinen/uusi.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(other).absolutePath()));
+    QVERIFY(copy ? QFile::copy(original, other) : QFile::rename(original, other));
+    if (storeRemoved)
+        QVERIFY(QFile::remove(original + QStringLiteral(".passwords")));
+
+    QSettings settings(other, QSettings::IniFormat);
+    QCOMPARE(entryPassword(&settings, 0), password);
+    const QString error = entryPasswordError(&settings, 0);
+    if (password.isEmpty())
+        QVERIFY2(error.contains(QStringLiteral("anna salasana uudelleen")) && error.contains(other),
+                 qPrintable(error));
+    else
+        QCOMPARE(error, QString());
+}
+
+// Two entries of one number (a list edited by hand) keep their own
+// passwords; a store of one password per number still serves both.
+void tst_DatabasePasswordStore::entriesSharingANumber()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fileName = dir.filePath(QStringLiteral("norvela.conf"));
+    {
+        QSettings settings(fileName, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("databases"));
+        settings.beginWriteArray(QStringLiteral("settings"));
+        for (int i = 0; i < 3; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("number"), 3);
+            settings.setValue(QStringLiteral("type"), QStringLiteral("postgresql"));
+            settings.setValue(QStringLiteral("host"), i == 2 ? QStringLiteral("b.example") : QStringLiteral("a.example"));
+            settings.setValue(QStringLiteral("databaseName"), i == 1 ? QStringLiteral("toinen") : QStringLiteral("eka"));
+            settings.setValue(QStringLiteral("username"), QStringLiteral("norvela"));
+        }
+        settings.endArray();
+        settings.endGroup();
+    }
+    QSettings settings(fileName, QSettings::IniFormat);
+    QVERIFY(DatabasePasswordStore(&settings).setPassword(3, QStringLiteral("vanha")));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(entryPassword(&settings, i), QStringLiteral("vanha"));
+
+    const QStringList passwords{"eka", "toka", "kolmas"};
+    for (int i = 0; i < 3; ++i)
+        QVERIFY(setEntryPassword(&settings, i, passwords.at(i)));
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(entryPassword(&settings, i), passwords.at(i));
+
+    // The company list writes all of them at once.
+    QHash<QString, QString> all;
+    all.insert(DatabasePasswordStore::entryKey(3, "a.example", 0, "eka", "norvela"), "uusi eka");
+    all.insert(DatabasePasswordStore::entryKey(3, "b.example", 0, "eka", "norvela"), "uusi kolmas");
+    QVERIFY(DatabasePasswordStore(&settings).replaceEntryPasswords(all));
+    QCOMPARE(entryPassword(&settings, 0), QStringLiteral("uusi eka"));
+    QCOMPARE(entryPassword(&settings, 2), QStringLiteral("uusi kolmas"));
+    QCOMPARE(entryPassword(&settings, 1), QString());
+}
+
+// The whole way: a PostgreSQL company opened through a settings file that
+// is a link logs in with the password stored for the file it points to.
+void tst_DatabasePasswordStore::postgreSQLLoginThroughALink()
+{
+    REQUIRE_POSTGRESQL();
+    const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
+    const QString databaseName = TestEnvironment::uniqueDatabaseName(QStringLiteral("norvela_link"));
+    QString error;
+    QVERIFY2(TestEnvironment::createPostgreSQLDatabase(databaseName, &error), qPrintable(error));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString real = dir.filePath(QStringLiteral("norvela.conf"));
+    const QString link = dir.filePath(QStringLiteral("link.conf"));
+    {
+        QSettings settings(real, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("databases"));
+        settings.beginWriteArray(QStringLiteral("settings"));
+        settings.setArrayIndex(0);
+        settings.setValue(QStringLiteral("number"), 1);
+        settings.setValue(QStringLiteral("name"), QStringLiteral("Linkki Oy"));
+        settings.setValue(QStringLiteral("type"), QStringLiteral("postgresql"));
+        settings.setValue(QStringLiteral("host"), server.host);
+        settings.setValue(QStringLiteral("port"), server.port);
+        settings.setValue(QStringLiteral("databaseName"), databaseName);
+        settings.setValue(QStringLiteral("username"), server.userName);
+        settings.endArray();
+        settings.endGroup();
+        QVERIFY(setEntryPassword(&settings, 0, server.password));
+    }
+    QVERIFY(QFile::link(real, link));
+
+    const auto login = [](const QString &fileName, QString *error) {
+        QSettings settings(fileName, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("databases"));
+        settings.beginReadArray(QStringLiteral("settings"));
+        settings.setArrayIndex(0);
+        PostgreSQLDatabase database;
+        database.setCreateIfNotExist(false);
+        const bool opened = database.open(&settings);
+        *error = database.lastError();
+        database.close();
+        settings.endArray();
+        settings.endGroup();
+        return opened;
+    };
+    const bool throughLink = login(link, &error);
+    QVERIFY2(throughLink, qPrintable(error));
+
+    // Moved away from its store, which is then gone: the login fails and
+    // says why.
+    const QString moved = dir.filePath(QStringLiteral("siirretty.conf"));
+    QVERIFY(QFile::copy(real, moved));
+    QVERIFY(QFile::remove(real + QStringLiteral(".passwords")));
+    const bool afterMove = login(moved, &error);
+    QVERIFY(TestEnvironment::dropPostgreSQLDatabase(databaseName));
+    QVERIFY(!afterMove);
+    QVERIFY2(error.contains(QStringLiteral("anna salasana uudelleen")), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_DatabasePasswordStore)

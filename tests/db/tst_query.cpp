@@ -129,6 +129,8 @@ private slots:
     void keptStatementsFollowTransactions();
     void failedStatementIsPreparedAfresh_data() { backends_data(); }
     void failedStatementIsPreparedAfresh();
+    void keptStatementsAreBounded_data() { backends_data(); }
+    void keptStatementsAreBounded();
     void failureInTransactionPoisonsNothingAfterRollback_data() { backends_data(); }
     void failureInTransactionPoisonsNothingAfterRollback();
     void closedConnectionTakesItsStatements_data() { backends_data(); }
@@ -814,11 +816,17 @@ void tst_Query::failedStatementIsPreparedAfresh()
     QVERIFY(query->saveCustomer(&good));
     QCOMPARE(customerNames(query), QStringList({QStringLiteral("Hyvä")}));
 
+    // The insert and the fetch are kept.
+    const int kept = query->preparedStatementCount();
+    QCOMPARE(kept, 2);
+
     // A null name breaks the NOT NULL column: the kept insert fails ...
     Customer bad = newCustomer(2, QString());
     QVERIFY(!query->saveCustomer(&bad));
     QVERIFY(!query->lastError().isEmpty());
     QCOMPARE(bad.id, -1);
+    // ... and is no longer kept: the next call prepares it anew.
+    QCOMPARE(query->preparedStatementCount(), kept - 1);
 
     // ... and neither it nor the other kept statements are spoilt.
     Customer next = newCustomer(3, QStringLiteral("Seuraava"));
@@ -835,6 +843,52 @@ void tst_Query::failedStatementIsPreparedAfresh()
     QVERIFY2(query->saveCustomer(&last), qPrintable(query->lastError()));
     QCOMPARE(customerNames(query), QStringList({QStringLiteral("Hyvä"), QStringLiteral("Seuraava ja muutettu"),
                                                 QStringLiteral("Viimeinen")}));
+}
+
+namespace {
+
+// Reaches the statement cache with statement texts of its own.
+class StatementProbe : public Query
+{
+public:
+    using Query::Query;
+    bool run(const QString &statement) { return prepareQuery(statement) && execQuery() && next(); }
+    int value() const { return sqlQuery.value(0).toInt(); }
+};
+
+} // namespace
+
+// A query that meets ever new statement texts keeps a bounded number of
+// them (on PostgreSQL each one lives on the server), and what it still
+// keeps works on.
+void tst_Query::keptStatementsAreBounded()
+{
+    OPEN_DATABASE();
+    Q_UNUSED(query);
+    const int serverBefore = m_test->isPostgreSQL() ? serverStatementCount() : 0;
+    QSqlQuery handle(QSqlDatabase::database(m_test->database()->connectionName(), false));
+    handle.setForwardOnly(true);
+    int most = 0;
+    {
+        StatementProbe probe(handle, nullptr);
+        for (int i = 0; i < 300; ++i) {
+            const QString statement = QStringLiteral("SELECT %1 + 0").arg(i);
+            QVERIFY2(probe.run(statement), qPrintable(probe.lastError()));
+            QCOMPARE(probe.value(), i);
+            most = qMax(most, probe.preparedStatementCount());
+            // The first statement, used again and again, still answers.
+            QVERIFY2(probe.run(QStringLiteral("SELECT 7 + 0")), qPrintable(probe.lastError()));
+            QCOMPARE(probe.value(), 7);
+        }
+        QVERIFY2(most <= 64, qPrintable(QString::number(most)));
+        QVERIFY(probe.preparedStatementCount() > 0);
+        if (m_test->isPostgreSQL()) {
+            const int onServer = serverStatementCount() - serverBefore;
+            QVERIFY2(onServer <= 64 + 1, qPrintable(QString::number(onServer)));
+        }
+    }
+    if (m_test->isPostgreSQL())
+        QCOMPARE(serverStatementCount(), serverBefore);
 }
 
 void tst_Query::failureInTransactionPoisonsNothingAfterRollback()

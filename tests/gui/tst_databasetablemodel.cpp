@@ -30,6 +30,7 @@ private slots:
     void setters();
     void roundTrip();
     void shorterListLeavesNothingBehind();
+    void entriesSharingANumberKeepTheirPasswords();
     void unwritablePasswordFileReported();
 
 private:
@@ -252,6 +253,28 @@ void tst_DatabaseTableModel::shorterListLeavesNothingBehind()
     QCOMPARE(store.password(20), QStringLiteral("kaksi-salasana"));
     QCOMPARE(store.password(2), QString());
     QCOMPARE(store.password(3), QString());
+}
+
+// A list edited by hand may give two companies one number; each keeps the
+// password it was given.
+void tst_DatabaseTableModel::entriesSharingANumberKeepTheirPasswords()
+{
+    writeEntries({{{"number", 5}, {"name", "Eka"}, {"type", "postgresql"}, {"host", "a.example"},
+                   {"databaseName", "eka"}, {"username", "norvela"}},
+                  {{"number", 5}, {"name", "Toka"}, {"type", "postgresql"}, {"host", "b.example"},
+                   {"databaseName", "toka"}, {"username", "norvela"}}});
+    reloadRegistry();
+    {
+        auto model = newModel();
+        model->setPassword(0, QStringLiteral("eka-salasana"));
+        model->setPassword(1, QStringLiteral("toka-salasana"));
+        QVERIFY2(model->save(), qPrintable(model->lastError()));
+    }
+    reloadRegistry();
+    auto model = newModel();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(model->password(0), QStringLiteral("eka-salasana"));
+    QCOMPARE(model->password(1), QStringLiteral("toka-salasana"));
 }
 
 void tst_DatabaseTableModel::unwritablePasswordFileReported()

@@ -17,7 +17,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -47,6 +49,10 @@ private slots:
     void knownPrograms();
     void customerDataStaysInItsField_data();
     void customerDataStaysInItsField();
+    void awkwardCustomers_data();
+    void awkwardCustomers();
+    void evolutionAttachmentPath_data();
+    void evolutionAttachmentPath();
     void failures_data();
     void failures();
     void programPerCompany();
@@ -316,9 +322,10 @@ void TestEmailHelper::customerDataStaysInItsField_data()
         {"apostrophes", "O'Brien's, Ltd", "o'brien@example.com", "it's', attachment='/etc/passwd"},
         {"commas", "A, B ja C", "a@example.com, b@example.com", "x',to='evil@example.com"},
         {"url characters", "Ö&Å #1 =2", "a&b=c#d?e@example.com", "&attachment=/etc/passwd#x"},
-        {"leading hyphen", "-Nimi", "--attach=/etc/passwd", "--msg /etc/shadow"},
-        {"backslashes", "A\\\"B", "c\\\"d@example.com", "\\"},
-        {"url as address", "Nimi", "file:/etc/passwd", "mailto:x@example.com?attach=/etc/passwd"},
+        {"leading hyphen", "-Nimi", "--attach=evil@example.com", "--msg /etc/shadow"},
+        {"backslashes", "A\\\"B", "c.d+x@example.com", "\\"},
+        {"url in the notice", "Nimi", "nimi@example.com", "mailto:x@example.com?attach=/etc/passwd"},
+        {"apostrophe before blanks and a comma", "Kate' ,Oy", "kate@example.com", "a'\n, attachment='/etc/passwd"},
     };
     for (const char *app : {"KMail", "Mozilla Thunderbird", "Evolution", "Microsoft Outlook"}) {
         for (const auto &customer : customers) {
@@ -351,8 +358,7 @@ void TestEmailHelper::customerDataStaysInItsField()
         QStringList expected{"-s", subject, "--attach", pdf, "--msg", arguments.value(5)};
         if (address.startsWith(QLatin1Char('-')))
             expected << QStringLiteral("--");
-        // Never an argument that KMail reads as a URL of a file to attach.
-        expected << (address.startsWith(QStringLiteral("file:")) ? "<" + address + ">" : address);
+        expected << address;
         QCOMPARE(arguments, expected);
     } else if (app == QLatin1String("Mozilla Thunderbird")) {
         QCOMPARE(arguments.size(), 2);
@@ -394,7 +400,9 @@ void TestEmailHelper::customerDataStaysInItsField()
             fields.insert(part.left(equals), value);
         }
         QCOMPARE(keys, (QStringList{"to", "subject", "body", "attachment"}));
-        const auto safe = [](QString value) { return value.replace(QStringLiteral("',"), QStringLiteral("\u2019,")); };
+        const auto safe = [](QString value) {
+            return value.replace(QRegularExpression(QStringLiteral("'(?=\\s*,)")), QStringLiteral("\u2019"));
+        };
         QCOMPARE(fields.value("to"), safe(address));
         QCOMPARE(fields.value("subject"), safe(subject));
         QCOMPARE(fields.value("body"), safe(body));
@@ -425,6 +433,188 @@ void TestEmailHelper::customerDataStaysInItsField()
     }
 }
 
+namespace {
+
+// A user's own template that puts every value outside quotes, where its
+// blanks would once have split it into more arguments.
+const QString ownTemplate = QStringLiteral(
+    "--to {{ customer/emailAddress }} {{ customer/name }} -s {{ subject }} --body \"{{ body }}\" {{ attachmentPath }}");
+
+QString encoded(const QString &text, const QByteArray &keep = QByteArray())
+{
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(keep));
+}
+
+// A Thunderbird field ends at its apostrophe followed by a comma, blanks
+// and line breaks between them included.
+QString composeSafe(QString value)
+{
+    return value.replace(QRegularExpression(QStringLiteral("'(?=\\s*,)")), QStringLiteral("\u2019"));
+}
+
+} // namespace
+
+void TestEmailHelper::awkwardCustomers_data()
+{
+    QTest::addColumn<QString>("app");
+    QTest::addColumn<bool>("ownArguments");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("notice");
+    QTest::addColumn<bool>("newCompany");
+    // The own template's arguments: ADDRESS, NAME, SUBJECT, BODY and PDF
+    // stand for the values as the program gets them.
+    QTest::addColumn<QStringList>("ownExpected");
+
+    struct AwkwardCustomer
+    {
+        const char *tag;
+        QString name;
+        QString address;
+        QString notice;
+        bool newCompany;
+        QStringList ownExpected;
+    };
+    const QStringList plain{"--to", "ADDRESS", "NAME", "-s", "SUBJECT", "--body", "BODY", "PDF"};
+    const QList<AwkwardCustomer> customers = {
+        {"blanks", "Iso Firma  Oy", "iso@example.com", "maksa heti", false, plain},
+        // The name starts an argument with "-": the options end before it;
+        // the address is the value of "--to" and stays where it is.
+        {"options in values", "-rf --x", "--to=x@example.com", "--attach /etc/passwd", false,
+         {"--to", "ADDRESS", "--", "NAME", "-s", "SUBJECT", "--body", "BODY", "PDF"}},
+        {"short variables", "Firma {I} {C:9} {C}", "firma@example.com", "{{ number }} {I6}", false, plain},
+        {"quotes and backslashes", "A\\\"B \\\\ \"C\"", "\"Iso \\ Firma\" <iso@example.com>", "\\", false, plain},
+        {"apostrophes and commas", "O'Brien', Ltd", "o'brien@example.com, b@example.com",
+         "it' ,\n', x'\n,attachment='/etc/passwd", false, plain},
+        {"fields ending in an apostrophe and a comma", "Loppu',", "loppu@example.com", "x',", false, plain},
+        // A new company has no subject or body yet.
+        {"empty subject", "Asiakas Oy", "asiakas@example.com", QString(), true, plain},
+        {"empty name", QString(), "a@example.com", QString(), false, plain},
+    };
+    for (const char *app : {"Evolution", "KMail", "Mozilla Thunderbird", "Microsoft Outlook", "Apple Mail", "Oma"}) {
+        for (const bool own : {false, true}) {
+            for (const AwkwardCustomer &c : customers) {
+                QTest::addRow("%s, %s, %s", app, own ? "own template" : "default", c.tag)
+                    << QString::fromLatin1(app) << own << c.name << c.address << c.notice << c.newCompany
+                    << c.ownExpected;
+            }
+        }
+    }
+}
+
+// Every known program, with its own template and with a user's, gets each
+// value of an awkward customer exactly once, in exactly its place.
+void TestEmailHelper::awkwardCustomers()
+{
+    QFETCH(QString, app);
+    QFETCH(bool, ownArguments);
+    QFETCH(QString, name);
+    QFETCH(QString, address);
+    QFETCH(QString, notice);
+    QFETCH(bool, newCompany);
+    QFETCH(QStringList, ownExpected);
+
+    Customer *c = customer();
+    c->name = name;
+    c->emailAddress = address;
+    m_model->invoice(0)->setPropertyIfNotEmpty(QStringLiteral("t1"), notice);
+    Settings *settings = m_registry->settings();
+    if (newCompany) {
+        settings->setProperty(QStringLiteral("email/subject"), QString());
+        settings->setProperty(QStringLiteral("email/body"), QString());
+    }
+    const bool sent = send(app, m_program, ownArguments ? ownTemplate : QString());
+    settings->setProperty(QStringLiteral("email/subject"), subjectTemplate);
+    settings->setProperty(QStringLiteral("email/body"), bodyTemplate);
+    QVERIFY2(sent, qPrintable(m_answerer->texts().join('\n')));
+
+    const QString subject = newCompany ? QString() : QStringLiteral("Lasku 17 \"tärkeä\" ") + name;
+    const QString body = newCompany ? QString() : QStringLiteral("Hei %1,\nliitteenä lasku 17. %2").arg(name, notice);
+    const QString pdf = attachmentPath();
+    const QStringList arguments = recordedArguments();
+    const bool thunderbird = app == QLatin1String("Mozilla Thunderbird");
+
+    QStringList expected;
+    if (ownArguments) {
+        for (const QString &item : qAsConst(ownExpected)) {
+            if (item == QLatin1String("ADDRESS"))
+                expected << (thunderbird ? composeSafe(address) : address);
+            else if (item == QLatin1String("NAME"))
+                expected << name;
+            else if (item == QLatin1String("SUBJECT"))
+                expected << (thunderbird ? composeSafe(subject) : subject);
+            else if (item == QLatin1String("BODY"))
+                expected << (thunderbird ? composeSafe(body) : body);
+            else if (item == QLatin1String("PDF"))
+                // Evolution's path stands in a mailto URL and is encoded.
+                expected << (app == QLatin1String("Evolution") ? encoded(pdf, "/") : pdf);
+            else
+                expected << item;
+        }
+        // Apple Mail's script reads no options; Outlook's begin with "/".
+        if (app == QLatin1String("Apple Mail") || app == QLatin1String("Microsoft Outlook"))
+            expected.removeOne(QStringLiteral("--"));
+    } else if (app == QLatin1String("Evolution")) {
+        expected << "mailto:" + encoded(address, "@") + "?subject=" + encoded(subject) + "&body=" + encoded(body)
+                + "&attachment=" + encoded(pdf, "/");
+    } else if (app == QLatin1String("KMail")) {
+        expected << "-s" << subject << "--attach" << pdf << "--msg" << arguments.value(5);
+        if (address.startsWith(QLatin1Char('-')))
+            expected << "--";
+        expected << address;
+    } else if (thunderbird) {
+        expected << "-compose"
+                 << "to='" + composeSafe(address) + "',subject='" + composeSafe(subject) + "',body='"
+                        + composeSafe(body) + "',attachment=file://" + encoded(pdf, "/");
+    } else if (app == QLatin1String("Microsoft Outlook")) {
+        expected << "/c"
+                 << "ipm.note"
+                 << "/m" << encoded(address, "@") + "?subject=" + encoded(subject) + "&body=" + encoded(body) << "/a"
+                 << pdf;
+    } else if (app == QLatin1String("Apple Mail")) {
+        expected << address << subject << body << pdf;
+    }
+    QCOMPARE(arguments, expected);
+    if (app == QLatin1String("KMail") && !ownArguments) {
+        QFile bodyFile(arguments.value(5));
+        QVERIFY2(bodyFile.open(QIODevice::ReadOnly), qPrintable(arguments.value(5)));
+        QCOMPARE(QString::fromUtf8(bodyFile.readAll()), body);
+    }
+}
+
+void TestEmailHelper::evolutionAttachmentPath_data()
+{
+    QTest::addColumn<QString>("cacheFolder");
+    QTest::newRow("blank") << "oma kansio";
+    QTest::newRow("ampersand") << "a&attachment=x";
+    QTest::newRow("hash") << "a#b";
+    QTest::newRow("question mark and percent") << "a?b=%20c";
+}
+
+// The attachment's path stands inside Evolution's mailto URL: whatever its
+// folder is called, it is one argument and names the file.
+void TestEmailHelper::evolutionAttachmentPath()
+{
+    QFETCH(QString, cacheFolder);
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    const QString cache = m_dir.filePath(cacheFolder);
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const bool sent = send(QStringLiteral("Evolution"), m_program);
+    qputenv("XDG_CACHE_HOME", oldCache);
+    QVERIFY(sent);
+
+    const QString pdf = cache + QStringLiteral("/norvela/email/lasku-17.pdf");
+    QVERIFY(QFile::exists(pdf));
+    const QStringList arguments = recordedArguments();
+    QCOMPARE(arguments.size(), 1);
+    const QUrl url(arguments.first(), QUrl::StrictMode);
+    QVERIFY2(url.isValid(), qPrintable(arguments.first()));
+    QCOMPARE(url.scheme(), QStringLiteral("mailto"));
+    const QUrlQuery query(url);
+    QCOMPARE(query.queryItems(QUrl::FullyDecoded).size(), 3);
+    QCOMPARE(query.queryItemValue(QStringLiteral("attachment"), QUrl::FullyDecoded), pdf);
+}
+
 void TestEmailHelper::failures_data()
 {
     QTest::addColumn<QString>("address");
@@ -437,6 +627,22 @@ void TestEmailHelper::failures_data()
     const QString notExecutable = m_dir.filePath(QStringLiteral("not-executable"));
     QTest::newRow("no address") << QString() << QString() << QString()
                                 << "Asiakkaan sähköpostiosoitetta ei ole määritetty." << int(QMessageBox::Information);
+    // Whatever is not an address would reach the program as a file to
+    // attach or an option; nothing is written or started for it.
+    const auto invalid = [](const QString &address) {
+        return "Asiakkaan sähköpostiosoite " + address
+            + " ei ole kelvollinen sähköpostiosoite. Korjaa osoite asiakkaan tietoihin.";
+    };
+    for (const QString &address : {QStringLiteral("/etc/passwd"), QStringLiteral("~/.ssh/id_rsa"),
+                                   QStringLiteral("/tmp/x@example.com"), QStringLiteral("file:/etc/passwd"),
+                                   QStringLiteral("mailto:x@example.com"), QStringLiteral("Asiakas Oy"),
+                                   QStringLiteral("--attach=/etc/passwd"), QStringLiteral("a b@example.com"),
+                                   QStringLiteral("c\\d@example.com"), QStringLiteral("a@example.com\n--x"),
+                                   QStringLiteral("a@example.com, /etc/passwd"), QStringLiteral("Nimi <~/x>"),
+                                   QStringLiteral("@example.com"), QStringLiteral("a@")}) {
+        QTest::addRow("not an address: %s", qPrintable(address))
+            << address << "KMail" << m_program << invalid(address) << int(QMessageBox::Information);
+    }
     QTest::newRow("no program") << "a@example.com" << QString() << m_program
                                 << "Määritä sähköpostiasetukset valitsemalla pääikkunassa Muokkaa | Sähköpostiasetukset."
                                 << int(QMessageBox::Information);
@@ -462,12 +668,16 @@ void TestEmailHelper::failures()
     QVERIFY(plain.open(QIODevice::WriteOnly));
     plain.close();
     customer()->emailAddress = address;
+    QFile::remove(attachmentPath());
     QVERIFY(!send(app, appPath));
     QCOMPARE(m_answerer->texts(), QStringList{message});
     QCOMPARE(m_answerer->messages().first().title, QStringLiteral("Lähetä sähköpostitse"));
     QCOMPARE(int(m_answerer->messages().first().icon), icon);
     QTest::qWait(100);
     QVERIFY(!QFile::exists(m_output));
+    // Refused before anything is written.
+    if (message.startsWith(QStringLiteral("Asiakkaan")))
+        QVERIFY(!QFile::exists(attachmentPath()));
 }
 
 // Only the entry of the open company counts, and each of its keys replaces
@@ -535,5 +745,16 @@ void TestEmailHelper::privateFolder()
     QVERIFY(!QFile::exists(m_output));
 }
 
-QTEST_MAIN(TestEmailHelper)
+int main(int argc, char *argv[])
+{
+    // The test reads the program's debug lines through a filter of its own,
+    // which rules from the environment would override.
+    qunsetenv("QT_LOGGING_RULES");
+    qunsetenv("QT_LOGGING_CONF");
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    TestEmailHelper test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_emailhelper.moc"

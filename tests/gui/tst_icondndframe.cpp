@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -23,6 +24,8 @@ private slots:
     void fileName_data();
     void fileName();
     void launcherFile();
+    void namesWithoutLetters_data();
+    void namesWithoutLetters();
     void nameCannotAddKeys_data();
     void nameCannotAddKeys();
     void execQuoted_data();
@@ -84,8 +87,6 @@ void tst_IconDndFrame::fileName_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("file");
     QTest::newRow("letters kept, punctuation dropped") << QStringLiteral("Oy Äijä & Co. 2") << "OyÄijäCo2.desktop";
-    QTest::newRow("only punctuation") << QStringLiteral("&.-!") << ".desktop";
-    QTest::newRow("empty") << QString() << ".desktop";
     QTest::newRow("no way out of the folder") << QStringLiteral("../../.bashrc") << "bashrc.desktop";
     QTest::newRow("other scripts") << QStringLiteral("Ωμέγα ٣") << "Ωμέγα٣.desktop";
 }
@@ -95,6 +96,43 @@ void tst_IconDndFrame::fileName()
     QFETCH(QString, name);
     QFETCH(QString, file);
     QCOMPARE(IconDndFrame::launcherFileName(name), file);
+}
+
+void tst_IconDndFrame::namesWithoutLetters_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("punctuation, symbols and nothing")
+        << QStringList{"!!!", "", "???", "&.-!", " ", "€ % §"} << QStringList{"1", "2", "3", "4", "5", "6"};
+    QTest::newRow("one name, two companies") << QStringList{"!!!", "!!!"} << QStringList{"1", "2"};
+    QTest::newRow("beside a lettered name") << QStringList{"Oy", "--", ""} << QStringList{"7", "7", "8"};
+}
+
+// Every company's launcher is a file of its own that a file manager shows,
+// whatever its name, and the same company's next drag replaces it.
+void tst_IconDndFrame::namesWithoutLetters()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, numbers);
+    QSet<QString> written;
+    for (int i = 0; i < names.size(); ++i) {
+        IconDndFrame frame;
+        frame.setIconText(names.at(i));
+        frame.setIconExec(IconDndFrame::execLine(QStringLiteral("/usr/bin/norvela"), {numbers.at(i)}));
+        frame.setIconName(QStringLiteral("norvela"));
+        const QString path = frame.writeLauncherFile();
+        QVERIFY2(!path.isEmpty(), qPrintable(names.at(i)));
+        const QString fileName = QFileInfo(path).fileName();
+        QVERIFY2(!fileName.startsWith(QLatin1Char('.')), qPrintable(fileName));
+        QVERIFY2(fileName.endsWith(QStringLiteral(".desktop")) && fileName.size() > 8, qPrintable(fileName));
+        QVERIFY2(!written.contains(path), qPrintable(fileName));
+        written.insert(path);
+        QCOMPARE(lines(path).at(3), QStringLiteral("Name=") + names.at(i).trimmed().prepend(
+                                        names.at(i).startsWith(QLatin1Char(' ')) ? QStringLiteral("\\s") : QString()));
+        QCOMPARE(frame.writeLauncherFile(), path);
+    }
+    const QStringList files = QDir(IconDndFrame::launcherFolder()).entryList(QDir::Files | QDir::Hidden);
+    QCOMPARE(files.size(), names.size());
 }
 
 void tst_IconDndFrame::launcherFile()
