@@ -199,7 +199,19 @@ HelperResult tst_SQLiteFileAccess::openAsHelper()
     environment.insert(QStringLiteral("HOME"), m_dir->path());
     environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
     process.setProcessEnvironment(environment);
-    const QString self = QCoreApplication::applicationFilePath();
+    QString self = QCoreApplication::applicationFilePath();
+    if (::geteuid() == 0) {
+        // The build folder may sit where the ordinary user cannot reach it
+        // (below root's home, say): the helper runs from a copy of this
+        // program in the test's own folder.
+        const QString copy = m_dir->filePath(QStringLiteral("helper"));
+        if (!QFileInfo::exists(copy) && !QFile::copy(self, copy)) {
+            result.output = QStringLiteral("cannot copy the helper to %1").arg(copy);
+            return result;
+        }
+        setMode(copy, 0755);
+        self = copy;
+    }
     if (::geteuid() == 0)
         process.start(QStringLiteral("setpriv"), {QStringLiteral("--reuid=%1").arg(helperUid),
                                                   QStringLiteral("--regid=%1").arg(helperGid),
