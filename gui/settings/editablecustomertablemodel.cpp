@@ -3,6 +3,7 @@
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/loggingcategories.h"
+#include "core/recordlimits.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/settings/inputcleaning.h"
@@ -12,6 +13,7 @@
 namespace {
 
 const int columns = 18;
+const int postCodeColumn = 3;
 const int vatNumberColumn = 9;
 const int referenceColumn = 10;
 const int firstPropertyColumn = 12;
@@ -53,7 +55,7 @@ QString *textField(Customer *customer, int column)
     switch (column) {
     case 1: return &customer->name;
     case 2: return &customer->streetName;
-    case 3: return &customer->postCode;
+    case postCodeColumn: return &customer->postCode;
     case 4: return &customer->townName;
     case 5: return &customer->country;
     case 6: return &customer->contact;
@@ -139,6 +141,11 @@ bool EditableCustomerTableModel::setData(const QModelIndex &index, const QVarian
         if (!ok)
             return false;
         customer->number = number;
+    } else if (column == postCodeColumn && RecordLimits::length(text) > RecordLimits::customerPostCode) {
+        // The import refuses such a post code and the database has no room
+        // for it: refused here too, so that what the table holds can be
+        // saved, exported and imported back.
+        return false;
     } else if (column == vatNumberColumn) {
         customer->vatNumber = InputCleaning::emptyIfNull(removeInvalidCharsFromVatNumber(text));
     } else if (column == referenceColumn) {
