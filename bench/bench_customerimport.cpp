@@ -48,8 +48,11 @@ struct Timings
 {
     double read = 0;
     double save = 0;
-    // The longest the event loop went unserved while saving.
+    // The longest the event loop went unserved while the records were
+    // written, and from the last time it was served to the end of the OK
+    // (the commit and the hand-over of the records to the program).
     double pause = 0;
+    double tail = 0;
     double total() const { return read + save; }
 };
 
@@ -202,10 +205,11 @@ bool import(const QString &fileName, const QString &backend, int expected, Timin
     dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
     timings->save = elapsedMs(timer);
     ticker.stop();
-    timings->pause = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+    timings->pause = longest;
+    timings->tail = sinceTick.nsecsElapsed() / 1e6;
     qApp->removeEventFilter(&watcher);
     out << "  save: progress window " << (watcher.shown ? "shown" : "not shown") << ", longest pause "
-        << timings->pause << " ms\n";
+        << timings->pause << " ms while writing, " << timings->tail << " ms at the end\n";
     const bool saved = dialog.result() == QDialog::Accepted && registry.customerCount() == before + expected;
     if (!saved) {
         out << "saving failed\n";
@@ -254,7 +258,8 @@ int run(const QString &backend, const QString &fileName, int count, int rounds)
     out << "  import and OK: " << importBest.total() << " ms (import " << importBest.read << ", save "
         << importBest.save << ")\n";
     out << "  ratio: " << ratio << "; OK against the bare inserts: " << saveRatio << " (target at most "
-        << targetRatio << "), longest pause of the event loop during OK " << importBest.pause << " ms\n";
+        << targetRatio << "), longest pause of the event loop during OK " << importBest.pause << " ms while writing, "
+        << importBest.tail << " ms at the end\n";
     out.flush();
     return ratio <= targetRatio && saveRatio <= targetRatio ? 0 : 1;
 }
