@@ -1,10 +1,12 @@
 // The settings dialog's customer CSV import of a file of 50 000 customers
-// (all 17 columns): read into the working copy, which a sorting proxy
-// shows as the customer table does, with the progress window the import
-// opens, and then saved as the dialog's OK saves it, in one transaction.
-// Compared with the same file read with the project's CSV reader and the
-// rows inserted with a bare prepared QSqlQuery in one transaction. Each
-// side works on a company made afresh. Run by hand:
+// (all 17 columns): read into the dialog's working copy, shown sorted in
+// its customer table, with the progress window the import opens, and then
+// saved by the dialog's OK, in one transaction, with the progress window
+// the save opens. Compared with the same file read with the project's CSV
+// reader and the rows inserted with a bare prepared QSqlQuery in one
+// transaction: the floor. A timer ticking every 10 ms records the longest
+// time the event loop went unserved during the OK. Each side works on a
+// company made afresh. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_customerimport [sqlite|postgresql|all] [CUSTOMERS] [ROUNDS]
 
 #include "core/csv.h"
@@ -14,19 +16,23 @@
 #include "gui/main/mainmodel.h"
 #include "gui/settings/editablecustomertablemodel.h"
 #include "gui/settings/masterdatatransfer.h"
+#include "gui/settings/settingsdialog.h"
 #include "tests/gui/support/testcompany.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QSortFilterProxyModel>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -42,10 +48,15 @@ struct Timings
 {
     double read = 0;
     double save = 0;
+    // The longest the event loop went unserved while the records were
+    // written, and from the last time it was served to the end of the OK
+    // (the commit and the hand-over of the records to the program).
+    double pause = 0;
+    double tail = 0;
     double total() const { return read + save; }
 };
 
-// Notes the progress window that the import shows on the way.
+// Notes the progress windows that the import and the save show on the way.
 class ProgressWatcher : public QObject
 {
 public:
@@ -157,14 +168,12 @@ bool import(const QString &fileName, const QString &backend, int expected, Timin
     MainModel mainModel(&registry);
     if (!company.open(&registry, &mainModel))
         return false;
-    Database *database = registry.database();
-    QWidget dialog;
-    dialog.setWindowTitle(QStringLiteral("Asetukset"));
-    EditableCustomerTableModel model(&registry);
-    model.copyFromRegistry();
-    QSortFilterProxyModel proxy;
-    proxy.setSourceModel(&model);
-    proxy.sort(1, Qt::AscendingOrder);
+    const int before = registry.customerCount();
+    SettingsDialog dialog(&registry);
+    auto *model = dialog.findChild<EditableCustomerTableModel *>();
+    if (!model)
+        return false;
+    dialog.show();
 
     QElapsedTimer timer;
     timer.start();
@@ -173,29 +182,50 @@ bool import(const QString &fileName, const QString &backend, int expected, Timin
         return false;
     ProgressWatcher watcher;
     qApp->installEventFilter(&watcher);
-    MasterDataTransfer::importCustomersFromCSV(&dialog, &model, &file, 0);
-    qApp->removeEventFilter(&watcher);
+    MasterDataTransfer::importCustomersFromCSV(&dialog, model, &file, 0);
     out << "  import: progress window " << (watcher.shown ? "shown" : "not shown") << "\n";
-    if (model.rowCount() != expected) {
-        out << "the working copy holds " << model.rowCount() << " rows\n";
+    if (model->rowCount() != before + expected) {
+        out << "the working copy holds " << model->rowCount() << " rows\n";
         return false;
     }
     timings->read = elapsedMs(timer);
 
-    std::unique_ptr<Query> query(database->query());
-    const bool saved = database->transaction() && model.saveCustomers(query.get()) && database->commit();
-    if (!saved)
-        out << "saving failed: " << query->lastError() << '\n';
-    model.committed();
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    ticker.start();
+    watcher.shown = false;
+    timer.restart();
+    dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
     timings->save = elapsedMs(timer);
+    ticker.stop();
+    timings->pause = longest;
+    timings->tail = sinceTick.nsecsElapsed() / 1e6;
+    qApp->removeEventFilter(&watcher);
+    out << "  save: progress window " << (watcher.shown ? "shown" : "not shown") << ", longest pause "
+        << timings->pause << " ms while writing, " << timings->tail << " ms at the end\n";
+    const bool saved = dialog.result() == QDialog::Accepted && registry.customerCount() == before + expected;
+    if (!saved) {
+        out << "saving failed\n";
+        return false;
+    }
 
     // The same file again: every line now updates a stored customer.
-    QFile again(fileName);
-    if (!again.open(QIODevice::ReadOnly))
+    EditableCustomerTableModel again(&registry);
+    again.copyFromRegistry();
+    QFile second(fileName);
+    if (!second.open(QIODevice::ReadOnly))
         return false;
-    MasterDataTransfer::importCustomersFromCSV(&dialog, &model, &again, 0);
+    QWidget parent;
+    MasterDataTransfer::importCustomersFromCSV(&parent, &again, &second, 0);
     out << "  the same file again, every line an update: " << elapsedMs(timer) << " ms\n";
-    return saved;
+    return true;
 }
 
 Timings best(const std::vector<Timings> &runs)
@@ -221,14 +251,17 @@ int run(const QString &backend, const QString &fileName, int count, int rounds)
     const Timings bareBest = best(bareRuns);
     const Timings importBest = best(importRuns);
     const double ratio = importBest.total() / bareBest.total();
+    const double saveRatio = importBest.save / bareBest.save;
     out << backend << ", " << count << " customers, best of " << rounds << ":\n";
     out << "  CSV reader and bare inserts: " << bareBest.total() << " ms (read " << bareBest.read << ", insert "
         << bareBest.save << ")\n";
     out << "  import and OK: " << importBest.total() << " ms (import " << importBest.read << ", save "
         << importBest.save << ")\n";
-    out << "  ratio: " << ratio << " (target at most " << targetRatio << ")\n";
+    out << "  ratio: " << ratio << "; OK against the bare inserts: " << saveRatio << " (target at most "
+        << targetRatio << "), longest pause of the event loop during OK " << importBest.pause << " ms while writing, "
+        << importBest.tail << " ms at the end\n";
     out.flush();
-    return ratio <= targetRatio ? 0 : 1;
+    return ratio <= targetRatio && saveRatio <= targetRatio ? 0 : 1;
 }
 
 } // namespace

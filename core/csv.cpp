@@ -89,6 +89,7 @@ QStringList CSV::readLine()
     bool quoted = false;
     QChar c;
     m_recordLine = m_linesEnded + 1;
+    m_unclosedQuote = false;
     while (readChar(&c)) {
         if (quoted) {
             if (c != quote) {
@@ -145,6 +146,7 @@ QStringList CSV::readLine()
         field.append(c);
     }
 
+    m_unclosedQuote = quoted;
     if (!field.isEmpty())
         fields.append(field);
     return fields;
@@ -153,4 +155,9 @@ QStringList CSV::readLine()
 int CSV::lineNumber() const
 {
     return m_recordLine;
+}
+
+bool CSV::unclosedQuote() const
+{
+    return m_unclosedQuote;
 }

@@ -31,6 +31,11 @@ public:
     // counting the lines this reader has read, the first being 1. Line
     // breaks inside quoted fields count; a lone CR is text.
     int lineNumber() const;
+    // Whether the stream ended inside a quoted field: the record that
+    // readLine() last returned (or the empty list at the end) then holds
+    // everything from its opening quote on, and lineNumber() is where that
+    // record began. Such a file was cut short or has a stray quote.
+    bool unclosedQuote() const;
 
 private:
     bool needsQuoting(const QString &text) const;
@@ -46,6 +51,7 @@ private:
     bool m_hasPending = false;
     int m_linesEnded = 0;
     int m_recordLine = 0;
+    bool m_unclosedQuote = false;
 };
 
 #endif

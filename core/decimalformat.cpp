@@ -85,20 +85,25 @@ QString DecimalFormat::format(long long value) const
     return text;
 }
 
-long long DecimalFormat::parse(const QString &text, bool &ok) const
+long long DecimalFormat::parse(const QString &input, bool &ok) const
 {
+    // format() writes U+2212 as the sign, and what it shows (in a table
+    // cell, in an exported list) must read back; anywhere else it is not a
+    // sign. QString::toInt() would take it in any place, so it is swapped
+    // for the hyphen here and refused everywhere else.
+    QString text = input;
+    if (text.startsWith(minusSign))
+        text[0] = QLatin1Char('-');
+    if (text.contains(minusSign)) {
+        ok = false;
+        return 0;
+    }
+
     const bool negative = text.startsWith(QLatin1Char('-'));
     const int start = negative ? 1 : 0;
     int separator = text.indexOf(QLatin1Char(','));
     if (separator < 0)
         separator = text.indexOf(QLatin1Char('.'));
-
-    // QString::toInt() would read U+2212 as a minus sign; the sign we write
-    // is deliberately not read back.
-    if (text.contains(minusSign)) {
-        ok = false;
-        return 0;
-    }
 
     ok = true;
     if (separator < 0) {

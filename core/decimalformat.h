@@ -29,9 +29,10 @@ public:
     // A negative value starts with U+2212 MINUS SIGN, not the hyphen.
     QString format(long long value) const;
 
-    // Accepts "," or "." as separator whatever the locale and an ASCII
-    // hyphen-minus as the only sign; extra fraction digits are cut, not
-    // rounded. The result is meaningful only when ok is true.
+    // Accepts "," or "." as separator whatever the locale and as the sign
+    // an ASCII hyphen-minus or the U+2212 that format() writes, first in
+    // the text; extra fraction digits are cut, not rounded. The result is
+    // meaningful only when ok is true.
     long long parse(const QString &text, bool &ok) const;
 
 private:

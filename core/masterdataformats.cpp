@@ -1,8 +1,11 @@
 #include "masterdataformats.h"
 
 #include "core/constants.h"
+#include "core/recordlimits.h"
 
+#include <QBuffer>
 #include <QIODevice>
+#include <QTextCodec>
 
 #include <climits>
 
@@ -10,6 +13,7 @@ namespace {
 
 const int customerColumns = 17;
 const char *const customerPropertyKeys[] = {"e1", "e2", "e3", "c1", "c2"};
+const char *const ediCodeKey = "e3";
 
 QString delimiterOf(int csvFormat)
 {
@@ -87,6 +91,105 @@ bool readUntilRecord(QXmlStreamReader &xml, bool &rootRead, bool &finished, QStr
     return false;
 }
 
+// How the bytes of an import file are to be read: codec null for the
+// stream's own choice (a UTF-16 or UTF-32 byte order mark), badLine the
+// line of the first byte that can be read as neither UTF-8 nor
+// Windows-1252, 0 for none.
+struct EncodingScan {
+    QTextCodec *codec = nullptr;
+    int badLine = 0;
+};
+
+bool undefinedInWindows1252(unsigned char byte)
+{
+    return byte == 0x81 || byte == 0x8d || byte == 0x8f || byte == 0x90 || byte == 0x9d;
+}
+
+// Reads the whole device once and goes back to where it was.
+EncodingScan scanEncoding(QIODevice *device)
+{
+    EncodingScan result;
+    const qint64 start = device->pos();
+    const QByteArray head = device->peek(4);
+    if (head.startsWith("\xff\xfe") || head.startsWith("\xfe\xff") || head.startsWith(QByteArray("\0\0\xfe\xff", 4)))
+        return result;
+
+    int line = 1;
+    int firstInvalidLine = 0;
+    int firstUndefinedLine = 0;
+    bool multiByte = false;
+    // The continuation bytes still expected and the range the next one must
+    // fall in (narrower after some lead bytes: no overlong forms, no
+    // surrogates, nothing above U+10FFFF).
+    int expected = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xbf;
+    char chunk[1 << 16];
+    for (;;) {
+        const qint64 count = device->read(chunk, sizeof chunk);
+        if (count <= 0)
+            break;
+        for (qint64 i = 0; i < count; ++i) {
+            const auto byte = static_cast<unsigned char>(chunk[i]);
+            if (byte == '\n')
+                ++line;
+            if (byte < 0x80 && expected == 0)
+                continue;
+            if (undefinedInWindows1252(byte) && firstUndefinedLine == 0)
+                firstUndefinedLine = line;
+            if (expected > 0) {
+                if (byte >= low && byte <= high) {
+                    low = 0x80;
+                    high = 0xbf;
+                    if (--expected == 0)
+                        multiByte = true;
+                    continue;
+                }
+                expected = 0;
+                if (firstInvalidLine == 0)
+                    firstInvalidLine = line;
+                if (byte < 0x80)
+                    continue;
+            }
+            low = 0x80;
+            high = 0xbf;
+            if (byte >= 0xc2 && byte <= 0xdf) {
+                expected = 1;
+            } else if (byte >= 0xe0 && byte <= 0xef) {
+                expected = 2;
+                if (byte == 0xe0)
+                    low = 0xa0;
+                else if (byte == 0xed)
+                    high = 0x9f;
+            } else if (byte >= 0xf0 && byte <= 0xf4) {
+                expected = 3;
+                if (byte == 0xf0)
+                    low = 0x90;
+                else if (byte == 0xf4)
+                    high = 0x8f;
+            } else if (firstInvalidLine == 0) {
+                firstInvalidLine = line;
+            }
+        }
+    }
+    if (expected > 0 && firstInvalidLine == 0)
+        firstInvalidLine = line;
+    device->seek(start);
+
+    if (firstInvalidLine == 0) {
+        result.codec = QTextCodec::codecForName("UTF-8");
+    } else if (multiByte) {
+        // Valid UTF-8 beside bytes that are not: no one encoding reads
+        // every line right.
+        result.badLine = firstInvalidLine;
+    } else if (firstUndefinedLine > 0) {
+        result.badLine = firstUndefinedLine;
+    } else {
+        result.codec = QTextCodec::codecForName("Windows-1252");
+    }
+    return result;
+}
+
 QString valueMessage(const char *context, const char *text, qint64 line, const QString &value)
 {
     return QCoreApplication::translate(context, text).arg(line).arg(value);
@@ -105,6 +208,8 @@ void ImportedCustomer::applyTo(Customer *target) const
         customer.copy(target);
         target->properties = properties;
         for (const char *key : customerPropertyKeys) {
+            if (!hasEdiCode && qstrcmp(key, ediCodeKey) == 0)
+                continue;
             const QString name = QLatin1String(key);
             target->setPropertyIfNotEmpty(name, customer.property(name).toString());
         }
@@ -131,21 +236,67 @@ void ImportedProduct::applyTo(Product *target) const
 }
 
 CSVImportLines::CSVImportLines(QIODevice *device, int csvFormat)
-    : m_stream(device)
+    : m_device(device)
     , m_csv(&m_stream)
 {
     m_csv.setDelimiters(delimiterOf(csvFormat));
 }
 
+bool CSVImportLines::start()
+{
+    if (m_started)
+        return m_error.isEmpty();
+    m_started = true;
+
+    QIODevice *device = m_device;
+    if (device->isSequential()) {
+        m_bytes = device->readAll();
+        auto *buffer = new QBuffer(&m_bytes);
+        buffer->open(QIODevice::ReadOnly);
+        m_copy.reset(buffer);
+        device = buffer;
+    }
+    const EncodingScan scan = scanEncoding(device);
+    if (scan.badLine > 0) {
+        m_error = tr("Virheellinen merkki tiedoston rivillä %1: tiedosto ei ole UTF-8- eikä Windows-1252-merkistössä. "
+                     "Tallenna se UTF-8-muodossa ja tuo uudelleen.")
+                      .arg(scan.badLine);
+        return false;
+    }
+    m_stream.setDevice(device);
+    if (scan.codec)
+        m_stream.setCodec(scan.codec);
+
+    const QString headerLine = m_stream.readLine();
+    QString headerText = headerLine;
+    QTextStream headerStream(&headerText);
+    CSV headerFields(&headerStream);
+    headerFields.setDelimiters(m_csv.delimiters());
+    for (const QString &field : headerFields.readLine())
+        m_header.append(notNull(field));
+    return true;
+}
+
+QStringList CSVImportLines::header()
+{
+    start();
+    return m_header;
+}
+
 QStringList CSVImportLines::next(int *line)
 {
-    if (!m_headerRead) {
-        m_stream.readLine();
-        m_headerRead = true;
-    }
+    if (!start())
+        return QStringList();
     QStringList fields = m_csv.readLine();
     // The header was the first line.
     *line = m_csv.lineNumber() + 1;
+    if (m_csv.unclosedQuote()) {
+        // The rest of the file would end up in one field of this record.
+        m_error = tr("Sulkematon lainausmerkki tiedoston rivillä %1: kenttä jatkuu tiedoston loppuun asti. "
+                     "Tarkista rivin lainausmerkit.")
+                      .arg(*line);
+        return QStringList();
+    }
     for (QString &field : fields)
         field = notNull(field);
     return fields;
@@ -156,14 +307,44 @@ CustomerCSVFormat::CustomerCSVFormat(QIODevice *device, int csvFormat)
 {
 }
 
+QStringList CustomerCSVFormat::exportHeader()
+{
+    return {QStringLiteral("Nro"),
+            QStringLiteral("Nimi"),
+            QStringLiteral("Lähiosoite"),
+            QStringLiteral("Postinumero"),
+            QStringLiteral("Postitoimipaikka"),
+            QStringLiteral("Maa"),
+            QStringLiteral("Yhteyshenkilö"),
+            QStringLiteral("Sähköpostiosoite"),
+            QStringLiteral("Puhelinnumero"),
+            QStringLiteral("VAT-numero"),
+            QStringLiteral("Viitenumero"),
+            QStringLiteral("Maksuehdot"),
+            QStringLiteral("Verkkolaskuvälittäjän tunnus"),
+            QStringLiteral("Verkkolaskuosoite"),
+            QStringLiteral("Oma 1"),
+            QStringLiteral("Oma 2")};
+}
+
 bool CustomerCSVFormat::read(ImportedCustomer *record)
 {
     if (!m_error.isEmpty())
         return false;
+    if (!m_layoutKnown) {
+        const QStringList header = m_lines.header();
+        const QStringList exported = exportHeader();
+        m_exportLayout = header.size() == exported.size();
+        for (int i = 0; m_exportLayout && i < header.size(); ++i)
+            m_exportLayout = header.at(i).trimmed().compare(exported.at(i), Qt::CaseInsensitive) == 0;
+        m_layoutKnown = true;
+    }
     int line = 0;
     QStringList fields = m_lines.next(&line);
-    if (fields.isEmpty())
+    if (fields.isEmpty()) {
+        m_error = m_lines.errorString();
         return false;
+    }
     for (QString &field : fields) {
         if (field == QLatin1String("."))
             field = QLatin1String("");
@@ -178,7 +359,7 @@ bool CustomerCSVFormat::read(ImportedCustomer *record)
                                fields.at(0));
         return false;
     }
-    if (fields.at(3).size() > 10) {
+    if (RecordLimits::length(fields.at(3)) > RecordLimits::customerPostCode) {
         m_error = valueMessage("CustomerCSVFormat", "Virheellinen postinumero tiedoston rivillä %1: \"%2\".", line,
                                fields.at(3));
         return false;
@@ -199,9 +380,13 @@ bool CustomerCSVFormat::read(ImportedCustomer *record)
     customer.referenceNumber = fields.at(10);
     customer.paymentTerms = fields.at(11);
     int column = 12;
-    for (const char *key : customerPropertyKeys)
+    for (const char *key : customerPropertyKeys) {
+        if (m_exportLayout && qstrcmp(key, ediCodeKey) == 0)
+            continue;
         customer.setPropertyIfNotEmpty(QLatin1String(key), fields.at(column++));
+    }
     record->replacesProperties = false;
+    record->hasEdiCode = !m_exportLayout;
     return true;
 }
 
@@ -218,8 +403,10 @@ bool ProductCSVFormat::read(ImportedProduct *record)
         return false;
     int line = 0;
     const QStringList fields = m_lines.next(&line);
-    if (fields.isEmpty())
+    if (fields.isEmpty()) {
+        m_error = m_lines.errorString();
         return false;
+    }
     const int count = fields.size();
     const auto column = [&fields, count](int index) { return index < count ? fields.at(index) : QString(); };
 

@@ -11,6 +11,8 @@
 #include <QTextStream>
 #include <QXmlStreamReader>
 
+#include <memory>
+
 class QIODevice;
 
 // Readers of the customer and product files that the settings dialog
@@ -26,8 +28,11 @@ struct ImportedCustomer {
     // "c1" and "c2" that had text.
     Customer customer;
     // XML replaces the whole property map; CSV sets or removes only the
-    // five properties it has columns for and leaves the others.
+    // properties it has columns for and leaves the others.
     bool replacesProperties = false;
+    // Whether the file has a column for the EDI code "e3": the customer
+    // list export has none, so its files leave the code as it was.
+    bool hasEdiCode = true;
 
     // Every field of the record into the target; the target keeps its id.
     void applyTo(Customer *target) const;
@@ -73,26 +78,50 @@ protected:
 };
 
 // The records of an import CSV file after its header line (which is not
-// read as CSV), with the file's line numbers.
+// read as CSV), with the file's line numbers. A file that is valid UTF-8
+// is read as UTF-8; any other is read as Windows-1252, which is what
+// spreadsheet programs on Finnish Windows save, unless it holds a byte
+// that Windows-1252 leaves undefined or also valid UTF-8 sequences (a file
+// of mixed encodings): then no record is read and errorString() names the
+// line. A file that ends inside a quoted field stops the reading too.
 class CSVImportLines
 {
+    Q_DECLARE_TR_FUNCTIONS(CSVImportLines)
 public:
     // csvFormat 1 reads ";"-separated fields, any other value ",".
     CSVImportLines(QIODevice *device, int csvFormat);
+    // The fields of the header line.
+    QStringList header();
     // The fields of the next record, none of them null, and the line on
-    // which it began; an empty list at the end.
+    // which it began; an empty list at the end and at an error.
     QStringList next(int *line);
+    // Why reading stopped early; empty at the real end.
+    QString errorString() const { return m_error; }
 
 private:
+    bool start();
+
+    QIODevice *m_device;
+    // A sequential device is read whole first: the encoding is known only
+    // once every byte has been seen.
+    QByteArray m_bytes;
+    std::unique_ptr<QIODevice> m_copy;
     QTextStream m_stream;
     CSV m_csv;
-    bool m_headerRead = false;
+    QStringList m_header;
+    bool m_started = false;
+    QString m_error;
 };
 
 // Customer CSV: a header line, then per line the number, name, street
 // name, post code, town, country, contact, e-mail, phone, VAT number,
 // reference number, payment terms and the properties "e1", "e2", "e3",
 // "c1", "c2". A field "." is empty; missing columns are empty.
+//
+// The customer list export writes 16 columns, without "e3". A file whose
+// header is exactly that export's is read in its layout, so that an
+// exported list imports back into the same customers; "e3" then stays as
+// it was.
 class CustomerCSVFormat : public CustomerImportReader
 {
     Q_DECLARE_TR_FUNCTIONS(CustomerCSVFormat)
@@ -100,8 +129,13 @@ public:
     CustomerCSVFormat(QIODevice *device, int csvFormat);
     bool read(ImportedCustomer *record) override;
 
+    // The header line of the customer list export.
+    static QStringList exportHeader();
+
 private:
     CSVImportLines m_lines;
+    bool m_layoutKnown = false;
+    bool m_exportLayout = false;
 };
 
 // Product CSV: a header line, then per line the number (the key), name,

@@ -9,6 +9,7 @@
 #include "core/payment.h"
 #include "core/printscript.h"
 #include "core/product.h"
+#include "core/recordlimits.h"
 #include "core/settings.h"
 
 #include <QSqlDatabase>
@@ -170,6 +171,17 @@ bool Query::execWithValues(const QList<QVariant> &values)
     return execQuery();
 }
 
+bool Query::fitsColumns(const QString &error)
+{
+    if (error.isEmpty())
+        return true;
+    // Refused before any statement runs, so that neither backend stores or
+    // reports anything of its own.
+    setErrorText(error);
+    logWarning(error);
+    return false;
+}
+
 void Query::setErrorText(const QString &text)
 {
     m_errorText = text;
@@ -288,6 +300,8 @@ void Query::customer(Customer *customer)
 
 bool Query::saveCustomer(Customer *customer)
 {
+    if (!fitsColumns(RecordLimits::customerError(*customer)))
+        return false;
     return customer->id < 0 ? insertCustomer(customer) : updateCustomer(customer);
 }
 
@@ -365,6 +379,8 @@ void Query::product(Product *product)
 
 bool Query::saveProduct(Product *product)
 {
+    if (!fitsColumns(RecordLimits::productError(*product)))
+        return false;
     return product->id < 0 ? insertProduct(product) : updateProduct(product);
 }
 

@@ -207,6 +207,9 @@ protected:
     bool execWithId(const QString &statement, int id);
     bool execWithRange(const QString &statement, int first, int last);
     void setErrorText(const QString &text);
+    // False with the error kept when it is not empty: a record with a text
+    // longer than its column (RecordLimits).
+    bool fitsColumns(const QString &error);
     void logWarning(const QString &text) const;
 
     QSqlQuery sqlQuery;

@@ -4,6 +4,7 @@
 // every record handed out is one the import may merge, a reader that
 // stops early says why, and it stops for good.
 #include "core/masterdataformats.h"
+#include "core/recordlimits.h"
 #include "fuzzsupport.h"
 
 #include <QBuffer>
@@ -12,7 +13,24 @@
 
 namespace {
 
-void readCustomers(CustomerImportReader &reader, bool xml)
+// A CSV file is read as UTF-8 or as Windows-1252, or refused: a U+FFFD in
+// a record must come from the file itself.
+QString fieldsOf(const Customer &customer)
+{
+    QString text = customer.name + customer.streetName + customer.postCode + customer.townName + customer.country
+        + customer.contact + customer.emailAddress + customer.phoneNumber + customer.vatNumber
+        + customer.referenceNumber + customer.paymentTerms;
+    for (const QVariant &value : customer.properties)
+        text += value.toString();
+    return text;
+}
+
+bool replacementAllowed(bool xml, const QByteArray &input)
+{
+    return xml || input.contains("\xef\xbf\xbd");
+}
+
+void readCustomers(CustomerImportReader &reader, bool xml, const QByteArray &input)
 {
     ImportedCustomer record;
     Customer target;
@@ -22,9 +40,12 @@ void readCustomers(CustomerImportReader &reader, bool xml)
         const Customer &customer = record.customer;
         Fuzz::check(customer.id == -1, "customer record with an id", QString::number(customer.id));
         Fuzz::check(!xml || customer.number >= 0, "negative customer number merged", QString::number(customer.number));
-        Fuzz::check(xml || customer.postCode.size() <= 10, "post code over 10 characters", customer.postCode);
+        Fuzz::check(xml || RecordLimits::length(customer.postCode) <= RecordLimits::customerPostCode,
+                    "post code over 10 characters", customer.postCode);
         Fuzz::check(!customer.name.isNull() && !customer.vatNumber.isNull() && !customer.postCode.isNull(),
                     "null text in a customer", customer.name);
+        Fuzz::check(replacementAllowed(xml, input) || !fieldsOf(customer).contains(QChar(QChar::ReplacementCharacter)),
+                    "U+FFFD in a customer", customer.name);
         record.applyTo(&target);
         Fuzz::check(target.id == 1 && target.number == customer.number, "customer merged wrongly",
                     QString::number(target.number));
@@ -34,7 +55,7 @@ void readCustomers(CustomerImportReader &reader, bool xml)
     Fuzz::check(error.isEmpty() || error.contains(QStringLiteral("rivillä")), "message without a line", error);
 }
 
-void readProducts(ProductImportReader &reader, bool xml)
+void readProducts(ProductImportReader &reader, bool xml, const QByteArray &input)
 {
     ImportedProduct record;
     Product target;
@@ -47,6 +68,10 @@ void readProducts(ProductImportReader &reader, bool xml)
         Fuzz::check(!product.number.isNull() && !product.name.isNull() && !product.unitCode.isNull()
                         && !product.category.isNull(),
                     "null text in a product", product.number);
+        Fuzz::check(replacementAllowed(xml, input)
+                        || !(product.number + product.name + product.unitCode + product.category)
+                                .contains(QChar(QChar::ReplacementCharacter)),
+                    "U+FFFD in a product", product.name);
         record.applyTo(&target);
         Fuzz::check(target.id == 2 && target.number == product.number, "product merged wrongly", target.number);
     }
@@ -69,23 +94,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     case 0:
     case 1: {
         CustomerCSVFormat reader(&buffer, choice);
-        readCustomers(reader, false);
+        readCustomers(reader, false, input);
         break;
     }
     case 2:
     case 3: {
         ProductCSVFormat reader(&buffer, choice - 2);
-        readProducts(reader, false);
+        readProducts(reader, false, input);
         break;
     }
     case 4: {
         CustomerXMLFormat reader(&buffer);
-        readCustomers(reader, true);
+        readCustomers(reader, true, input);
         break;
     }
     default: {
         ProductXMLFormat reader(&buffer);
-        readProducts(reader, true);
+        readProducts(reader, true, input);
         break;
     }
     }

@@ -3,15 +3,21 @@
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/loggingcategories.h"
+#include "core/recordlimits.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/settings/inputcleaning.h"
+#include "gui/settings/saveprogress.h"
+
+#include <QHash>
+#include <QPair>
 
 #include <algorithm>
 
 namespace {
 
 const int columns = 18;
+const int postCodeColumn = 3;
 const int vatNumberColumn = 9;
 const int referenceColumn = 10;
 const int firstPropertyColumn = 12;
@@ -53,7 +59,7 @@ QString *textField(Customer *customer, int column)
     switch (column) {
     case 1: return &customer->name;
     case 2: return &customer->streetName;
-    case 3: return &customer->postCode;
+    case postCodeColumn: return &customer->postCode;
     case 4: return &customer->townName;
     case 5: return &customer->country;
     case 6: return &customer->contact;
@@ -139,6 +145,11 @@ bool EditableCustomerTableModel::setData(const QModelIndex &index, const QVarian
         if (!ok)
             return false;
         customer->number = number;
+    } else if (column == postCodeColumn && RecordLimits::length(text) > RecordLimits::customerPostCode) {
+        // The import refuses such a post code and the database has no room
+        // for it: refused here too, so that what the table holds can be
+        // saved, exported and imported back.
+        return false;
     } else if (column == vatNumberColumn) {
         customer->vatNumber = InputCleaning::emptyIfNull(removeInvalidCharsFromVatNumber(text));
     } else if (column == referenceColumn) {
@@ -252,7 +263,21 @@ void EditableCustomerTableModel::copyFromRegistry()
     endInsertRows();
 }
 
-bool EditableCustomerTableModel::saveCustomers(Query *query)
+int EditableCustomerTableModel::pendingSaveCount() const
+{
+    int count = 0;
+    for (const Customer *customer : qAsConst(m_removedCustomers)) {
+        if (!customer->deleted)
+            ++count;
+    }
+    for (const Customer *customer : qAsConst(m_customers)) {
+        if (customer->id < 0 || m_editedIds.contains(customer->id))
+            ++count;
+    }
+    return count;
+}
+
+bool EditableCustomerTableModel::saveCustomers(Query *query, SaveProgress *progress)
 {
     rolledBack();
     for (Customer *customer : qAsConst(m_removedCustomers)) {
@@ -264,14 +289,26 @@ bool EditableCustomerTableModel::saveCustomers(Query *query)
         }
         customer->deleted = true;
         m_journal.deleted(customer);
+        if (progress)
+            progress->step();
     }
 
+    // The number and name of every removed customer, so that a large
+    // number of new rows is not each compared with every removed one: only
+    // a new row that may restore one walks the removed list.
+    QHash<QPair<int, QString>, int> removedKeys;
+    for (const Customer *removed : qAsConst(m_removedCustomers))
+        ++removedKeys[qMakePair(removed->number, removed->name)];
+
     for (Customer *customer : qAsConst(m_customers)) {
-        if (customer->id < 0) {
+        if (customer->id < 0 && removedKeys.contains(qMakePair(customer->number, customer->name))) {
             bool found = false;
             int removedIndex = -1;
             Customer *removed = removedCustomerByNumberAndName(customer->number, customer->name, found, &removedIndex);
             if (found) {
+                const auto key = qMakePair(customer->number, customer->name);
+                if (--removedKeys[key] == 0)
+                    removedKeys.remove(key);
                 customer->id = removed->id;
                 m_journal.restored(customer, removed, removedIndex, m_editedIds.contains(removed->id));
                 m_editedIds.insert(customer->id);
@@ -287,6 +324,8 @@ bool EditableCustomerTableModel::saveCustomers(Query *query)
         }
         if (isNew)
             m_journal.inserted(customer);
+        if (progress)
+            progress->step();
     }
     return true;
 }

@@ -11,6 +11,7 @@
 class Customer;
 class Query;
 class Registry;
+class SaveProgress;
 
 // The settings dialog's working copy of the customers: deep copies of the
 // registry's records, edited in the table, in the customer form and by the
@@ -60,8 +61,11 @@ public:
     // Called inside the caller's transaction: marks removed customers
     // deleted, restores removed customers under their old ids, inserts new
     // ones and updates changed ones. False at the first failed statement,
-    // with the reason in the query's lastError().
-    bool saveCustomers(Query *query);
+    // with the reason in the query's lastError(). Each record written is a
+    // step of the progress, when one is given.
+    bool saveCustomers(Query *query, SaveProgress *progress = nullptr);
+    // How many records the next save writes.
+    int pendingSaveCount() const;
     // The transaction of the last save was committed.
     // True once a row has been added, removed or edited (also with the
     // text it had) since the copy was taken or last saved.

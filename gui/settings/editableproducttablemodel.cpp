@@ -5,6 +5,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/settings/inputcleaning.h"
+#include "gui/settings/saveprogress.h"
 
 #include <QColor>
 
@@ -257,7 +258,17 @@ void EditableProductTableModel::copyFromRegistry()
     appendProducts(products);
 }
 
-bool EditableProductTableModel::saveProducts(Query *query)
+int EditableProductTableModel::pendingSaveCount() const
+{
+    int count = m_removedIds.size();
+    for (const Product *product : qAsConst(m_products)) {
+        if (product->id < 0 || m_editedIds.contains(product->id))
+            ++count;
+    }
+    return count;
+}
+
+bool EditableProductTableModel::saveProducts(Query *query, SaveProgress *progress)
 {
     rolledBack();
     // The removed ids stay until committed(): after a rollback they are
@@ -267,6 +278,8 @@ bool EditableProductTableModel::saveProducts(Query *query)
             rolledBack();
             return false;
         }
+        if (progress)
+            progress->step();
     }
     for (Product *product : qAsConst(m_products)) {
         const bool isNew = product->id < 0;
@@ -278,6 +291,8 @@ bool EditableProductTableModel::saveProducts(Query *query)
         }
         if (isNew)
             m_insertedSinceCommit.append(product);
+        if (progress)
+            progress->step();
     }
     return true;
 }

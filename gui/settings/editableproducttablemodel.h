@@ -10,6 +10,7 @@
 class Product;
 class Query;
 class Registry;
+class SaveProgress;
 
 // The settings dialog's working copy of the products. A product keeps one
 // price and whether it excludes VAT; the table shows both forms side by
@@ -47,8 +48,11 @@ public:
     void copyFromRegistry();
     // Called inside the caller's transaction: deletes the removed products,
     // then inserts the new and updates the changed ones. False at the first
-    // failed statement, with the reason in the query's lastError().
-    bool saveProducts(Query *query);
+    // failed statement, with the reason in the query's lastError(). Each
+    // record written is a step of the progress, when one is given.
+    bool saveProducts(Query *query, SaveProgress *progress = nullptr);
+    // How many records the next save writes.
+    int pendingSaveCount() const;
     // True once a row has been added, removed or edited (also with the
     // text it had) since the copy was taken or last saved.
     bool isModified() const;

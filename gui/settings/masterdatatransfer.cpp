@@ -18,6 +18,7 @@
 #include <QSettings>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -113,44 +114,63 @@ struct ProductRows {
 // first row with the number takes the record, a number that no row has
 // gets a new row after the last. The rows are found through a hash and the
 // new ones are added in one insertion, so that a file of tens of thousands
-// of records is not read in quadratic time. Records read before a bad one
-// stay merged; the bad one is not.
+// of records is not read in quadratic time.
+//
+// All or nothing: the file is read to its end before the working copy
+// changes, into new records and changed copies of the rows it updates, so
+// that a bad record anywhere in it (a cut or mistyped line, a stray quote
+// that swallowed the rest of the file) leaves the table as it was.
 template<typename Rows, typename Reader>
 void merge(QWidget *parent, Rows rows, QIODevice *device, Reader &reader, const QString &progressLabel)
 {
     using Record = typename Rows::Record;
+    const int existing = rows.count();
+    std::vector<std::unique_ptr<Record>> added;
+    QHash<int, Record> updated;
     {
         ImportProgress progress(parent, device, progressLabel);
-        const int existing = rows.count();
         QHash<typename Rows::Key, int> rowOf;
         rowOf.reserve(existing);
+        // Backwards, so that of two rows with one number the first is kept.
         for (int row = existing - 1; row >= 0; --row)
             rowOf.insert(Rows::keyOf(*rows.at(row)), row);
 
-        QList<Record *> added;
         typename Rows::Imported imported;
         while (reader.read(&imported)) {
             progress.update();
             const typename Rows::Key key = Rows::keyOf(Rows::recordOf(imported));
             const auto found = rowOf.constFind(key);
             if (found == rowOf.constEnd()) {
-                auto *record = new Record;
+                auto record = std::make_unique<Record>();
                 record->clear();
-                imported.applyTo(record);
-                rowOf.insert(key, existing + added.size());
-                added.append(record);
+                imported.applyTo(record.get());
+                rowOf.insert(key, existing + int(added.size()));
+                added.push_back(std::move(record));
             } else if (*found < existing) {
-                imported.applyTo(rows.at(*found));
-                rows.setEdited(*found);
+                auto copy = updated.find(*found);
+                if (copy == updated.end())
+                    copy = updated.insert(*found, *rows.at(*found));
+                imported.applyTo(&copy.value());
             } else {
                 // Added earlier in this file: the later line wins.
-                imported.applyTo(added.at(*found - existing));
+                imported.applyTo(added.at(size_t(*found - existing)).get());
             }
         }
-        rows.append(added);
     }
-    if (!reader.errorString().isEmpty())
+    if (!reader.errorString().isEmpty()) {
         QMessageBox::information(parent, titleOf(parent), reader.errorString());
+        return;
+    }
+
+    for (auto it = updated.cbegin(); it != updated.cend(); ++it) {
+        *rows.at(it.key()) = it.value();
+        rows.setEdited(it.key());
+    }
+    QList<Record *> records;
+    records.reserve(int(added.size()));
+    for (std::unique_ptr<Record> &record : added)
+        records.append(record.release());
+    rows.append(records);
 }
 
 // The source row of a row of the view's model, through any proxies.

@@ -9,6 +9,7 @@
 #include "gui/settings/editablebankaccounttablemodel.h"
 #include "gui/settings/editablecustomertablemodel.h"
 #include "gui/settings/editableproducttablemodel.h"
+#include "gui/settings/saveprogress.h"
 #include "gui/settings/ui_settingsdialog.h"
 #include "gui/workflow/referencenumberdelegate.h"
 
@@ -482,7 +483,11 @@ bool SettingsDialog::saveChanges()
         return false;
     }
 
-    const auto fail = [this, database](const QString &message, const QString &error) {
+    // An import can leave hundreds of thousands of records to write.
+    SaveProgress progress(this, tr("Tallennetaan asiakas- ja tuotetietoja…"),
+                          m_customerModel->pendingSaveCount() + m_productModel->pendingSaveCount());
+    const auto fail = [this, database, &progress](const QString &message, const QString &error) {
+        progress.finish();
         database->rollback();
         // Every working copy returns to what it was before this attempt, so
         // that the next OK writes the same rows again.
@@ -495,9 +500,9 @@ bool SettingsDialog::saveChanges()
         return false;
     };
 
-    if (!m_customerModel->saveCustomers(query.get()))
+    if (!m_customerModel->saveCustomers(query.get(), &progress))
         return fail(tr("Asiakastietojen tallentaminen epäonnistui. %1"), query->lastError());
-    if (!m_productModel->saveProducts(query.get()))
+    if (!m_productModel->saveProducts(query.get(), &progress))
         return fail(tr("Tuotetietojen tallentaminen epäonnistui. %1"), query->lastError());
     if (!m_bankAccountModel->saveBankAccounts(query.get()))
         return fail(tr("Pankkitilien tallentaminen epäonnistui. %1"), query->lastError());

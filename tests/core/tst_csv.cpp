@@ -20,6 +20,8 @@ private slots:
     void readContinuesAfterRecord();
     void lineNumbers_data();
     void lineNumbers();
+    void unclosedQuote_data();
+    void unclosedQuote();
 };
 
 namespace {
@@ -217,6 +219,54 @@ void tst_CSV::lineNumbers()
     for (QStringList record = csv.readLine(); !record.isEmpty(); record = csv.readLine())
         read << csv.lineNumber();
     QCOMPARE(read, lines);
+}
+
+void tst_CSV::unclosedQuote_data()
+{
+    QTest::addColumn<QString>("text");
+    // The records read whole before the stream ended inside quotes.
+    QTest::addColumn<Records>("complete");
+    // The line on which the cut record began; 0 when every quote closed.
+    QTest::addColumn<int>("line");
+
+    QTest::newRow("quotes closed") << QStringLiteral("1,\"A\"\n2,\"B\nC\"\n")
+                                   << Records{{"1", "A"}, {"2", "B\nC"}} << 0;
+    QTest::newRow("stray quote swallows the rest")
+        << QStringLiteral("1,A\n2,\"Oy B\n3,C\n4,D\n") << Records{{"1", "A"}} << 2;
+    // The quote opened on line 2 closes on line 3; the one opened there
+    // runs to the end, and the record began on line 2.
+    QTest::newRow("quote closed by a later line")
+        << QStringLiteral("1,A\n2,\"Oy B\n3,\"C\",x\n") << Records{{"1", "A"}} << 2;
+    QTest::newRow("lone quote on the last line") << QStringLiteral("1,A\n\"") << Records{{"1", "A"}} << 2;
+    QTest::newRow("doubled quote at the end") << QStringLiteral("1,\"A\"\"") << Records{} << 1;
+}
+
+// A stream that ends inside a quoted field is told apart from a record
+// whose quoted field holds line breaks.
+void tst_CSV::unclosedQuote()
+{
+    QFETCH(QString, text);
+    QFETCH(Records, complete);
+    QFETCH(int, line);
+
+    QTextStream stream(&text);
+    CSV csv(&stream);
+    Records read;
+    int cutAt = 0;
+    for (;;) {
+        const QStringList record = csv.readLine();
+        if (csv.unclosedQuote()) {
+            cutAt = csv.lineNumber();
+            break;
+        }
+        if (record.isEmpty())
+            break;
+        read << record;
+    }
+    QCOMPARE(read, complete);
+    QCOMPARE(cutAt, line);
+    // Reading on finds nothing more.
+    QCOMPARE(csv.readLine(), QStringList());
 }
 
 QTEST_GUILESS_MAIN(tst_CSV)

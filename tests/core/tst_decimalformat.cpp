@@ -128,7 +128,13 @@ private slots:
         QTest::newRow("group separator") << 2 << "1 000" << false << 0LL;
         QTest::newRow("letters") << 2 << "abc" << false << 0LL;
         QTest::newRow("empty") << 2 << "" << false << 0LL;
-        QTest::newRow("unicode minus") << 2 << minus + "5" << false << 0LL;
+        // The sign that format() writes reads back, so a shown value can be
+        // typed over or re-imported; only in front.
+        QTest::newRow("unicode minus") << 2 << minus + "5" << true << -500LL;
+        QTest::newRow("unicode minus with fraction") << 2 << minus + "5,05" << true << -505LL;
+        QTest::newRow("unicode minus twice") << 2 << minus + minus + "5" << false << 0LL;
+        QTest::newRow("unicode minus and hyphen") << 2 << minus + "-5" << false << 0LL;
+        QTest::newRow("unicode minus in fraction") << 2 << "1," + minus + "5" << false << 0LL;
         QTest::newRow("unicode minus after blank") << 2 << " " + minus + "5,5" << false << 0LL;
         QTest::newRow("sign only before separator") << 2 << "-,5" << false << 0LL;
         QTest::newRow("letters in fraction") << 2 << "1,5x" << false << 0LL;
@@ -187,8 +193,8 @@ private slots:
         QFETCH(qlonglong, value);
         DecimalFormat format = makeFormat(kind);
         format.setGrouping(false);
-        QString text = format.format(value);
-        text.replace(minus, QStringLiteral("-"));
+        // Read back as written, the U+2212 sign included.
+        const QString text = format.format(value);
         bool ok = false;
         QCOMPARE(format.parse(text, ok), value);
         QVERIFY2(ok, qPrintable(text));

@@ -103,6 +103,8 @@ private slots:
     void settingsRow();
     void updateOfMissingRowFails_data();
     void updateOfMissingRowFails();
+    void overlongTextRefusedAlike_data();
+    void overlongTextRefusedAlike();
     void valuesAreBoundNotSpliced_data() { backends_data(); }
     void valuesAreBoundNotSpliced();
 
@@ -449,6 +451,108 @@ void tst_Query::updateOfMissingRowFails()
     QVERIFY(!saved);
     QVERIFY2(query->lastError().contains(QString::number(id)), qPrintable(query->lastError()));
     QCOMPARE(m_test->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(table)).toInt(), before);
+}
+
+void tst_Query::overlongTextRefusedAlike_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    // Empty when the text fits and is stored.
+    QTest::addColumn<QString>("error");
+
+    const QString emoji = QString::fromUtf8("\xf0\x9f\x98\x80");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        const auto row = [backend](const char *name) {
+            return &(QTest::addRow("%s %s", backend, name) << QString::fromLatin1(backend));
+        };
+        *row("customer name of 200") << "customer" << "name" << QString(200, QLatin1Char('n')) << QString();
+        *row("customer name of 300") << "customer" << "name" << QString(300, QLatin1Char('n'))
+                                     << "Asiakkaan 12 kenttä \"Nimi\" on liian pitkä: 300 merkkiä, enintään 200.";
+        // A character outside the BMP is one character to the column.
+        *row("customer name of 200 emoji") << "customer" << "name" << emoji.repeated(200) << QString();
+        *row("customer name of 201 emoji")
+            << "customer" << "name" << emoji.repeated(201)
+            << "Asiakkaan 12 kenttä \"Nimi\" on liian pitkä: 201 merkkiä, enintään 200.";
+        *row("post code of 10") << "customer" << "postCode" << QStringLiteral("FI-00100 A") << QString();
+        *row("post code of 11") << "customer" << "postCode" << QStringLiteral("FI-00100 AB")
+                                << "Asiakkaan 12 kenttä \"Postinumero\" on liian pitkä: 11 merkkiä, enintään 10.";
+        *row("customer terms of 101") << "customer" << "paymentTerms" << QString::fromUtf8("ä").repeated(101)
+                                      << "Asiakkaan 12 kenttä \"Maksuehdot\" on liian pitkä: 101 merkkiä, enintään 100.";
+        *row("VAT number of 51") << "customer" << "vatNumber" << QString(51, QLatin1Char('1'))
+                                 << "Asiakkaan 12 kenttä \"Y-tunnus / VAT\" on liian pitkä: 51 merkkiä, enintään 50.";
+        *row("product number of 10") << "product" << "number" << QStringLiteral("1234567890") << QString();
+        *row("product number of 11") << "product" << "number" << QStringLiteral("12345678901")
+                                     << "Tuotteen 12345678901 kenttä \"Nro\" on liian pitkä: 11 merkkiä, enintään 10.";
+        *row("product name of 101") << "product" << "name" << QString(101, QLatin1Char('x'))
+                                    << "Tuotteen P1 kenttä \"Nimi\" on liian pitkä: 101 merkkiä, enintään 100.";
+        *row("unit of 11") << "product" << "unitCode" << QStringLiteral("kappaletta")
+                                    + QStringLiteral("a")
+                           << "Tuotteen P1 kenttä \"Yksikkö\" on liian pitkä: 11 merkkiä, enintään 10.";
+        *row("category of 101") << "product" << "category" << QString(101, QLatin1Char('c'))
+                                << "Tuotteen P1 kenttä \"Tuoteryhmä\" on liian pitkä: 101 merkkiä, enintään 100.";
+    }
+}
+
+// A text longer than its column is refused before any statement, with the
+// same words on both backends, on insert and on update alike; one that just
+// fits is stored whole.
+void tst_Query::overlongTextRefusedAlike()
+{
+    OPEN_DATABASE();
+    QFETCH(QString, table);
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, error);
+    const QString count = QStringLiteral("SELECT count(*) FROM %1").arg(table);
+    const int before = m_test->scalar(count).toInt();
+
+    Customer customer = newCustomer(12, QStringLiteral("Asiakas"));
+    Product product;
+    product.number = QStringLiteral("P1");
+    const auto save = [&] {
+        return table == QLatin1String("customer") ? query->saveCustomer(&customer) : query->saveProduct(&product);
+    };
+    QVERIFY2(save(), qPrintable(query->lastError()));
+    const int id = table == QLatin1String("customer") ? customer.id : product.id;
+
+    QString *target = nullptr;
+    if (field == QLatin1String("name"))
+        target = table == QLatin1String("customer") ? &customer.name : &product.name;
+    else if (field == QLatin1String("postCode"))
+        target = &customer.postCode;
+    else if (field == QLatin1String("paymentTerms"))
+        target = &customer.paymentTerms;
+    else if (field == QLatin1String("vatNumber"))
+        target = &customer.vatNumber;
+    else if (field == QLatin1String("number"))
+        target = &product.number;
+    else if (field == QLatin1String("unitCode"))
+        target = &product.unitCode;
+    else
+        target = &product.category;
+    const QString stored = *target;
+    *target = text;
+
+    // An update of the stored record, then an insert of a new one.
+    for (bool insert : {false, true}) {
+        if (insert) {
+            customer.id = -1;
+            product.id = -1;
+        }
+        const bool saved = save();
+        QCOMPARE(query->lastError(), error);
+        QCOMPARE(saved, error.isEmpty());
+    }
+    const QString column = field == QLatin1String("postCode")       ? QStringLiteral("post_code")
+                           : field == QLatin1String("paymentTerms") ? QStringLiteral("payment_terms")
+                           : field == QLatin1String("vatNumber")    ? QStringLiteral("vat_number")
+                           : field == QLatin1String("unitCode")     ? QStringLiteral("unit_code")
+                                                                    : field;
+    QCOMPARE(m_test->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE id = %3").arg(column, table).arg(id)).toString(),
+             error.isEmpty() ? text : stored);
+    QCOMPARE(m_test->scalar(count).toInt(), before + (error.isEmpty() ? 2 : 1));
 }
 
 void tst_Query::valuesAreBoundNotSpliced()

@@ -157,6 +157,11 @@ void TestEditableCustomerTableModel::cleansWhatIsTyped_data()
     QTest::newRow("no number") << 0 << QStringLiteral("abc") << false << QVariant(7) << QVariant(7);
     QTest::newRow("name trimmed") << 1 << QStringLiteral("  Oy Yritys Ab ") << true
                                   << QVariant(QStringLiteral("Oy Yritys Ab")) << QVariant(QStringLiteral("Oy Yritys Ab"));
+    // The longest post code that the import reads and the database holds.
+    QTest::newRow("post code of 10") << 3 << QStringLiteral(" FI-00100 H ") << true
+                                     << QVariant(QStringLiteral("FI-00100 H")) << QVariant(QStringLiteral("FI-00100 H"));
+    QTest::newRow("post code of 11") << 3 << QStringLiteral("FI-00100 HE") << false << QVariant(QString())
+                                     << QVariant(QString());
     QTest::newRow("business id") << 9 << QStringLiteral(" fi 1234567-8 ") << true
                                  << QVariant(QStringLiteral("FI1234567-8")) << QVariant(QStringLiteral("FI1234567-8"));
     QTest::newRow("vat dots") << 9 << QStringLiteral("123.456") << true << QVariant(QStringLiteral("123456"))

@@ -8,12 +8,15 @@
 #include "tests/gui/support/testcompany.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QColor>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSortFilterProxyModel>
+#include <QTableView>
 #include <QtTest>
 
 #include <memory>
@@ -29,6 +32,8 @@ private slots:
     void showsBothPrices();
     void editsPrices_data();
     void editsPrices();
+    void typesOverNegativePrice_data();
+    void typesOverNegativePrice();
     void findsNumbersExactly();
     void sortsPricesByValue();
     void savesAndFailsWithoutTrace_data();
@@ -186,6 +191,55 @@ void TestEditableProductTableModel::editsPrices()
     }
     if (column == 4 && accepted && !vatExcluded)
         QCOMPARE(model.index(0, 3).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::gray));
+}
+
+void TestEditableProductTableModel::typesOverNegativePrice_data()
+{
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("vatExcluded");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<long long>("amount");
+
+    QTest::newRow("without VAT") << 3 << true << QStringLiteral("50") << -55000LL;
+    QTest::newRow("with VAT") << 4 << false << QStringLiteral("25") << -52500LL;
+}
+
+// A negative price is shown with the minus sign U+2212; a user who opens
+// the cell and changes its last digits stores the new price.
+void TestEditableProductTableModel::typesOverNegativePrice()
+{
+    QFETCH(int, column);
+    QFETCH(bool, vatExcluded);
+    QFETCH(QString, typed);
+    QFETCH(long long, amount);
+
+    Registry registry;
+    EditableProductTableModel model(&registry);
+    QVERIFY(model.insertRow(0));
+    Product *product = model.product(0);
+    makeSample(product);
+    product->amount = -50000;
+    product->vatExcluded = vatExcluded;
+    QCOMPARE(model.index(0, column).data(Qt::EditRole).toString(), QString(QChar(0x2212)) + QStringLiteral("5,00"));
+
+    QTableView view;
+    view.setModel(&model);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    view.setCurrentIndex(model.index(0, column));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    QTest::keyClick(editor, Qt::Key_End);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+
+    // The view commits the editor's text once back in the event loop.
+    QTRY_COMPARE(product->amount, amount);
+    QCOMPARE(product->vatExcluded, vatExcluded);
 }
 
 void TestEditableProductTableModel::findsNumbersExactly()

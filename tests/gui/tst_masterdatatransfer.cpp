@@ -1,4 +1,6 @@
+#include "core/constants.h"
 #include "core/customer.h"
+#include "core/decimalformat.h"
 #include "core/product.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -11,6 +13,7 @@
 #include "tests/gui/support/testcompany.h"
 
 #include <QBuffer>
+#include <QXmlStreamWriter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -49,6 +52,16 @@ private slots:
     void failedExportSays();
     void importedRecordsSave_data();
     void importedRecordsSave();
+    void exportedCustomerLayout_data();
+    void exportedCustomerLayout();
+    void firstOfTwoRowsTakesImport_data();
+    void firstOfTwoRowsTakesImport();
+    void faultyFiles_data();
+    void faultyFiles();
+    void overlongValuesRefusedOnSave_data();
+    void overlongValuesRefusedOnSave();
+    void roundTrip_data();
+    void roundTrip();
 
 private:
     void addStoredCustomer();
@@ -109,6 +122,43 @@ QByteArray readFile(const QString &fileName)
     if (!file.open(QIODevice::ReadOnly))
         return QByteArray();
     return file.readAll();
+}
+
+// Every field, empty ones too, and every property, one per entry, so that
+// a comparison names the field that differs.
+QStringList fieldsOf(const Customer *customer)
+{
+    QStringList fields{QStringLiteral("number=%1").arg(customer->number),
+                       QStringLiteral("name=") + customer->name,
+                       QStringLiteral("street=") + customer->streetName,
+                       QStringLiteral("post=") + customer->postCode,
+                       QStringLiteral("town=") + customer->townName,
+                       QStringLiteral("country=") + customer->country,
+                       QStringLiteral("contact=") + customer->contact,
+                       QStringLiteral("email=") + customer->emailAddress,
+                       QStringLiteral("phone=") + customer->phoneNumber,
+                       QStringLiteral("vat=") + customer->vatNumber,
+                       QStringLiteral("ref=") + customer->referenceNumber,
+                       QStringLiteral("terms=") + customer->paymentTerms};
+    for (auto it = customer->properties.cbegin(); it != customer->properties.cend(); ++it)
+        fields << QStringLiteral("property %1=%2").arg(it.key(), it.value().toString());
+    return fields;
+}
+
+QStringList fieldsOf(const Product *product)
+{
+    return {QStringLiteral("number=") + product->number,
+            QStringLiteral("name=") + product->name,
+            QStringLiteral("unit=") + product->unitCode,
+            QStringLiteral("amount=%1").arg(product->amount),
+            QStringLiteral("vatExcluded=%1").arg(int(product->vatExcluded)),
+            QStringLiteral("vatRate=%1").arg(product->vatRate),
+            QStringLiteral("category=") + product->category};
+}
+
+QString fixture(const char *name)
+{
+    return QStringLiteral(NORVELA_SOURCE_DIR "/tests/gui/fixtures/") + QLatin1String(name);
 }
 
 const QString commaFilter = QStringLiteral("CSV-tiedostot, erottimena pilkku (*.csv)");
@@ -233,19 +283,31 @@ void TestMasterDataTransfer::customerCSV_data()
     QTest::newRow("post code of 10") << 0 << QByteArray("9,A,,0123456789\n")
                                      << QStringList{storedCustomer, QStringLiteral("9 name=A post=0123456789")}
                                      << QString();
-    QTest::newRow("post code of 11") << 0 << QByteArray("9,A\n10,B,,01234567890\n11,C\n")
-                                     << QStringList{storedCustomer, QStringLiteral("9 name=A")}
+    // A bad line anywhere leaves the working copy as it was: neither the
+    // lines before it nor those after it are merged.
+    QTest::newRow("post code of 11") << 0 << QByteArray("9,A\n10,B,,01234567890\n11,C\n") << unchanged
                                      << QStringLiteral("Virheellinen postinumero tiedoston rivillä 3: \"01234567890\".");
-    QTest::newRow("bad number") << 0 << QByteArray("9,A\nx1,B\n12,C\n")
-                                << QStringList{storedCustomer, QStringLiteral("9 name=A")}
-                                << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 3: \"x1\".");
+    QTest::newRow("bad number") << 0 << QByteArray("9,A\n7,Muutettu\nx1,B\n12,C\n") << unchanged
+                                << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 4: \"x1\".");
     // Empty lines count in the line number that the message gives.
     QTest::newRow("dot as number after empty lines")
         << 0 << QByteArray("\r\n\r\n.,B\r\n") << unchanged
         << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 4: \"\".");
     QTest::newRow("line break in a quoted field")
-        << 0 << QByteArray("22,\"Rivi\nkaksi\"\nx,B\n") << QStringList{storedCustomer, QStringLiteral("22 name=Rivi\nkaksi")}
+        << 0 << QByteArray("22,\"Rivi\nkaksi\"\n23,B\n")
+        << QStringList{storedCustomer, QStringLiteral("22 name=Rivi\nkaksi"), QStringLiteral("23 name=B")} << QString();
+    QTest::newRow("line break in a quoted field, then a bad line")
+        << 0 << QByteArray("22,\"Rivi\nkaksi\"\nx,B\n") << unchanged
         << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 4: \"x\".");
+    // Without the check the rest of the file would become the name of
+    // customer 10.
+    QTest::newRow("unclosed quote") << 0 << QByteArray("9,A\n10,\"Oy B,Katu 1\n11,C\n7,D\n") << unchanged
+                                    << QStringLiteral("Sulkematon lainausmerkki tiedoston rivillä 3: kenttä jatkuu "
+                                                      "tiedoston loppuun asti. Tarkista rivin lainausmerkit.");
+    QTest::newRow("unclosed quote closed by a later line")
+        << 0 << QByteArray("10,\"Oy B\n11,\"C\",x\n") << unchanged
+        << QStringLiteral("Sulkematon lainausmerkki tiedoston rivillä 2: kenttä jatkuu tiedoston loppuun asti. "
+                          "Tarkista rivin lainausmerkit.");
     QTest::newRow("semicolons") << 1 << QByteArray("12;Puoli;\"Katu, 2\"\n")
                                 << QStringList{storedCustomer, QStringLiteral("12 name=Puoli street=Katu, 2")}
                                 << QString();
@@ -313,8 +375,17 @@ void TestMasterDataTransfer::productCSV_data()
     QTest::newRow("thousands separator") << 0 << QByteArray("P1,X,kpl,\"1 000,00\"\n") << unchanged
                                          << QStringLiteral("Virheellinen veroton hinta tiedoston rivillä 2: \"1 000,00\".");
     QTest::newRow("bad price with VAT")
-        << 0 << QByteArray("Q,Q\nP1,X,kpl,5,abc\nS,S\n") << QStringList{storedProduct, QStringLiteral("Q|Q||0i|0|")}
+        << 0 << QByteArray("Q,Q\nP1,X,kpl,5,abc\nS,S\n") << unchanged
         << QStringLiteral("Virheellinen verollinen hinta tiedoston rivillä 3: \"abc\".");
+    // The sign the program writes in front of a negative price: the lines
+    // after it are read too.
+    QTest::newRow("minus sign U+2212")
+        << 0 << QByteArray("H,Hyvitys,kpl,\"\xe2\x88\x92" "5,00\",,24\nP1,Uusi\n")
+        << QStringList{QStringLiteral("P1|Uusi|kpl|100000x|2400|Palvelut"), QStringLiteral("H|Hyvitys|kpl|-50000x|2400|")}
+        << QString();
+    QTest::newRow("unclosed quote") << 0 << QByteArray("Q,\"Q\nP1,X\n") << unchanged
+                                    << QStringLiteral("Sulkematon lainausmerkki tiedoston rivillä 2: kenttä jatkuu "
+                                                      "tiedoston loppuun asti. Tarkista rivin lainausmerkit.");
     QTest::newRow("bad VAT rate") << 0 << QByteArray("P1,X,kpl,5,6,24%\n") << unchanged
                                   << QStringLiteral("Virheellinen ALV-kanta tiedoston rivillä 2: \"24%\".");
     QTest::newRow("VAT rate beyond an int") << 0 << QByteArray("P1,X,kpl,,,99999999\n") << unchanged
@@ -388,16 +459,29 @@ void TestMasterDataTransfer::customerXML_data()
     QTest::newRow("bad number")
         << QByteArray("<r>\n<customer>\n<number>5</number>\n</customer>\n<customer>\n<number>\nx</number>\n</customer>\n"
                       "<customer><number>6</number></customer></r>")
-        << QStringList{storedCustomer, QStringLiteral("5")}
-        << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 7: \"\nx\".");
+        << unchanged << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 7: \"\nx\".");
+    // The record after a bad one is not merged either.
+    QTest::newRow("bad number before a good record")
+        << QByteArray("<r><customer><number>x</number></customer><customer><number>7</number><name>B</name>"
+                      "</customer><customer><number>6</number></customer></r>")
+        << unchanged << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 1: \"x\".");
     QTest::newRow("malformed document")
         << QByteArray("<r>\n<customer><number>5</number></customer>\n<customer><number>6</number>\n</r>")
-        << QStringList{storedCustomer, QStringLiteral("5")} << QStringLiteral("Virheellinen XML-tiedosto rivillä 4: ");
+        << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 4: ");
     QTest::newRow("element inside a field")
         << QByteArray("<r><customer><number>5</number></customer>\n<customer><number>6</number><name><b>x</b></name>"
                       "</customer></r>")
-        << QStringList{storedCustomer, QStringLiteral("5")} << QStringLiteral("Virheellinen XML-tiedosto rivillä 2: ");
+        << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 2: ");
     QTest::newRow("empty file") << QByteArray() << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
+    // XML says how it is encoded; bytes that are not what it says are an
+    // error, never a U+FFFD in a name.
+    QTest::newRow("Latin-1 bytes in a UTF-8 document")
+        << QByteArray("<r><customer><number>4</number><name>K\xe4p</name></customer></r>") << unchanged
+        << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
+    QTest::newRow("declared Windows-1252")
+        << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><customer><number>4</number>"
+                      "<name>K\xe4p \x80</name></customer></r>")
+        << QStringList{storedCustomer, QString::fromUtf8("4 name=K\xc3\xa4p \xe2\x82\xac")} << QString();
     QTest::newRow("UTF-8 and entities")
         << QByteArray("<?xml version=\"1.0\"?><r><customer><number>4</number><name>K\xc3\xa4p&amp;\xc3\xa4</name>"
                       "</customer></r>")
@@ -446,12 +530,14 @@ void TestMasterDataTransfer::productXML_data()
         << QByteArray("<r><product><name>N</name><price>1</price></product></r>") << unchanged << QString();
     QTest::newRow("bad price") << QByteArray("<r>\n<product><code>A</code></product>\n<product><code>B</code>\n"
                                              "<price>abc</price></product><product><code>C</code></product></r>")
-                               << QStringList{storedProduct, QStringLiteral("A|||0i|0|")}
-                               << QStringLiteral("Virheellinen à-hinta tiedoston rivillä 4: \"abc\".");
+                               << unchanged << QStringLiteral("Virheellinen à-hinta tiedoston rivillä 4: \"abc\".");
+    QTest::newRow("bad VAT rate before a good record")
+        << QByteArray("<r><item><code>B</code><vat>x</vat></item><product><code>P1</code><name>N</name></product></r>")
+        << unchanged << QStringLiteral("Virheellinen ALV-kanta tiedoston rivillä 1: \"x\".");
     QTest::newRow("bad VAT rate") << QByteArray("<r><product><code>B</code><vat>24 %</vat></product></r>") << unchanged
                                   << QStringLiteral("Virheellinen ALV-kanta tiedoston rivillä 1: \"24 %\".");
     QTest::newRow("malformed document")
-        << QByteArray("<r><product><code>A</code></product><product>") << QStringList{storedProduct, QStringLiteral("A|||0i|0|")}
+        << QByteArray("<r><product><code>A</code></product><product>") << unchanged
         << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
 }
 
@@ -719,6 +805,423 @@ void TestMasterDataTransfer::importedRecordsSave()
     storedProducts.sort();
     QCOMPARE(storedProducts, (QStringList{QStringLiteral("P1|||25000i|0|"), QStringLiteral("P2|||0i|0|")}));
     QCOMPARE(registry.productByNumber(QStringLiteral("P1"), found)->id, product.id);
+}
+
+void TestMasterDataTransfer::exportedCustomerLayout_data()
+{
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("row");
+
+    // As the customer list export writes it.
+    const QByteArray exported("Nro,Nimi,L\xc3\xa4hiosoite,Postinumero,Postitoimipaikka,Maa,Yhteyshenkil\xc3\xb6,"
+                              "S\xc3\xa4hk\xc3\xb6postiosoite,Puhelinnumero,VAT-numero,Viitenumero,Maksuehdot,"
+                              "Verkkolaskuv\xc3\xa4litt\xc3\xa4j\xc3\xa4n tunnus,Verkkolaskuosoite,Oma 1,Oma 2");
+    QTest::newRow("export header: no EDI code column")
+        << exported << QByteArray("7,N,,,,,,,,,,,i1,i2,o1,o2")
+        << QStringLiteral("7 name=N c1=o1 c2=o2 e1=i1 e2=i2 e3=OVT7 l=sv");
+    QTest::newRow("export header in other case, with blanks")
+        << exported.toUpper().replace(",", " , ") << QByteArray("7,N,,,,,,,,,,,i1,i2,o1,o2")
+        << QStringLiteral("7 name=N c1=o1 c2=o2 e1=i1 e2=i2 e3=OVT7 l=sv");
+    QTest::newRow("export header, empty columns at the end")
+        << exported << QByteArray("7,N,,,,,,,,,,,i1") << QStringLiteral("7 name=N e1=i1 e3=OVT7 l=sv");
+    // Files of the import's own layout read as before, whatever the header.
+    QTest::newRow("17 columns") << QByteArray("Nro,Nimi,Osoite") << QByteArray("7,N,,,,,,,,,,,i1,i2,i3,o1,o2")
+                                << QStringLiteral("7 name=N c1=o1 c2=o2 e1=i1 e2=i2 e3=i3 l=sv");
+    QTest::newRow("export header and one more column")
+        << exported + ",OVT" << QByteArray("7,N,,,,,,,,,,,i1,i2,i3,o1")
+        << QStringLiteral("7 name=N c1=o1 e1=i1 e2=i2 e3=i3 l=sv");
+    QTest::newRow("export header without the last column")
+        << exported.left(exported.lastIndexOf(',')) << QByteArray("7,N,,,,,,,,,,,i1,i2,i3,o1")
+        << QStringLiteral("7 name=N c1=o1 e1=i1 e2=i2 e3=i3 l=sv");
+}
+
+// The customer list export writes 16 columns, without the EDI code: a file
+// with its header is read in that layout, so that nothing slides into the
+// EDI code, which Finvoice sends as the buyer's identifier.
+void TestMasterDataTransfer::exportedCustomerLayout()
+{
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, line);
+    QFETCH(QString, row);
+
+    addStoredCustomer();
+    m_customers->customer(0)->setProperty(QStringLiteral("e3"), QStringLiteral("OVT7"));
+    QByteArray content = header + "\r\n" + line + "\r\n";
+    QBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    MasterDataTransfer::importCustomersFromCSV(m_parent.get(), m_customers.get(), &buffer, 0);
+    QCOMPARE(message(), QString());
+    QCOMPARE(customerRows(), QStringList{row});
+}
+
+void TestMasterDataTransfer::firstOfTwoRowsTakesImport_data()
+{
+    QTest::addColumn<bool>("products");
+    QTest::addColumn<bool>("xml");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("customer CSV") << false << false << QByteArray("Nro,Nimi\n7,Uusi\n");
+    QTest::newRow("customer XML") << false << true
+                                  << QByteArray("<r><customer><number>7</number><name>Uusi</name></customer></r>");
+    QTest::newRow("product CSV") << true << false << QByteArray("Nro,Nimi\nP1,Uusi\n");
+    QTest::newRow("product XML") << true << true
+                                 << QByteArray("<r><product><code>P1</code><name>Uusi</name></product></r>");
+}
+
+// The working copy may hold one number twice (typed in, or stored so
+// before): the import updates the first of the rows, as a lookup of the
+// number does, and leaves the second alone.
+void TestMasterDataTransfer::firstOfTwoRowsTakesImport()
+{
+    QFETCH(bool, products);
+    QFETCH(bool, xml);
+    QFETCH(QByteArray, content);
+
+    QBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+    QStringList names;
+    if (products) {
+        for (int row = 0; row < 3; ++row) {
+            m_products->insertRow(row);
+            m_products->product(row)->id = 10 + row;
+            m_products->product(row)->number = row == 1 ? QStringLiteral("P0") : QStringLiteral("P1");
+            m_products->product(row)->name = QStringLiteral("Rivi %1").arg(row);
+        }
+        if (xml)
+            MasterDataTransfer::importProductsFromXML(m_parent.get(), m_products.get(), &buffer);
+        else
+            MasterDataTransfer::importProductsFromCSV(m_parent.get(), m_products.get(), &buffer, 0);
+        for (int row = 0; row < m_products->rowCount(); ++row)
+            names << m_products->product(row)->number + QLatin1Char(' ') + m_products->product(row)->name;
+        QCOMPARE(names, (QStringList{QStringLiteral("P1 Uusi"), QStringLiteral("P0 Rivi 1"), QStringLiteral("P1 Rivi 2")}));
+    } else {
+        for (int row = 0; row < 3; ++row) {
+            m_customers->insertRow(row);
+            m_customers->customer(row)->id = 10 + row;
+            m_customers->customer(row)->number = row == 1 ? 6 : 7;
+            m_customers->customer(row)->name = QStringLiteral("Rivi %1").arg(row);
+        }
+        if (xml)
+            MasterDataTransfer::importCustomersFromXML(m_parent.get(), m_customers.get(), &buffer);
+        else
+            MasterDataTransfer::importCustomersFromCSV(m_parent.get(), m_customers.get(), &buffer, 0);
+        for (int row = 0; row < m_customers->rowCount(); ++row)
+            names << QString::number(m_customers->customer(row)->number) + QLatin1Char(' ') + m_customers->customer(row)->name;
+        QCOMPARE(names, (QStringList{QStringLiteral("7 Uusi"), QStringLiteral("6 Rivi 1"), QStringLiteral("7 Rivi 2")}));
+    }
+    QCOMPARE(message(), QString());
+}
+
+void TestMasterDataTransfer::faultyFiles_data()
+{
+    QTest::addColumn<QString>("fileName");
+    QTest::addColumn<int>("csvFormat");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("message");
+
+    const QStringList unchanged{QStringLiteral("7 name=Vanha post=00100 c2=Y e1=X e3=OVT7 l=sv")};
+    QTest::newRow("unclosed quote")
+        << fixture("customers-unclosed-quote.csv") << 0 << unchanged
+        << QStringLiteral("Sulkematon lainausmerkki tiedoston rivillä 3: kenttä jatkuu tiedoston loppuun asti. "
+                          "Tarkista rivin lainausmerkit.");
+    // An exported list saved again by a spreadsheet program on Windows:
+    // read as Windows-1252, and still in the export's layout.
+    QTest::newRow("Windows-1252")
+        << fixture("customers-windows-1252.csv") << 1
+        << QStringList{QString::fromUtf8("7 name=Mäkelä Oy street=Härkätie 5 post=00100 town=Hämeenlinna country=Suomi "
+                                         "contact=Åsa Öhman email=asa@example.com phone=040 1 vat=FI12345678 "
+                                         "ref=12344 terms=14 pv c1=Hinta 5 € e3=OVT7 l=sv"),
+                       QString::fromUtf8("8 name=Kööpenhamina \"Ab\" c2=Ää e1=003721291126 e2=0037123")}
+        << QString();
+    QTest::newRow("UTF-8 and Windows-1252 mixed")
+        << fixture("customers-mixed-encodings.csv") << 0 << unchanged
+        << QStringLiteral("Virheellinen merkki tiedoston rivillä 3: tiedosto ei ole UTF-8- eikä "
+                          "Windows-1252-merkistössä. Tallenna se UTF-8-muodossa ja tuo uudelleen.");
+    // Over-long values are read; saving refuses them (below).
+    QTest::newRow("too long")
+        << fixture("customers-too-long.csv") << 0
+        << QStringList{unchanged.first(), QStringLiteral("9 name=Sopiva Oy street=Katu 1"),
+                       QString::fromUtf8("10 name=%1 street=Katu 2").arg(QString::fromUtf8("Pitkä").repeated(60))}
+        << QString();
+}
+
+// Files as they come from elsewhere: none of them may put a U+FFFD or a
+// swallowed line into the working copy.
+void TestMasterDataTransfer::faultyFiles()
+{
+    QFETCH(QString, fileName);
+    QFETCH(int, csvFormat);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, message);
+
+    addStoredCustomer();
+    m_customers->customer(0)->setProperty(QStringLiteral("e3"), QStringLiteral("OVT7"));
+    QFile file(fileName);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(fileName));
+    MasterDataTransfer::importCustomersFromCSV(m_parent.get(), m_customers.get(), &file, csvFormat);
+    QCOMPARE(this->message(), message);
+    QCOMPARE(customerRows(), rows);
+    for (const QString &row : customerRows())
+        QVERIFY2(!row.contains(QChar(QChar::ReplacementCharacter)), qPrintable(row));
+}
+
+void TestMasterDataTransfer::overlongValuesRefusedOnSave_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("products");
+    QTest::addColumn<QString>("error");
+
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s customers", backend)
+            << QString::fromLatin1(backend) << false
+            << QStringLiteral("Asiakkaan 10 kenttä \"Nimi\" on liian pitkä: 300 merkkiä, enintään 200.");
+        QTest::addRow("%s products", backend)
+            << QString::fromLatin1(backend) << true
+            << QStringLiteral("Tuotteen T2 kenttä \"Nimi\" on liian pitkä: 101 merkkiä, enintään 100.");
+    }
+}
+
+// A file with a value longer than its database column is imported, and the
+// save refuses it with the same words on both backends; nothing of the
+// save is stored, not even the records before the long one.
+void TestMasterDataTransfer::overlongValuesRefusedOnSave()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, products);
+    QFETCH(QString, error);
+    TestCompany company(backend);
+    Registry registry;
+    MainModel mainModel(&registry);
+    QVERIFY(company.open(&registry, &mainModel));
+    std::unique_ptr<Query> query(registry.database()->query());
+    QVERIFY(registry.fetchCustomers(query.get()));
+    QVERIFY(registry.fetchProducts(query.get()));
+    const int customersBefore = registry.customerCount();
+    const int productsBefore = registry.productCount();
+
+    EditableCustomerTableModel customers(&registry);
+    customers.copyFromRegistry();
+    EditableProductTableModel productModel(&registry);
+    productModel.copyFromRegistry();
+    QFile file(fixture(products ? "products-too-long.csv" : "customers-too-long.csv"));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (products)
+        MasterDataTransfer::importProductsFromCSV(m_parent.get(), &productModel, &file, 0);
+    else
+        MasterDataTransfer::importCustomersFromCSV(m_parent.get(), &customers, &file, 0);
+    QCOMPARE(message(), QString());
+    QCOMPARE(customers.rowCount(), customersBefore + (products ? 0 : 2));
+    QCOMPARE(productModel.rowCount(), productsBefore + (products ? 2 : 0));
+
+    QVERIFY(registry.database()->transaction());
+    const bool saved = customers.saveCustomers(query.get()) && productModel.saveProducts(query.get());
+    QVERIFY(!saved);
+    QCOMPARE(query->lastError(), error);
+    QVERIFY(registry.database()->rollback());
+    customers.rolledBack();
+    productModel.rolledBack();
+
+    QVERIFY(registry.fetchCustomers(query.get()));
+    QVERIFY(registry.fetchProducts(query.get()));
+    QCOMPARE(registry.customerCount(), customersBefore);
+    QCOMPARE(registry.productCount(), productsBefore);
+}
+
+void TestMasterDataTransfer::roundTrip_data()
+{
+    QTest::addColumn<Customer>("customer");
+    QTest::addColumn<Product>("product");
+
+    const auto customer = [](const QString &name) {
+        Customer record;
+        record.clear();
+        record.id = 70;
+        record.number = 7;
+        record.name = name;
+        return record;
+    };
+    const auto product = [](const QString &name, long long amount, bool vatExcluded) {
+        Product record;
+        record.clear();
+        record.id = 5;
+        record.number = QStringLiteral("P1");
+        record.name = name;
+        record.unitCode = QStringLiteral("kpl");
+        record.vatRate = 2400;
+        record.amount = amount;
+        record.vatExcluded = vatExcluded;
+        return record;
+    };
+
+    QTest::newRow("plain") << customer(QStringLiteral("Asiakas Oy")) << product(QStringLiteral("Tuote"), 125000, false);
+    QTest::newRow("negative price") << customer(QStringLiteral("Hyvitys Oy"))
+                                    << product(QStringLiteral("Hyvitys"), -50000, true);
+    QTest::newRow("negative price with VAT") << customer(QStringLiteral("Hyvitys Oy"))
+                                             << product(QStringLiteral("Hyvitys"), -12345, false);
+    QTest::newRow("quotes") << customer(QStringLiteral("Oy \"Ab\" \"\"Ltd")) << product(QStringLiteral("\"Paras\""), 1, true);
+    QTest::newRow("delimiters inside")
+        << customer(QStringLiteral("Virtanen, Matti; Oy")) << product(QStringLiteral("a,b;c"), 99999, false);
+    {
+        Customer lines = customer(QStringLiteral("Rivi 1\nRivi 2\r\nRivi 3"));
+        lines.streetName = QStringLiteral("Katu 1\nB 2");
+        lines.paymentTerms = QStringLiteral(" 14 pv netto ");
+        QTest::newRow("line breaks and blanks") << lines << product(QStringLiteral("Rivi 1\nRivi 2"), 0, true);
+    }
+    {
+        Customer letters = customer(QString::fromUtf8("Äijälä & Öhman Åb"));
+        letters.townName = QString::fromUtf8("Hämeenlinna");
+        letters.country = QString::fromUtf8("Suomi €");
+        letters.contact = QString::fromUtf8("Sörkkä \xf0\x9f\x98\x80");
+        Product euros = product(QString::fromUtf8("Kahvi ☕ 5 €"), 50000, false);
+        euros.unitCode = QString::fromUtf8("m²");
+        euros.category = QString::fromUtf8("Jäätelöt");
+        euros.vatRate = 1400;
+        QTest::newRow("letters and signs") << letters << euros;
+    }
+    {
+        Customer full = customer(QStringLiteral("Täysi Oy"));
+        full.streetName = QStringLiteral("Katu 1 A 2");
+        full.postCode = QStringLiteral("FI-00100 H");
+        full.townName = QStringLiteral("Helsinki");
+        full.country = QStringLiteral("Suomi");
+        full.contact = QStringLiteral("Maija Meikäläinen");
+        full.emailAddress = QStringLiteral("maija@example.com");
+        full.phoneNumber = QStringLiteral("+358 40 123 4567");
+        full.vatNumber = QStringLiteral("FI12345678");
+        full.referenceNumber = QStringLiteral("12344");
+        full.paymentTerms = QStringLiteral("14 päivää netto");
+        full.setProperty(QStringLiteral("e1"), QStringLiteral("003721291126"));
+        full.setProperty(QStringLiteral("e2"), QStringLiteral("FI7429501800000014"));
+        full.setProperty(QStringLiteral("e3"), QStringLiteral("003712345678"));
+        full.setProperty(QStringLiteral("c1"), QStringLiteral("oma, \"yksi\""));
+        full.setProperty(QStringLiteral("c2"), QStringLiteral("oma;kaksi\nrivi"));
+        full.setProperty(QStringLiteral("l"), QStringLiteral("sv"));
+        Product vat = product(QStringLiteral("Puolikas"), 12345678, true);
+        vat.vatRate = 2550;
+        vat.category = QStringLiteral("Palvelut, muut");
+        QTest::newRow("every field, e-invoice and custom fields, post code of 10") << full << vat;
+    }
+}
+
+// What the program exports imports back into the same records, field by
+// field: into the working copy it came from (nothing changes), and into an
+// empty one (every field the file holds arrives). The program exports the
+// lists as CSV only; the XML readers get the same records written in their
+// format, as another program would.
+void TestMasterDataTransfer::roundTrip()
+{
+    QFETCH(Customer, customer);
+    QFETCH(Product, product);
+
+    m_customers->insertRow(0);
+    customer.copy(m_customers->customer(0));
+    m_products->insertRow(0);
+    product.copy(m_products->product(0));
+    const QStringList customerFields = fieldsOf(&customer);
+    const QStringList productFields = fieldsOf(&product);
+    // Neither the export nor the XML format has the EDI code or the language.
+    Customer withoutCodes = customer;
+    withoutCodes.properties.remove(QStringLiteral("e3"));
+    withoutCodes.properties.remove(QStringLiteral("l"));
+
+    for (const QString &filter : {commaFilter, semicolonFilter}) {
+        const int csvFormat = filter == semicolonFilter ? 1 : 0;
+        const QString customerFile = m_folder->filePath(QStringLiteral("asiakkaat-%1.csv").arg(csvFormat));
+        const QString productFile = m_folder->filePath(QStringLiteral("tuotteet-%1.csv").arg(csvFormat));
+        m_answerer->queueHandler(ModalAnswerer::chooseFile(customerFile, filter));
+        MasterDataTransfer::exportCustomers(m_parent.get(), m_registry.get(), m_customers.get(), m_customers.get());
+        m_answerer->queueHandler(ModalAnswerer::chooseFile(productFile, filter));
+        MasterDataTransfer::exportProducts(m_parent.get(), m_registry.get(), m_products.get(), m_products.get());
+        QCOMPARE(message(), QString());
+
+        QFile customers(customerFile);
+        QVERIFY(customers.open(QIODevice::ReadOnly));
+        MasterDataTransfer::importCustomersFromCSV(m_parent.get(), m_customers.get(), &customers, csvFormat);
+        QFile products(productFile);
+        QVERIFY(products.open(QIODevice::ReadOnly));
+        MasterDataTransfer::importProductsFromCSV(m_parent.get(), m_products.get(), &products, csvFormat);
+        QCOMPARE(message(), QString());
+        QCOMPARE(m_customers->rowCount(), 1);
+        QCOMPARE(fieldsOf(m_customers->customer(0)), customerFields);
+        QCOMPARE(m_customers->customer(0)->id, 70);
+        QCOMPARE(m_products->rowCount(), 1);
+        QCOMPARE(fieldsOf(m_products->product(0)), productFields);
+        QCOMPARE(m_products->product(0)->id, 5);
+
+        Registry registry;
+        EditableCustomerTableModel emptyCustomers(&registry);
+        EditableProductTableModel emptyProducts(&registry);
+        QVERIFY(customers.seek(0));
+        MasterDataTransfer::importCustomersFromCSV(m_parent.get(), &emptyCustomers, &customers, csvFormat);
+        QVERIFY(products.seek(0));
+        MasterDataTransfer::importProductsFromCSV(m_parent.get(), &emptyProducts, &products, csvFormat);
+        QCOMPARE(message(), QString());
+        QCOMPARE(emptyCustomers.rowCount(), 1);
+        QCOMPARE(fieldsOf(emptyCustomers.customer(0)), fieldsOf(&withoutCodes));
+        QCOMPARE(emptyProducts.rowCount(), 1);
+        QCOMPARE(fieldsOf(emptyProducts.product(0)), productFields);
+    }
+
+    // XML: the fields the format has; the price is one with VAT.
+    QByteArray customerXml;
+    QByteArray productXml;
+    {
+        QXmlStreamWriter writer(&customerXml);
+        writer.writeStartDocument();
+        writer.writeStartElement(QStringLiteral("customers"));
+        writer.writeStartElement(QStringLiteral("customer"));
+        writer.writeTextElement(QStringLiteral("number"), QString::number(customer.number));
+        writer.writeTextElement(QStringLiteral("name"), customer.name);
+        writer.writeTextElement(QStringLiteral("contactPerson"), customer.contact);
+        writer.writeTextElement(QStringLiteral("streetName"), customer.streetName);
+        writer.writeTextElement(QStringLiteral("postCode"), customer.postCode);
+        writer.writeTextElement(QStringLiteral("townName"), customer.townName);
+        writer.writeTextElement(QStringLiteral("phoneNumber"), customer.phoneNumber);
+        writer.writeTextElement(QStringLiteral("emailAddress"), customer.emailAddress);
+        writer.writeTextElement(QStringLiteral("paymentTerms"), customer.paymentTerms);
+        writer.writeTextElement(QStringLiteral("vatNumber"), customer.vatNumber);
+        writer.writeEndDocument();
+
+        QXmlStreamWriter products(&productXml);
+        products.writeStartDocument();
+        products.writeStartElement(QStringLiteral("products"));
+        products.writeStartElement(QStringLiteral("product"));
+        products.writeTextElement(QStringLiteral("code"), product.number);
+        products.writeTextElement(QStringLiteral("name"), product.name);
+        products.writeTextElement(QStringLiteral("unit"), product.unitCode);
+        DecimalFormat price(Constants::amountFractionDigits, Constants::amountMinFractionDigits);
+        price.setGrouping(false);
+        products.writeTextElement(QStringLiteral("price"), price.format(product.amountVatIncluded()));
+        DecimalFormat percentage(Constants::percentageFractionDigits, Constants::percentageMinFractionDigits);
+        products.writeTextElement(QStringLiteral("vat"), percentage.format(product.vatRate));
+        products.writeEndDocument();
+    }
+    // The writer leaves a carriage return as it is, and a reader turns a
+    // CR LF in text into LF, as XML says; as a reference it stays.
+    customerXml.replace("\r", "&#13;");
+    productXml.replace("\r", "&#13;");
+    Registry registry;
+    EditableCustomerTableModel xmlCustomers(&registry);
+    EditableProductTableModel xmlProducts(&registry);
+    QBuffer customerBuffer(&customerXml);
+    QVERIFY(customerBuffer.open(QIODevice::ReadOnly));
+    MasterDataTransfer::importCustomersFromXML(m_parent.get(), &xmlCustomers, &customerBuffer);
+    QBuffer productBuffer(&productXml);
+    QVERIFY(productBuffer.open(QIODevice::ReadOnly));
+    MasterDataTransfer::importProductsFromXML(m_parent.get(), &xmlProducts, &productBuffer);
+    QCOMPARE(message(), QString());
+    Customer xmlFields = customer;
+    xmlFields.country.clear();
+    xmlFields.referenceNumber.clear();
+    xmlFields.properties.clear();
+    QCOMPARE(xmlCustomers.rowCount(), 1);
+    QCOMPARE(fieldsOf(xmlCustomers.customer(0)), fieldsOf(&xmlFields));
+    Product xmlProduct = product;
+    xmlProduct.setAmountVatIncluded(product.amountVatIncluded());
+    xmlProduct.category.clear();
+    QCOMPARE(xmlProducts.rowCount(), 1);
+    QCOMPARE(fieldsOf(xmlProducts.product(0)), fieldsOf(&xmlProduct));
 }
 
 QTEST_MAIN(TestMasterDataTransfer)

@@ -1,0 +1,41 @@
+#ifndef NORVELA_RECORDLIMITS_H
+#define NORVELA_RECORDLIMITS_H
+
+#include <QCoreApplication>
+#include <QString>
+
+class Customer;
+class Product;
+
+// The longest text each stored text field of a customer or a product may
+// hold: the sizes of the company database's varchar columns. PostgreSQL
+// refuses a longer value with its own English message and SQLite stores it
+// whole, so every save checks the record here first and both backends
+// refuse it alike, in the user's words. Lengths count characters (code
+// points), as the columns do.
+class RecordLimits
+{
+    Q_DECLARE_TR_FUNCTIONS(RecordLimits)
+
+public:
+    static const int customerName = 200;
+    static const int customerPostCode = 10;
+    static const int customerText = 100;
+    static const int customerVatNumber = 50;
+    static const int customerReferenceNumber = 50;
+    static const int productNumber = 10;
+    static const int productName = 100;
+    static const int productUnitCode = 10;
+    static const int productCategory = 100;
+
+    // The number of characters of the text, a pair of surrogates counting
+    // as one.
+    static int length(const QString &text);
+
+    // Empty when every field fits; otherwise a message naming the record
+    // and its first field that is too long.
+    static QString customerError(const Customer &customer);
+    static QString productError(const Product &product);
+};
+
+#endif
