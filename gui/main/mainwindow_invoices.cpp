@@ -8,6 +8,7 @@
 #include "core/invoice.h"
 #include "core/invoiceitem.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
@@ -87,8 +88,7 @@ void MainWindow::removeInvoice()
         if (answer != QMessageBox::Yes)
             return;
         if (!m_mainModel->removeInvoice()) {
-            QMessageBox::critical(this, windowTitle(),
-                                  tr("Laskun poistaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+            DatabaseErrorBox::critical(this, windowTitle(), tr("Laskun poistaminen epäonnistui. %1"), m_mainModel->lastError());
             return;
         }
     }
@@ -161,8 +161,7 @@ void MainWindow::refreshData()
     if (!saveInvoice())
         return;
     if (!m_mainModel->fetchData()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
     }
 }
 
@@ -175,8 +174,7 @@ void MainWindow::quickSearch(int index)
     }
     updateQuickSearchMenuItems(index);
     if (!m_mainModel->quickSearch(index)) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
         return;
     }
     m_mainModel->invoiceProxyModel()->invalidate();

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/irpdialog.h"
 
@@ -13,7 +14,6 @@ void MainWindow::importPayments()
     IRPDialog dialog(m_registry, this);
     dialog.exec();
     if (dialog.isAccepted() && !m_mainModel->refresh()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
     }
 }

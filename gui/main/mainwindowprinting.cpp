@@ -8,6 +8,7 @@
 #include "core/invoicecriteria.h"
 #include "core/settings.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/printercatalogue.h"
@@ -172,7 +173,7 @@ void MainWindow::printInvoiceWithoutPreview()
     engine.setModel(&model);
     model.criteria()->id = m_mainModel->invoice()->id;
     if (!model.run()) {
-        QMessageBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1").arg(model.lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"), model.lastError());
         return;
     }
 
@@ -258,7 +259,7 @@ void MainWindow::showSearchDialog()
 void MainWindow::showSearchResults()
 {
     if (!m_mainModel->search()) {
-        QMessageBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
         return;
     }
     m_mainModel->invoiceProxyModel()->invalidate();

@@ -1,6 +1,7 @@
 #include "printpreviewdialog.h"
 
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/printercatalogue.h"
 #include "gui/settings/scripterrordialog.h"
 #include "gui/workflow/ui_printpreviewdialog.h"
@@ -268,7 +269,7 @@ QPageLayout::Orientation PrintPreviewDialog::orientation() const
 bool PrintPreviewDialog::updatePrintPreview(PrintModel *model)
 {
     if (!model->run()) {
-        showError(tr("Tulosteen muodostaminen epäonnistui. %1").arg(model->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"), model->lastError());
         return false;
     }
     m_title = model->title();
