@@ -337,11 +337,13 @@ bool MainWindow::openDatabase(int number)
         result = answer == QMessageBox::Yes ? m_mainModel->openDatabase(index, true) : -1;
     }
     if (result < 0) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Tietokantayhteyden avaaminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tietokantayhteyden avaaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         m_mainModel->closeDatabase();
         ok = false;
     } else if (!m_mainModel->fetchData()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         m_mainModel->closeDatabase();
         ok = false;
     } else {
@@ -386,14 +388,16 @@ bool MainWindow::doCreateInvoice()
 {
     if (m_mainModel->createInvoice() >= 0)
         return true;
-    DatabaseErrorBox::critical(this, windowTitle(), tr("Uuden laskun luominen epäonnistui. %1"), m_mainModel->lastError());
+    DatabaseErrorBox::critical(this, windowTitle(), tr("Uuden laskun luominen epäonnistui. %1"),
+                               m_mainModel->lastError());
     return false;
 }
 
 bool MainWindow::showInvoice(int index)
 {
     if (!m_mainModel->goToInvoice(index)) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return false;
     }
     loadInvoice();
@@ -799,7 +803,8 @@ void MainWindow::updateVatIncluded(bool included)
         return;
     m_registry->settings()->setProperty(QStringLiteral("settings/vatIncluded"), included);
     if (!m_mainModel->saveSettings()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     }
 }
 

@@ -88,7 +88,8 @@ void MainWindow::removeInvoice()
         if (answer != QMessageBox::Yes)
             return;
         if (!m_mainModel->removeInvoice()) {
-            DatabaseErrorBox::critical(this, windowTitle(), tr("Laskun poistaminen epäonnistui. %1"), m_mainModel->lastError());
+            DatabaseErrorBox::critical(this, windowTitle(), tr("Laskun poistaminen epäonnistui. %1"),
+                                       m_mainModel->lastError());
             return;
         }
     }
@@ -161,7 +162,8 @@ void MainWindow::refreshData()
     if (!saveInvoice())
         return;
     if (!m_mainModel->fetchData()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     }
 }
 
@@ -174,7 +176,8 @@ void MainWindow::quickSearch(int index)
     }
     updateQuickSearchMenuItems(index);
     if (!m_mainModel->quickSearch(index)) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return;
     }
     m_mainModel->invoiceProxyModel()->invalidate();

@@ -28,7 +28,8 @@ void MainWindow::sendInvoice()
     InvoicePrintModel model(m_registry);
     model.criteria()->id = current->id;
     if (!model.run()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"), model.lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"),
+                                   model.lastError());
         return;
     }
     ScriptLoader loader(m_registry);
@@ -51,6 +52,7 @@ void MainWindow::showExportDialog()
     m_mainModel->lastCriteria()->copy(dialog.criteria());
     dialog.setSampleInvoice(m_mainModel->invoice());
     if (dialog.exec() == QDialog::Accepted && !m_mainModel->saveSettings()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     }
 }

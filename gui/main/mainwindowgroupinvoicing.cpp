@@ -40,10 +40,12 @@ void MainWindow::openCopyDialog()
 void MainWindow::storeSettingsAfterDialog(bool reloadList)
 {
     if (!m_mainModel->saveSettings())
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     if (reloadList) {
         if (!m_mainModel->refresh())
-            DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+            DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                       m_mainModel->lastError());
         updatePosition();
     }
 }
@@ -84,7 +86,8 @@ void MainWindow::showReferenceNumberDialog()
     invoice->setPropertyIfNotEmpty(QStringLiteral("v"), vatFree ? QStringLiteral("1") : QString());
     dialog.attributesToInvoice(invoice);
     if (newMode == 1 && !m_mainModel->saveReferenceNumber())
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Viitenumeron tallentaminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Viitenumeron tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
 
     InvoiceItemTableModel *items = m_mainModel->invoiceItemTableModel();
     items->setVatFree(vatFree);

@@ -14,6 +14,7 @@ void MainWindow::importPayments()
     IRPDialog dialog(m_registry, this);
     dialog.exec();
     if (dialog.isAccepted() && !m_mainModel->refresh()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     }
 }

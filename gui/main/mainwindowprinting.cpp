@@ -173,7 +173,8 @@ void MainWindow::printInvoiceWithoutPreview()
     engine.setModel(&model);
     model.criteria()->id = m_mainModel->invoice()->id;
     if (!model.run()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"), model.lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"),
+                                   model.lastError());
         return;
     }
 
@@ -259,7 +260,8 @@ void MainWindow::showSearchDialog()
 void MainWindow::showSearchResults()
 {
     if (!m_mainModel->search()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return;
     }
     m_mainModel->invoiceProxyModel()->invalidate();

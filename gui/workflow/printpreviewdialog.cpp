@@ -269,7 +269,8 @@ QPageLayout::Orientation PrintPreviewDialog::orientation() const
 bool PrintPreviewDialog::updatePrintPreview(PrintModel *model)
 {
     if (!model->run()) {
-        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"), model->lastError());
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"),
+                                   model->lastError());
         return false;
     }
     m_title = model->title();

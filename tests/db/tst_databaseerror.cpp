@@ -65,7 +65,8 @@ bool terminateOther(TestDatabase &database)
         return false;
     // The backend is gone once the server no longer lists it.
     for (int i = 0; i < 100; ++i) {
-        if (database.scalar(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid)).toInt() == 0)
+        const QString running = QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE pid = %1").arg(pid);
+        if (database.scalar(running).toInt() == 0)
             return true;
         QTest::qWait(20);
     }

@@ -257,7 +257,8 @@ void TestMainWindowState::closeWithDatabaseUnavailable()
             // The server ends the window's connection.
             QSqlQuery query(QSqlDatabase::database(connection));
             QVERIFY(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
-            QVERIFY(fixture.runStatement(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(query.value(0).toInt())));
+            const int pid = query.value(0).toInt();
+            QVERIFY(fixture.runStatement(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
         }
 
         // One Finnish cause, the database's own text only as the detail; No
