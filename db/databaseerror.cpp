@@ -95,8 +95,8 @@ QString DatabaseError::reason() const
     case CauseDiskFull:
         return tr("Levy on täynnä. Vapauta levytilaa ja yritä uudelleen.");
     case CauseConnectionLost:
-        return tr("Yhteys tietokantapalvelimeen katkesi. Avaa yritys uudelleen (Lasku > Valitse yritys), "
-                  "kun yhteys palvelimeen toimii.");
+        return tr("Yhteys tietokantapalvelimeen katkesi. Tarkista verkkoyhteys ja yritä uudelleen; ellei se auta, "
+                  "avaa yritys uudelleen (Lasku > Valitse yritys).");
     case CauseOther:
         break;
     }

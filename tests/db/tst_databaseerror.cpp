@@ -132,8 +132,8 @@ QString TestDatabaseError::expectedReason(DatabaseError::Cause cause, const QStr
     case DatabaseError::CauseDiskFull:
         return QStringLiteral("Levy on täynnä. Vapauta levytilaa ja yritä uudelleen.");
     case DatabaseError::CauseConnectionLost:
-        return QStringLiteral("Yhteys tietokantapalvelimeen katkesi. Avaa yritys uudelleen "
-                              "(Lasku > Valitse yritys), kun yhteys palvelimeen toimii.");
+        return QStringLiteral("Yhteys tietokantapalvelimeen katkesi. Tarkista verkkoyhteys ja yritä uudelleen; "
+                              "ellei se auta, avaa yritys uudelleen (Lasku > Valitse yritys).");
     case DatabaseError::CauseOther:
         break;
     }

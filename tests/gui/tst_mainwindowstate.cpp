@@ -219,8 +219,8 @@ void TestMainWindowState::closeWithDatabaseUnavailable_data()
         << "database is locked";
     QTest::newRow("postgresql, connection lost")
         << "postgresql"
-        << "Yhteys tietokantapalvelimeen katkesi. Avaa yritys uudelleen (Lasku > Valitse yritys), kun yhteys "
-           "palvelimeen toimii"
+        << "Yhteys tietokantapalvelimeen katkesi. Tarkista verkkoyhteys ja yritä uudelleen; ellei se auta, avaa "
+           "yritys uudelleen (Lasku > Valitse yritys)"
         << "terminat";
 }
 
@@ -273,8 +273,9 @@ void TestMainWindowState::closeWithDatabaseUnavailable()
         QVERIFY2(message.detailedText.contains(detail), qPrintable(message.detailedText));
         QCOMPARE(buyerRef->text(), QStringLiteral("Tilaus 78"));
 
+        // The other program is done, or the server is back: the next close
+        // stores the edit.
         if (other.isOpen()) {
-            // The other program is done: the close stores the edit.
             QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
             other.close();
         }
@@ -283,13 +284,11 @@ void TestMainWindowState::closeWithDatabaseUnavailable()
     m_answerer->clear();
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    if (backend == QLatin1String("sqlite")) {
-        QTest::keySequence(window, QKeySequence(Qt::CTRL + Qt::Key_Q));
-        QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
-        QVERIFY(!window->isVisible());
-        QVERIFY(fixture.reopen());
-        QCOMPARE(fixture.window()->mainModel()->invoice()->buyerRef, QStringLiteral("Tilaus 78"));
-    }
+    QTest::keySequence(window, QKeySequence(Qt::CTRL + Qt::Key_Q));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QVERIFY(!window->isVisible());
+    QVERIFY(fixture.reopen());
+    QCOMPARE(fixture.window()->mainModel()->invoice()->buyerRef, QStringLiteral("Tilaus 78"));
 }
 
 QTEST_MAIN(TestMainWindowState)
