@@ -16,6 +16,8 @@
 #include "gui/main/interestonarrearstablemodel.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
+#include "db/databaseerror.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
 #include "gui/main/ui_mainwindow.h"
@@ -344,13 +346,13 @@ bool MainWindow::openDatabase(int number)
         result = answer == QMessageBox::Yes ? m_mainModel->openDatabase(index, true) : -1;
     }
     if (result < 0) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Tietokantayhteyden avaaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tietokantayhteyden avaaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         m_mainModel->closeDatabase();
         ok = false;
     } else if (!m_mainModel->fetchData()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         m_mainModel->closeDatabase();
         ok = false;
     } else {
@@ -398,16 +400,16 @@ bool MainWindow::doCreateInvoice()
 {
     if (m_mainModel->createInvoice() >= 0)
         return true;
-    QMessageBox::critical(this, windowTitle(),
-                          tr("Uuden laskun luominen epäonnistui. %1").arg(m_mainModel->lastError()));
+    DatabaseErrorBox::critical(this, windowTitle(), tr("Uuden laskun luominen epäonnistui. %1"),
+                               m_mainModel->lastError());
     return false;
 }
 
 bool MainWindow::showInvoice(int index)
 {
     if (!m_mainModel->goToInvoice(index)) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return false;
     }
     loadInvoice();
@@ -438,15 +440,21 @@ void MainWindow::showInformation(const QString &message)
     QMessageBox::information(this, windowTitle(), message);
 }
 
-bool MainWindow::showErrorMessage(const QString &message)
+bool MainWindow::showErrorMessage(const QString &message, const QString &databaseErrorText)
 {
     if (!m_closing) {
-        QMessageBox::critical(this, windowTitle(), message);
+        DatabaseErrorBox::critical(this, windowTitle(), message, databaseErrorText);
         return false;
     }
+    const DatabaseError error(databaseErrorText);
+    QString text = message.arg(error.reason());
+    // The question adds its own full stop.
+    if (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     const QMessageBox::StandardButton answer =
-        QMessageBox::critical(this, windowTitle(), tr("%1. Haluatko sulkea ohjelman kuitenkin?").arg(message),
-                              QMessageBox::Yes | QMessageBox::No);
+        DatabaseErrorBox::show(this, QMessageBox::Critical, windowTitle(),
+                               tr("%1. Haluatko sulkea ohjelman kuitenkin?").arg(text), error,
+                               QMessageBox::Yes | QMessageBox::No);
     return answer == QMessageBox::Yes;
 }
 
@@ -484,7 +492,7 @@ bool MainWindow::saveInvoice()
         if (number != invoice->number) {
             const int valid = m_mainModel->isValidNumber(number);
             if (valid < 0)
-                return showErrorMessage(tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+                return showErrorMessage(tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
             if (valid == 0) {
                 showInformation(tr("Laskun numero %1 on jo käytössä.").arg(number));
                 return false;
@@ -552,7 +560,7 @@ bool MainWindow::saveInvoice()
             invoice->dueDate = ui->dueDateEdit->date();
     }
     if (!m_mainModel->saveInvoice())
-        return showErrorMessage(tr("Laskun tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        return showErrorMessage(tr("Laskun tallentaminen epäonnistui. %1"), m_mainModel->lastError());
     rememberForm();
     m_mainModel->invoiceTableModel()->setInvoiceType(index, invoice->type);
     // A new invoice now has its place in the list; the figures are those stored.
@@ -816,8 +824,8 @@ void MainWindow::updateVatIncluded(bool included)
         return;
     m_registry->settings()->setProperty(QStringLiteral("settings/vatIncluded"), included);
     if (!m_mainModel->saveSettings()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Asetusten tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     }
 }
 

@@ -52,8 +52,9 @@ public:
     // it or the database failed (the user has been told).
     bool saveInvoice();
     // A failed database operation: false, unless the window is closing and
-    // the user chose to close without saving.
-    bool showErrorMessage(const QString &message);
+    // the user chose to close without saving. message has %1 for the
+    // Finnish reason of the error text (DatabaseError).
+    bool showErrorMessage(const QString &message, const QString &databaseErrorText);
     // No invoice, or a new one that nobody has touched.
     bool isInvoiceEmpty() const;
     // Switching edit mode off saves first; false when that was refused.

@@ -8,6 +8,7 @@
 #include "core/invoice.h"
 #include "core/invoiceitem.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
@@ -92,8 +93,8 @@ void MainWindow::removeInvoice()
         if (answer != QMessageBox::Yes)
             return;
         if (!m_mainModel->removeInvoice()) {
-            QMessageBox::critical(this, windowTitle(),
-                                  tr("Laskun poistaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+            DatabaseErrorBox::critical(this, windowTitle(), tr("Laskun poistaminen epäonnistui. %1"),
+                                       m_mainModel->lastError());
             return;
         }
     }
@@ -166,8 +167,8 @@ void MainWindow::refreshData()
     if (!saveInvoice())
         return;
     if (!m_mainModel->fetchData()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     }
 }
 
@@ -180,8 +181,8 @@ void MainWindow::quickSearch(int index)
     }
     updateQuickSearchMenuItems(index);
     if (!m_mainModel->quickSearch(index)) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return;
     }
     m_mainModel->invoiceProxyModel()->invalidate();
@@ -229,8 +230,8 @@ void MainWindow::followStoredInvoice(const QString &before)
         return;
     QString after;
     if (!m_mainModel->storedInvoiceState(&after)) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return;
     }
     if (after == before)
@@ -262,8 +263,8 @@ void MainWindow::followStoredInvoice(const QString &before)
             return;
     }
     if (!m_mainModel->reloadInvoice()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return;
     }
     loadInvoice();

@@ -6,6 +6,7 @@
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/emailhelper.h"
 #include "gui/workflow/exportdialog.h"
@@ -27,7 +28,8 @@ void MainWindow::sendInvoice()
     InvoicePrintModel model(m_registry);
     model.criteria()->id = current->id;
     if (!model.run()) {
-        QMessageBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1").arg(model.lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"),
+                                   model.lastError());
         return;
     }
     ScriptLoader loader(m_registry);
@@ -50,7 +52,7 @@ void MainWindow::showExportDialog()
     m_mainModel->lastCriteria()->copy(dialog.criteria());
     dialog.setSampleInvoice(m_mainModel->invoice());
     if (dialog.exec() == QDialog::Accepted && !m_mainModel->saveSettings()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Asetusten tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     }
 }

@@ -5,6 +5,7 @@
 
 #include "core/invoice.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/ui_mainwindow.h"
@@ -43,12 +44,12 @@ void MainWindow::openCopyDialog()
 void MainWindow::storeSettingsAfterDialog(bool reloadList)
 {
     if (!m_mainModel->saveSettings())
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Asetusten tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Asetusten tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
     if (reloadList) {
         if (!m_mainModel->refresh())
-            QMessageBox::critical(this, windowTitle(),
-                                  tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+            DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                       m_mainModel->lastError());
         updatePosition();
     }
 }
@@ -94,8 +95,8 @@ void MainWindow::showReferenceNumberDialog()
     invoice->setPropertyIfNotEmpty(QStringLiteral("v"), vatFree ? QStringLiteral("1") : QString());
     dialog.attributesToInvoice(invoice);
     if (newMode == 1 && !m_mainModel->saveReferenceNumber())
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Viitenumeron tallentaminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Viitenumeron tallentaminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
 
     InvoiceItemTableModel *items = m_mainModel->invoiceItemTableModel();
     items->setVatFree(vatFree);

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/irpdialog.h"
 
@@ -16,8 +17,8 @@ void MainWindow::importPayments()
     if (!dialog.isAccepted())
         return;
     if (!m_mainModel->refresh()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return;
     }
     // The import may have paid the invoice in the form.

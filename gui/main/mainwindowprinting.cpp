@@ -8,6 +8,7 @@
 #include "core/invoicecriteria.h"
 #include "core/settings.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/printercatalogue.h"
@@ -171,7 +172,8 @@ void MainWindow::printInvoiceWithoutPreview()
     engine.setModel(&model);
     model.criteria()->id = m_mainModel->invoice()->id;
     if (!model.run()) {
-        QMessageBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1").arg(model.lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"),
+                                   model.lastError());
         return;
     }
 
@@ -180,19 +182,27 @@ void MainWindow::printInvoiceWithoutPreview()
         QMessageBox::information(this, windowTitle(), tr("Yhtään tulostinta ei ole asennettu."));
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(model.title());
-    catalogue->selectPrinter(&printer, catalogue->resolve(printerSetting(m_registry, "invoice")));
-    QString error;
-    if (!engine.print(&printer))
-        error = engine.lastError();
     const int copies = numberOfCopies(m_registry);
-    if (copies > 0) {
-        printer.setCopyCount(copies);
-        catalogue->selectPrinter(&printer, catalogue->resolve(printerSetting(m_registry, "copies")));
-        if (!engine.print(&printer) && error.isEmpty())
-            error = engine.lastError();
+    const QString invoicePrinter = catalogue->resolve(printerSetting(m_registry, "invoice"));
+    const QString copiesPrinter = copies > 0 ? catalogue->resolve(printerSetting(m_registry, "copies")) : QString();
+    if (invoicePrinter.isEmpty() || (copies > 0 && copiesPrinter.isEmpty())) {
+        QMessageBox::information(this, windowTitle(), PrinterCatalogue::noDefaultPrinterText());
+        return;
     }
+    // One printer per job: a job that fails to open leaves Qt's printer
+    // active for good, and the copies would lose their count and name.
+    const auto printJob = [&](const QString &printerName, int copyCount) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName(model.title());
+        printer.setCopyCount(copyCount);
+        catalogue->selectPrinter(&printer, printerName);
+        return engine.print(&printer);
+    };
+    QString error;
+    if (!printJob(invoicePrinter, 1))
+        error = engine.lastError();
+    if (copies > 0 && !printJob(copiesPrinter, copies) && error.isEmpty())
+        error = engine.lastError();
     engine.setModel(nullptr);
     engine.setScriptLoader(nullptr);
     // A script that fails while printing is reported, never passed over.
@@ -240,8 +250,8 @@ void MainWindow::showSearchDialog()
 void MainWindow::showSearchResults()
 {
     if (!m_mainModel->search()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Laskutustietojen hakeminen epäonnistui. %1").arg(m_mainModel->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
+                                   m_mainModel->lastError());
         return;
     }
     m_mainModel->invoiceProxyModel()->invalidate();

@@ -50,15 +50,26 @@ bool PrinterCatalogue::isEmpty() const
     return printerNames().isEmpty();
 }
 
-QString PrinterCatalogue::resolve(const QString &prefix) const
+QString PrinterCatalogue::resolve(const QString &storedName) const
 {
-    QString chosen;
-    if (!prefix.isEmpty()) {
-        // Every match replaces the one before: the last one wins.
-        for (const QString &name : printerNames()) {
-            if (name.startsWith(prefix, Qt::CaseInsensitive))
+    if (!storedName.isEmpty()) {
+        const QStringList names = printerNames();
+        // "PDF" must not land on "PDF2" merely because that one is listed later.
+        if (names.contains(storedName))
+            return storedName;
+        QString chosen;
+        for (const QString &name : names) {
+            if (name.startsWith(storedName, Qt::CaseInsensitive))
                 chosen = name;
         }
+        if (!chosen.isEmpty())
+            return chosen;
     }
-    return chosen.isEmpty() ? defaultPrinterName() : chosen;
+    return defaultPrinterName();
+}
+
+QString PrinterCatalogue::noDefaultPrinterText()
+{
+    return tr("Järjestelmään ei ole asetettu oletustulostinta. Valitse tulostin kohdassa "
+              "Muokkaa > Tulostusasetukset > Tulostimet tai aseta järjestelmään oletustulostin.");
 }

@@ -1,6 +1,7 @@
 #ifndef NORVELA_PRINTERCATALOGUE_H
 #define NORVELA_PRINTERCATALOGUE_H
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -11,11 +12,15 @@ class QPrinter;
 // (QPrinterInfo); a test installs a catalogue of its own, whose printers
 // turn each job into a file it can read back.
 //
-// Printer names in the settings file are prefixes: resolve() picks the
-// last listed printer whose name begins with the prefix, in any letter
-// case, and the default printer when the prefix is empty or matches none.
+// A printer name in the settings file picks the printer of exactly that
+// name. A stored name that matches no printer exactly is taken as a prefix
+// (older settings store them so): the last listed printer whose name begins
+// with it, in any letter case. An empty name, or one that matches nothing,
+// stands for the default printer.
 class PrinterCatalogue
 {
+    Q_DECLARE_TR_FUNCTIONS(PrinterCatalogue)
+
 public:
     PrinterCatalogue();
     virtual ~PrinterCatalogue();
@@ -34,8 +39,12 @@ public:
     virtual void selectPrinter(QPrinter *printer, const QString &name) const;
 
     bool isEmpty() const;
-    // The printer a stored name prefix stands for (see above).
-    QString resolve(const QString &prefix) const;
+    // The printer a stored name stands for (see above); empty when it
+    // stands for the default printer and the system has none.
+    QString resolve(const QString &storedName) const;
+
+    // What to tell the user when resolve() found no printer to print on.
+    static QString noDefaultPrinterText();
 };
 
 #endif

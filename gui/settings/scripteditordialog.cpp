@@ -6,6 +6,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/settings/ui_scripteditordialog.h"
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "print/invoiceprintmodel.h"
@@ -195,7 +196,7 @@ void ScriptEditorDialog::acceptChanges()
     }
     query.reset();
     if (!saved) {
-        QMessageBox::critical(this, windowTitle(), tr("Tulosteskriptien tallentaminen epäonnistui. %1").arg(error));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteskriptien tallentaminen epäonnistui. %1"), error);
         return;
     }
     accept();

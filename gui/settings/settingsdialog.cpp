@@ -1,3 +1,4 @@
+#include "gui/main/databaseerrorbox.h"
 #include "gui/settings/settingsdialog.h"
 
 #include "core/settings.h"
@@ -532,7 +533,7 @@ bool SettingsDialog::saveChanges()
 
 void SettingsDialog::showSaveError(const QString &message, const QString &error)
 {
-    QMessageBox::critical(this, windowTitle(), message.arg(error));
+    DatabaseErrorBox::critical(this, windowTitle(), message, error);
 }
 
 bool SettingsDialog::hasChanges() const

@@ -10,6 +10,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/templatestringhelper.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/workflow/customergroup.h"
 #include "gui/workflow/ui_copydialog.h"
 
@@ -376,7 +377,7 @@ void CopyDialog::createInvoices()
         settings->setProperty(QLatin1String(dateKey), QDate::currentDate());
     } else if (!ok) {
         database->rollback();
-        QMessageBox::critical(this, windowTitle(), tr("Laskujen luonti epäonnistui. %1").arg(error));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskujen luonti epäonnistui. %1"), error);
     }
     accept();
 }
@@ -498,7 +499,7 @@ void CopyDialog::undoCopy()
         record->setProperty(QLatin1String(lastIdKey), QString());
         record->removeProperty(QLatin1String(invoiceIdsKey));
     } else {
-        QMessageBox::critical(this, windowTitle(), tr("Laskujen poistaminen epäonnistui. %1").arg(error));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskujen poistaminen epäonnistui. %1"), error);
     }
     accept();
 }

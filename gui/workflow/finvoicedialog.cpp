@@ -5,6 +5,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/workflow/ui_finvoicedialog.h"
 #include "util/scriptloader.h"
 
@@ -71,9 +72,7 @@ bool FinvoiceDialog::loadScript()
     }
     const QString error = query->lastError();
     query.reset();
-    QMessageBox box(QMessageBox::Critical, windowTitle(), tr("Tietojen hakeminen epäonnistui. %1").arg(error),
-                    QMessageBox::Ok, this);
-    box.exec();
+    DatabaseErrorBox::critical(this, windowTitle(), tr("Tietojen hakeminen epäonnistui. %1"), error);
     return false;
 }
 
@@ -121,9 +120,7 @@ bool FinvoiceDialog::saveScript()
     query.reset();
     if (!failed)
         return true;
-    QMessageBox box(QMessageBox::Critical, windowTitle(), tr("Tietojen tallentaminen epäonnistui. %1").arg(error),
-                    QMessageBox::Ok, this);
-    box.exec();
+    DatabaseErrorBox::critical(this, windowTitle(), tr("Tietojen tallentaminen epäonnistui. %1"), error);
     return false;
 }
 

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/comboboxdelegate.h"
 #include "core/paymentcriteria.h"
 #include "print/paymentprintmodel.h"
@@ -275,7 +276,7 @@ void IRPDialog::rememberImport(const QString &timestamp, const QString &contentK
 
 void IRPDialog::showSaveError(const QString &error)
 {
-    QMessageBox::critical(this, windowTitle(), tr("Maksusuoritusten tallentaminen epäonnistui. %1").arg(error));
+    DatabaseErrorBox::critical(this, windowTitle(), tr("Maksusuoritusten tallentaminen epäonnistui. %1"), error);
 }
 
 void IRPDialog::savePayments()

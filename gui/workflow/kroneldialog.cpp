@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/comboboxdelegate.h"
 #include "gui/main/dialogitemdelegate.h"
 #include "gui/settings/customerdialog.h"
@@ -309,7 +310,7 @@ void KronelDialog::createInvoices()
     if (ok)
         accept();
     else
-        QMessageBox::critical(this, windowTitle(), tr("Laskujen luonti epäonnistui. %1").arg(error));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Laskujen luonti epäonnistui. %1"), error);
 }
 
 void KronelDialog::saveSettings()

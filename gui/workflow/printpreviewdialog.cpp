@@ -1,6 +1,7 @@
 #include "printpreviewdialog.h"
 
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/printercatalogue.h"
 #include "gui/settings/scripterrordialog.h"
 #include "gui/workflow/ui_printpreviewdialog.h"
@@ -268,7 +269,8 @@ QPageLayout::Orientation PrintPreviewDialog::orientation() const
 bool PrintPreviewDialog::updatePrintPreview(PrintModel *model)
 {
     if (!model->run()) {
-        showError(tr("Tulosteen muodostaminen epäonnistui. %1").arg(model->lastError()));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"),
+                                   model->lastError());
         return false;
     }
     m_title = model->title();
@@ -368,16 +370,35 @@ bool PrintPreviewDialog::setPrinter(const QString &name)
         box.exec();
         return false;
     }
-    catalogue->selectPrinter(m_printer.get(), catalogue->resolve(name));
+    const QString printer = catalogue->resolve(name);
+    if (printer.isEmpty()) {
+        // Qt would take the empty name for a PDF file without a name, fail
+        // to open it and keep the printer busy for good.
+        QMessageBox box(QMessageBox::Information, windowTitle(), PrinterCatalogue::noDefaultPrinterText(),
+                        QMessageBox::Ok, this);
+        box.exec();
+        return false;
+    }
+    catalogue->selectPrinter(m_printer.get(), printer);
     return true;
 }
 
 void PrintPreviewDialog::printOnPrinter()
 {
     configurePrinter(m_printer.get());
-    if (!m_engine->print(m_printer.get()))
-        QMetaObject::invokeMethod(this, "showScriptError", Qt::QueuedConnection,
-                                  Q_ARG(QString, scriptError()));
+    if (m_engine->print(m_printer.get()))
+        return;
+    if (m_printer->printerState() == QPrinter::Active) {
+        // A job that could not be opened leaves Qt's printer active for
+        // good, refusing every later copy count, document name and printer.
+        // The next job gets a fresh printer with the same settings.
+        auto fresh = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        fresh->setDocName(m_printer->docName());
+        fresh->setCopyCount(m_printer->copyCount());
+        m_stuckPrinters.push_back(std::move(m_printer));
+        m_printer = std::move(fresh);
+    }
+    QMetaObject::invokeMethod(this, "showScriptError", Qt::QueuedConnection, Q_ARG(QString, scriptError()));
 }
 
 void PrintPreviewDialog::printReport()

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <memory>
+#include <vector>
 
 class PrintModel;
 class PrintScriptEngine;
@@ -100,8 +101,9 @@ private slots:
 
 private:
     void setupUi();
-    // Points the window's printer at the printer a name prefix stands for;
-    // false (the user told) when no printer is installed.
+    // Points the window's printer at the printer a stored name stands for;
+    // false (the user told) when no printer is installed, or when the name
+    // stands for the default printer and the system has none.
     bool setPrinter(const QString &name);
     void configurePrinter(QPrinter *printer) const;
     // Draws the report on the window's printer; a failure is reported.
@@ -142,6 +144,9 @@ private:
     QString m_title;
     PrintModel *m_model = nullptr;
     std::unique_ptr<QPrinter> m_printer;
+    // Printers that a failed job left stuck (see printOnPrinter), kept
+    // until the window goes because a print dialog may still point at one.
+    std::vector<std::unique_ptr<QPrinter>> m_stuckPrinters;
     QString m_printerName;
     QString m_copiesPrinterName;
     int m_numberOfCopies = 0;

@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/editablecomboboxdelegate.h"
 #include "gui/settings/attributetablemodel.h"
 #include "gui/workflow/ui_referencenumberdialog.h"
@@ -322,7 +323,7 @@ void ReferenceNumberDialog::toggleStickyAttribute()
 
     QString error;
     if (!storeSettings(&error))
-        QMessageBox::critical(this, windowTitle(), tr("Tietojen tallentaminen epäonnistui. %1").arg(error));
+        DatabaseErrorBox::critical(this, windowTitle(), tr("Tietojen tallentaminen epäonnistui. %1"), error);
 }
 
 bool ReferenceNumberDialog::storeSettings(QString *error)

@@ -7,10 +7,15 @@
 #include "gui/main/qttranslation.h"
 #include "gui/workflow/exportdialog.h"
 #include "gui/workflow/finvoicedialog.h"
+#include "gui/settings/scripterrordialog.h"
+#include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/shotcompany.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolBox>
@@ -28,6 +33,7 @@ private slots:
     void initTestCase();
     void exportDialog();
     void finvoiceDialog();
+    void findingsOfIncompleteCompany();
 
 private:
     ShotCompany m_shot;
@@ -77,6 +83,34 @@ void ShotExportDialog::finvoiceDialog()
     QTest::qWait(400);
     QVERIFY(ShotCompany::save(&dialog, QStringLiteral("finvoicedialog.png")));
     dialog.reject();
+}
+
+// What the validator finds in the Finvoice message of a company that has
+// not entered its own e-invoice address.
+void ShotExportDialog::findingsOfIncompleteCompany()
+{
+    QTemporaryDir folder;
+    ExportDialog dialog(&m_shot.registry);
+    dialog.setSampleInvoice(&m_sample);
+    dialog.findChild<QCheckBox *>(QStringLiteral("pdfCheckBox"))->setChecked(false);
+    dialog.findChild<QCheckBox *>(QStringLiteral("finvoiceCheckBox"))->setChecked(true);
+    dialog.findChild<QCheckBox *>(QStringLiteral("openXmlDirCheckBox"))->setChecked(false);
+    dialog.findChild<QLineEdit *>(QStringLiteral("xmlDirectoryLineEdit"))->setText(folder.path());
+    dialog.findChild<QLineEdit *>(QStringLiteral("senderIdLineEdit"))->clear();
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+
+    ModalAnswerer answerer;
+    bool saved = false;
+    answerer.queueHandler([&saved](QWidget *modal) {
+        QVERIFY(qobject_cast<ScriptErrorDialog *>(modal));
+        QVERIFY(QTest::qWaitForWindowExposed(modal));
+        QTest::qWait(400);
+        saved = ShotCompany::save(modal, QStringLiteral("exportdialog-findings.png"));
+        static_cast<QDialog *>(modal)->reject();
+    });
+    dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+    QVERIFY(saved);
 }
 
 QTEST_MAIN(ShotExportDialog)

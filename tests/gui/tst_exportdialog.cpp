@@ -30,6 +30,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QToolBox>
 #include <QtTest>
 
 #include <memory>
@@ -52,6 +53,8 @@ private slots:
     void finvoiceInOneFile();
     void validationFindingsAfterAccept_data();
     void validationFindingsAfterAccept();
+    void findingsOfIncompleteCompany_data();
+    void findingsOfIncompleteCompany();
     void missingFolder();
     void emptyTemplates();
     void unstoredSampleWritesNothing();
@@ -441,6 +444,72 @@ void TestExportDialog::validationFindingsAfterAccept()
     }
     QCOMPARE(openedFolders(), QStringList{folder.path()});
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files).size(), 3);
+}
+
+void TestExportDialog::findingsOfIncompleteCompany_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("guide");
+    QTest::newRow("own e-invoice address")
+        << "senderIdLineEdit"
+        << "Oma verkkolaskuosoite puuttuu tai on virheellinen. Kirjoita se Laskujen vienti -ikkunan "
+           "Finvoice-asetusten kenttään Oma verkkolaskuosoite.";
+    QTest::newRow("own intermediator")
+        << "intermediatorIdLineEdit"
+        << "Välittäjän tunnus puuttuu tai on virheellinen. Kirjoita se Laskujen vienti -ikkunan "
+           "Finvoice-asetusten kenttään Välittäjän tunnus.";
+}
+
+// A company without one of its own e-invoicing identifiers: the finding says
+// in Finnish which field it is and where it is entered, before the
+// validator's own words.
+void TestExportDialog::findingsOfIncompleteCompany()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, guide);
+    Fixture fixture;
+    QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
+    QTemporaryDir folder;
+    ExportDialog dialog(fixture.registry.get());
+    dialog.setSampleInvoice(fixture.sample.get());
+    prepare(&dialog, false, true, folder.path());
+    dialog.findChild<QCheckBox *>(QStringLiteral("openXmlDirCheckBox"))->setChecked(false);
+    dialog.findChild<QRadioButton *>(QStringLiteral("selectedInvoiceRadioButton"))->setChecked(true);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    dialog.findChild<QToolBox *>(QStringLiteral("toolBox"))->setCurrentIndex(1);
+    // The user empties the identifier and picks the last version.
+    auto *edit = dialog.findChild<QLineEdit *>(field);
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    QVERIFY(edit->text().isEmpty());
+    auto *version = dialog.findChild<QComboBox *>(QStringLiteral("versionComboBox"));
+    version->setFocus();
+    QTest::keyClick(version, Qt::Key_End);
+    QCOMPARE(version->currentText(), QStringLiteral("Finvoice 3.0"));
+    QVERIFY(dialog.findChild<QCheckBox *>(QStringLiteral("validateCheckBox"))->isChecked());
+
+    QString shown;
+    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
+        if (qobject_cast<QProgressDialog *>(modal)) {
+            m_answerer->queueHandler(showErrors);
+            return;
+        }
+        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
+        QVERIFY(errors);
+        shown = errors->findChild<QTextEdit *>()->toPlainText();
+        errors->reject();
+    };
+    m_answerer->queueHandler(showErrors);
+    clickOk(&dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    // The validator stops at the first finding of a document.
+    const QString prefix = folder.filePath(QStringLiteral("lasku-1-alfa-oy.xml")) + QStringLiteral(", rivi ");
+    QVERIFY2(shown.startsWith(prefix), qPrintable(shown));
+    QVERIFY2(shown.contains(QStringLiteral(": ") + guide + QStringLiteral(" (Tarkistus: Content of element ")),
+             qPrintable(shown));
+    QCOMPARE(shown.count(prefix), 1);
 }
 
 void TestExportDialog::missingFolder()

@@ -41,6 +41,7 @@ private slots:
     void commandsEnabled();
     void printWithoutPreview_data();
     void printWithoutPreview();
+    void printWithoutPreviewNoDefaultPrinter();
     void printThroughPreview();
     void reminderNotYetDue_data();
     void reminderNotYetDue();
@@ -183,6 +184,55 @@ void TestMainWindowPrinting::printWithoutPreview()
     pressF9();
     QCOMPARE(answerer.texts().last(), QStringLiteral("Yhtään tulostinta ei ole asennettu."));
     QVERIFY(none.jobs().isEmpty());
+}
+
+void TestMainWindowPrinting::printWithoutPreviewNoDefaultPrinter()
+{
+    openWindow(QStringLiteral("sqlite"));
+    QTemporaryDir folder;
+    FakePrinterCatalogue catalogue(folder.path(), {QStringLiteral("PDF"), QStringLiteral("PDF2")}, QString());
+    m_registry->settings()->setProperty(QStringLiteral("invoiceForm/printPreview"), false);
+    m_registry->settings()->setProperty(QStringLiteral("invoiceForm/numberOfCopies"), 2);
+    m_registry->appSettings()->setValue(QStringLiteral("printers/invoice"), QString());
+    m_registry->appSettings()->setValue(QStringLiteral("printers/copies"), QStringLiteral("PDF2"));
+
+    // "Oletustulostin" with no default printer on the system: told where to
+    // choose one, and nothing printed.
+    ModalAnswerer answerer(QMessageBox::Ok);
+    answerer.queueAnswer(QMessageBox::Yes);
+    pressF9();
+    QCOMPARE(answerer.texts(), QStringList({"Laskussa ei ole yhtään laskuriviä. Tulostetaanko lasku kuitenkin?",
+                                            "Järjestelmään ei ole asetettu oletustulostinta. Valitse tulostin "
+                                            "kohdassa Muokkaa > Tulostusasetukset > Tulostimet tai aseta "
+                                            "järjestelmään oletustulostin."}));
+    QCOMPARE(answerer.messages().at(1).icon, QMessageBox::Information);
+    QVERIFY(catalogue.jobs().isEmpty());
+
+    // "PDF" is printed on "PDF", not on the later "PDF2" it begins; after a
+    // job that could not be opened the copies keep their count and name.
+    m_registry->appSettings()->setValue(QStringLiteral("printers/invoice"), QStringLiteral("PDF"));
+    for (const bool unreachable : {true, false}) {
+        catalogue.setUnreachable(unreachable ? QStringList{QStringLiteral("PDF")} : QStringList());
+        catalogue.clearJobs();
+        answerer.clear();
+        answerer.queueAnswer(QMessageBox::Yes);
+        pressF9();
+        QCOMPARE(catalogue.jobs().size(), 2);
+        QCOMPARE(catalogue.jobs().at(0).printerName, QStringLiteral("PDF"));
+        QCOMPARE(catalogue.jobs().at(0).copies, 1);
+        const FakePrinterCatalogue::Job &second = catalogue.jobs().at(1);
+        QCOMPARE(second.printerName, QStringLiteral("PDF2"));
+        QCOMPARE(second.documentName, QStringLiteral("Lasku"));
+        QCOMPARE(second.copies, 2);
+        QCOMPARE(pdfInfo(second.fileName, QStringLiteral("Title")), QStringLiteral("Lasku"));
+        if (unreachable) {
+            QCOMPARE(answerer.texts().last(),
+                     QStringLiteral("Tulosteen muodostaminen epäonnistui. Tulostimen avaaminen epäonnistui"));
+        } else {
+            QCOMPARE(answerer.messages().size(), 1);
+            QVERIFY(pdfText(catalogue.jobs().at(0).fileName).contains(QStringLiteral("Asiakas Oy")));
+        }
+    }
 }
 
 void TestMainWindowPrinting::printThroughPreview()

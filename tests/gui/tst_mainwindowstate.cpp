@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QSettings>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
@@ -34,6 +35,8 @@ private slots:
     void layoutKeptAcrossStarts();
     void closeStoresEditedInvoice_data();
     void closeStoresEditedInvoice();
+    void closeWithDatabaseUnavailable_data();
+    void closeWithDatabaseUnavailable();
 
 private:
     template<typename T>
@@ -202,6 +205,90 @@ void TestMainWindowState::closeStoresEditedInvoice()
     QVERIFY(!fixture.registry()->isConnected());
     QVERIFY(fixture.reopen());
     QCOMPARE(fixture.window()->mainModel()->invoice()->buyerRef, QStringLiteral("Tilaus 77"));
+}
+
+void TestMainWindowState::closeWithDatabaseUnavailable_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("sqlite, another program holds the write lock")
+        << "sqlite"
+        << "Toinen ohjelma käyttää yrityksen tietokantaa eikä vapauttanut sitä odotettaessa. Yritä hetken kuluttua "
+           "uudelleen tai sulje toinen ohjelma"
+        << "database is locked";
+    QTest::newRow("postgresql, connection lost")
+        << "postgresql"
+        << "Yhteys tietokantapalvelimeen katkesi. Tarkista verkkoyhteys ja yritä uudelleen; ellei se auta, avaa "
+           "yritys uudelleen (Lasku > Valitse yritys)"
+        << "terminat";
+}
+
+void TestMainWindowState::closeWithDatabaseUnavailable()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, reason);
+    QFETCH(QString, detail);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(openCompany(fixture, backend));
+    MainWindow *window = fixture.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F6);
+    auto *buyerRef = child<QLineEdit>(window, "buyerRefLineEdit");
+    buyerRef->setFocus();
+    QTest::keyClicks(buyerRef, QStringLiteral("Tilaus 78"));
+
+    const QString connection = fixture.registry()->database()->connectionName();
+    const QString otherConnection = QStringLiteral("toinen ohjelma");
+    {
+        QSqlDatabase other;
+        if (backend == QLatin1String("sqlite")) {
+            // Another program is in the middle of a write. The window waits
+            // 30 seconds for it; the test only a moment.
+            QVERIFY(QSqlQuery(QSqlDatabase::database(connection)).exec(QStringLiteral("PRAGMA busy_timeout = 100")));
+            other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), otherConnection);
+            other.setDatabaseName(fixture.company()->sqliteFileName());
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        } else {
+            // The server ends the window's connection.
+            QSqlQuery query(QSqlDatabase::database(connection));
+            QVERIFY(query.exec(QStringLiteral("SELECT pg_backend_pid()")) && query.next());
+            const int pid = query.value(0).toInt();
+            QVERIFY(fixture.runStatement(QStringLiteral("SELECT pg_terminate_backend(%1)").arg(pid)));
+        }
+
+        // One Finnish cause, the database's own text only as the detail; No
+        // keeps the window open with the edit.
+        QTest::keySequence(window, QKeySequence(Qt::CTRL + Qt::Key_Q));
+        QVERIFY(window->isVisible());
+        QCOMPARE(m_answerer->messages().size(), 1);
+        const ModalAnswerer::Message message = m_answerer->messages().first();
+        QCOMPARE(message.text, QStringLiteral("Laskun tallentaminen epäonnistui. %1. Haluatko sulkea ohjelman "
+                                              "kuitenkin?").arg(reason));
+        QCOMPARE(message.icon, QMessageBox::Critical);
+        QVERIFY2(message.detailedText.contains(detail), qPrintable(message.detailedText));
+        QCOMPARE(buyerRef->text(), QStringLiteral("Tilaus 78"));
+
+        // The other program is done, or the server is back: the next close
+        // stores the edit.
+        if (other.isOpen()) {
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("ROLLBACK")));
+            other.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(otherConnection);
+    m_answerer->clear();
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keySequence(window, QKeySequence(Qt::CTRL + Qt::Key_Q));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QVERIFY(!window->isVisible());
+    QVERIFY(fixture.reopen());
+    QCOMPARE(fixture.window()->mainModel()->invoice()->buyerRef, QStringLiteral("Tilaus 78"));
 }
 
 QTEST_MAIN(TestMainWindowState)

@@ -106,6 +106,7 @@ private slots:
     void printOnNamedPrinters_data();
     void printOnNamedPrinters();
     void noPrinters();
+    void noDefaultPrinter();
     void printDialogPageRange();
     void closeWritesWindowSettings();
 
@@ -455,6 +456,13 @@ void TestPrintPreviewDialog::printOnNamedPrinters_data()
                                       << QStringList{title, copy} << QList<int>{1, 2};
     QTest::newRow("copies on the default printer") << "hp-a" << "" << 1 << QStringList{"HP-A", "Oletus"}
                                                    << QStringList{title, copy} << QList<int>{1, 1};
+    // "PDF" is a whole name and begins "PDF2", listed after it.
+    QTest::newRow("exact name before a longer one") << "PDF" << "" << 0 << QStringList{"PDF"} << QStringList{title}
+                                                    << QList<int>{1};
+    QTest::newRow("exact names of both jobs") << "PDF2" << "PDF" << 2 << QStringList{"PDF2", "PDF"}
+                                              << QStringList{title, copy} << QList<int>{1, 2};
+    QTest::newRow("prefix of two names") << "pd" << "" << 0 << QStringList{"PDF2"} << QStringList{title}
+                                         << QList<int>{1};
 }
 
 void TestPrintPreviewDialog::printOnNamedPrinters()
@@ -466,7 +474,8 @@ void TestPrintPreviewDialog::printOnNamedPrinters()
     QFETCH(QStringList, documents);
     QFETCH(QList<int>, copyCounts);
     FakePrinterCatalogue catalogue(m_folder->path(), {QStringLiteral("Oletus"), QStringLiteral("HP-A"),
-                                                      QStringLiteral("hp-b")},
+                                                      QStringLiteral("hp-b"), QStringLiteral("PDF"),
+                                                      QStringLiteral("PDF2")},
                                    QStringLiteral("Oletus"));
     ModalAnswerer answerer(QMessageBox::Ok);
     PagesModel model;
@@ -509,6 +518,80 @@ void TestPrintPreviewDialog::noPrinters()
     QCOMPARE(answerer.messages().at(0).title, QStringLiteral("Tulosteen esikatselu"));
     QVERIFY(catalogue.jobs().isEmpty());
     QVERIFY(QDir(m_folder->path()).entryList({QStringLiteral("*.pdf")}).isEmpty());
+}
+
+namespace {
+
+// F9 in the window, active again after any box that closed.
+void pressF9(QWidget *window)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F9);
+}
+
+} // namespace
+
+void TestPrintPreviewDialog::noDefaultPrinter()
+{
+    FakePrinterCatalogue catalogue(m_folder->path(), {QStringLiteral("PDF"), QStringLiteral("PDF2")}, QString());
+    ModalAnswerer answerer(QMessageBox::Ok);
+    PagesModel model;
+    auto dialog = makeDialog(&model);
+    dialog->setNumberOfCopies(2);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    const QString noDefault = QStringLiteral(
+        "Järjestelmään ei ole asetettu oletustulostinta. Valitse tulostin kohdassa "
+        "Muokkaa > Tulostusasetukset > Tulostimet tai aseta järjestelmään oletustulostin.");
+
+    // "Oletustulostin" in the settings, and a printer that has gone: both
+    // stand for the default printer, which the system lacks.
+    for (const QString &stored : {QString(), QStringLiteral("Canon")}) {
+        answerer.clear();
+        dialog->setPrinterName(stored);
+        pressF9(dialog.get());
+        QCOMPARE(answerer.texts(), QStringList{noDefault});
+        QCOMPARE(answerer.messages().at(0).icon, QMessageBox::Information);
+        QVERIFY(catalogue.jobs().isEmpty());
+    }
+
+    // A print queue that cannot be opened fails its job; the next jobs
+    // still get their own printer, name and copy count.
+    catalogue.setUnreachable({QStringLiteral("PDF2")});
+    answerer.clear();
+    QStringList shown;
+    answerer.queueHandler([&shown](QWidget *modal) {
+        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
+        shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
+        static_cast<QDialog *>(modal)->accept();
+    });
+    dialog->setPrinterName(QStringLiteral("PDF2"));
+    dialog->setNumberOfCopies(0);
+    pressF9(dialog.get());
+    QTRY_COMPARE(shown.size(), 1);
+    QVERIFY2(shown.at(0).contains(QStringLiteral("Tulostimen avaaminen epäonnistui")), qPrintable(shown.at(0)));
+
+    catalogue.setUnreachable({});
+    catalogue.clearJobs();
+    dialog->setPrinterName(QStringLiteral("PDF"));
+    dialog->setCopiesPrinterName(QStringLiteral("PDF2"));
+    dialog->setNumberOfCopies(2);
+    pressF9(dialog.get());
+    QCOMPARE(catalogue.jobs().size(), 2);
+    const QStringList names{"PDF", "PDF2"};
+    const QStringList documents{"Testiraportti", "Testiraportti (kopio)"};
+    const QList<int> counts{1, 2};
+    for (int i = 0; i < 2; ++i) {
+        const FakePrinterCatalogue::Job &job = catalogue.jobs().at(i);
+        QCOMPARE(job.printerName, names.at(i));
+        QCOMPARE(job.documentName, documents.at(i));
+        QCOMPARE(job.copies, counts.at(i));
+        QCOMPARE(pdfInfo(job.fileName, QStringLiteral("Title")), documents.at(i));
+    }
+    QTest::qWait(50);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(answerer.messages().isEmpty());
 }
 
 void TestPrintPreviewDialog::printDialogPageRange()

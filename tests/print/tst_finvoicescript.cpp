@@ -103,6 +103,8 @@ private slots:
     void delivery();
     void encodedAsIso885915();
     void schemaFindingsAreWarnings();
+    void findingsNameTheField_data();
+    void findingsNameTheField();
 
 private:
     // Runs the script on the model; the document's bytes.
@@ -679,6 +681,46 @@ void tst_FinvoiceScript::schemaFindingsAreWarnings()
     const QString prefix = m_folder.filePath(QStringLiteral("finvoice.xml")) + QStringLiteral(", rivi %1: ").arg(line);
     QVERIFY2(warnings.at(0).startsWith(prefix), qPrintable(warnings.at(0)));
     QVERIFY2(warnings.at(0).contains(QLatin1String("OriginalInvoiceNumber")), qPrintable(warnings.at(0)));
+}
+
+void tst_FinvoiceScript::findingsNameTheField_data()
+{
+    QTest::addColumn<QStringList>("emptied");
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("guide");
+    QTest::newRow("own e-invoice address") << QStringList{"settings/senderId"} << "FromIdentifier"
+        << "Oma verkkolaskuosoite puuttuu tai on virheellinen. Kirjoita se Laskujen vienti -ikkunan "
+           "Finvoice-asetusten kenttään Oma verkkolaskuosoite.";
+    QTest::newRow("own intermediator") << QStringList{"settings/intermediatorId"} << "FromIntermediator"
+        << "Välittäjän tunnus puuttuu tai on virheellinen. Kirjoita se Laskujen vienti -ikkunan "
+           "Finvoice-asetusten kenttään Välittäjän tunnus.";
+    QTest::newRow("customer's address, no default")
+        << QStringList{"invoice/customer/receiverId", "settings/defaultReceiverId"} << "ToIdentifier"
+        << "Asiakkaan verkkolaskuosoite puuttuu tai on virheellinen. Kirjoita se asiakkaan tietojen kenttään "
+           "Verkkolaskuosoite (Muokkaa > Asiakkaat) tai Laskujen vienti -ikkunan kenttään Vastaanottajan "
+           "oletusosoite.";
+    QTest::newRow("customer's intermediator") << QStringList{"invoice/customer/intermediatorId"} << "ToIntermediator"
+        << "Asiakkaan verkkolaskuvälittäjä puuttuu tai on virheellinen. Kirjoita se asiakkaan tietojen kenttään "
+           "Verkkolaskuvälittäjä (Muokkaa > Asiakkaat).";
+}
+
+void tst_FinvoiceScript::findingsNameTheField()
+{
+    QFETCH(QStringList, emptied);
+    QFETCH(QString, element);
+    QFETCH(QString, guide);
+    for (const QString &key : emptied)
+        m_model.values.insert(key, QString());
+    QStringList warnings;
+    const QByteArray written = write(QStringLiteral("Finvoice3.0"), &warnings);
+    const int line = written.left(written.indexOf("<" + element.toLatin1())).count('\n') + 1;
+    const QString prefix = m_folder.filePath(QStringLiteral("finvoice.xml")) + QStringLiteral(", rivi %1: ").arg(line);
+    // The Finnish guide first; the schema's own words, which name the
+    // element, follow for whoever needs the rule.
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings.at(0).startsWith(prefix + guide + QStringLiteral(" (Tarkistus: ")), qPrintable(warnings.at(0)));
+    QVERIFY2(warnings.at(0).endsWith(QLatin1Char(')')), qPrintable(warnings.at(0)));
+    QVERIFY2(warnings.at(0).mid(prefix.size() + guide.size()).contains(element), qPrintable(warnings.at(0)));
 }
 
 QTEST_GUILESS_MAIN(tst_FinvoiceScript)

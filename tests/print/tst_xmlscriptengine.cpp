@@ -616,6 +616,23 @@ void tst_XmlScriptEngine::validatorMessages_data()
     QTest::newRow("two dots") << "<html><body><p>Loppuu kahteen..</p></body></html>"
                               << "/tmp/a.xml, rivi 14: Loppuu kahteen.";
     QTest::newRow("plain text") << "Ei merkintää: 5 % < 6" << QString::fromUtf8("/tmp/a.xml, rivi 14: Ei merkintää: 5 % < 6");
+    // An identifier the user enters: where, in Finnish, before the rule.
+    QTest::newRow("identifier") << "<html xmlns='http://www.w3.org/1999/xhtml/'><body><p>Content of element <span "
+                                   "class='XQuery-keyword'>FromIdentifier</span> does not match its type definition: "
+                                   "String content is shorter than minLength facet.</p></body></html>"
+                                << QString::fromUtf8("/tmp/a.xml, rivi 14: Oma verkkolaskuosoite puuttuu tai on "
+                                                     "virheellinen. Kirjoita se Laskujen vienti -ikkunan "
+                                                     "Finvoice-asetusten kenttään Oma verkkolaskuosoite. (Tarkistus: "
+                                                     "Content of element FromIdentifier does not match its type "
+                                                     "definition: String content is shorter than minLength facet.)");
+    QTest::newRow("first identifier named") << "Element ToIntermediator follows FromIdentifier."
+                                            << QString::fromUtf8("/tmp/a.xml, rivi 14: Asiakkaan verkkolaskuvälittäjä "
+                                                                 "puuttuu tai on virheellinen. Kirjoita se asiakkaan "
+                                                                 "tietojen kenttään Verkkolaskuvälittäjä (Muokkaa > "
+                                                                 "Asiakkaat). (Tarkistus: Element ToIntermediator "
+                                                                 "follows FromIdentifier.)");
+    QTest::newRow("only part of a name") << "Element XFromIdentifier is not valid."
+                                         << "/tmp/a.xml, rivi 14: Element XFromIdentifier is not valid.";
 }
 
 void tst_XmlScriptEngine::validatorMessages()

@@ -13,7 +13,9 @@
 // Printers for a test: while it lives, the program lists these printers,
 // and every job sent to one of them becomes a PDF file in the given folder
 // (job-1.pdf, job-2.pdf, ...), recorded with the printer, the job name and
-// the copy count the program asked for.
+// the copy count the program asked for. A job sent to a name that is none
+// of these printers (the empty name of a system without a default printer)
+// goes where the platform sends it: nowhere, and the job cannot be opened.
 class FakePrinterCatalogue : public PrinterCatalogue
 {
 public:
@@ -44,11 +46,20 @@ public:
         job.printerName = name;
         job.documentName = printer->docName();
         job.copies = printer->copyCount();
+        if (!m_printers.contains(name) || m_unreachable.contains(name)) {
+            PrinterCatalogue::selectPrinter(printer, m_unreachable.contains(name) ? QString() : name);
+            m_jobs.append(job);
+            return;
+        }
         job.fileName = QDir(m_folder).filePath(QStringLiteral("job-%1.pdf").arg(m_jobs.size() + 1));
         printer->setOutputFormat(QPrinter::PdfFormat);
         printer->setOutputFileName(job.fileName);
         m_jobs.append(job);
     }
+
+    // Printers that are listed but whose jobs cannot be opened, as a queue
+    // that has gone away behind the platform's back.
+    void setUnreachable(const QStringList &printers) { m_unreachable = printers; }
 
     const QList<Job> &jobs() const { return m_jobs; }
     void clearJobs() { m_jobs.clear(); }
@@ -57,6 +68,7 @@ private:
     QString m_folder;
     QStringList m_printers;
     QString m_defaultPrinter;
+    QStringList m_unreachable;
     mutable QList<Job> m_jobs;
 };
 

@@ -61,7 +61,7 @@ void ModalAnswerer::poll()
         return;
     m_busy = true;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        m_messages << Message{box->windowTitle(), box->text(), box->icon()};
+        m_messages << Message{box->windowTitle(), box->text(), box->icon(), box->detailedText()};
         const QMessageBox::StandardButton answer = m_answers.isEmpty() ? m_defaultAnswer : m_answers.takeFirst();
         QAbstractButton *button = box->button(answer);
         if (button)

@@ -25,6 +25,8 @@ public:
         QString title;
         QString text;
         QMessageBox::Icon icon = QMessageBox::NoIcon;
+        // The technical text behind "Näytä tiedot...", empty when none.
+        QString detailedText;
     };
     using Handler = std::function<void(QWidget *modal)>;
 
