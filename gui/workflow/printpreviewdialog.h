@@ -8,6 +8,8 @@
 
 #include <memory>
 
+template<typename Device>
+class PageListeningDevice;
 class PrintModel;
 class PrintScriptEngine;
 class QAction;
@@ -112,6 +114,11 @@ private:
     void showError(const QString &message);
     // The engine's error of a failed drawing run, never empty.
     QString scriptError() const;
+    // Draws the report on a device that tells of its pages, serving the
+    // event loop meanwhile (see DrawingProgress). False when the script
+    // failed; stopped tells whether the user stopped the run.
+    template<typename Device>
+    bool drawServingEvents(PageListeningDevice<Device> *device, bool *stopped);
 
     Registry *m_registry;
     PrintScriptEngine *m_engine;
@@ -122,7 +129,11 @@ private:
     QSpinBox *m_pageSpinBox;
     QLabel *m_pageCountLabel;
     QComboBox *m_zoomComboBox;
+    // The preview's own printer: it records the pages the preview shows.
+    std::unique_ptr<PageListeningDevice<QPrinter>> m_previewPrinter;
     QPrintPreviewWidget *m_preview = nullptr;
+    // While a drawing run serves the event loop, no other run may start.
+    bool m_drawing = false;
     QWidget *m_viewport = nullptr;
     QAction *m_closeAction = nullptr;
     QToolButton *m_printButton = nullptr;
