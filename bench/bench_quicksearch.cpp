@@ -27,7 +27,7 @@
 namespace {
 
 QTextStream out(stdout);
-constexpr int rounds = 3;
+constexpr int rounds = 5;
 constexpr int openQuickSearch = 2;
 constexpr int allQuickSearch = 5;
 constexpr double targetRatio = 1.5;

@@ -10,36 +10,63 @@
 
 namespace {
 
-// Longest time the window goes unserved while the script draws.
+// Longest time the window goes unserved while the work goes on.
 const qint64 sliceMs = 40;
-// How long a run may take before its progress window comes up.
+// How long the work may take before its progress window comes up.
 const qint64 progressDelayMs = 500;
-// Lookups between two looks at the clock.
-const int lookupsPerClockCheck = 64;
+// Reads between two looks at the clock.
+const int readsPerClockCheck = 64;
 
 } // namespace
 
-DrawingProgress::DrawingProgress(PrintScriptEngine *engine, PrintModel *model, QWidget *window)
+DrawingProgress::DrawingProgress(PrintScriptEngine *engine, QWidget *window)
     : m_engine(engine),
-      m_model(model),
-      m_window(window),
-      m_fromPage(engine->fromPage())
+      m_window(window)
 {
     m_clock.start();
-    m_engine->setModel(this);
 }
 
 DrawingProgress::~DrawingProgress()
 {
+    if (m_drawing)
+        endDrawing();
+}
+
+bool DrawingProgress::runModel(PrintModel *model)
+{
+    setLabel(tr("Haetaan tietoja..."));
+    model->setRunListener([this] {
+        if (++m_reads % readsPerClockCheck == 0)
+            serve();
+    });
+    const bool ok = model->run();
+    model->setRunListener(nullptr);
+    return ok;
+}
+
+void DrawingProgress::beginDrawing()
+{
+    m_model = m_engine->model();
+    m_fromPage = m_engine->fromPage();
+    m_engine->setModel(this);
+    m_drawing = true;
+    m_page = 1;
+    setLabel(tr("Piirretään sivua %1...").arg(m_page));
+    if (m_stopped)
+        stop();
+}
+
+void DrawingProgress::endDrawing()
+{
     m_engine->setModel(m_model);
     m_engine->setFromPage(m_fromPage);
+    m_drawing = false;
 }
 
 void DrawingProgress::pageStarted()
 {
     ++m_page;
-    if (m_progress)
-        m_progress->setLabelText(tr("Piirretään sivua %1...").arg(m_page));
+    setLabel(tr("Piirretään sivua %1...").arg(m_page));
     serve();
 }
 
@@ -50,40 +77,47 @@ bool DrawingProgress::wasStopped() const
 
 QString DrawingProgress::title() const
 {
-    return m_model->title();
+    return m_model ? m_model->title() : QString();
 }
 
 QString DrawingProgress::lastError() const
 {
-    return m_model->lastError();
+    return m_model ? m_model->lastError() : QString();
 }
 
 bool DrawingProgress::exportToCSV(const QString &fileName, const QString &delimiter)
 {
-    return m_model->exportToCSV(fileName, delimiter);
+    return m_model && m_model->exportToCSV(fileName, delimiter);
 }
 
 QVariant DrawingProgress::value(const QString &keyPath)
 {
-    if (++m_lookups % lookupsPerClockCheck == 0)
+    if (++m_reads % readsPerClockCheck == 0)
         serve();
-    return m_stopped ? QVariant() : m_model->value(keyPath);
+    return m_stopped || !m_model ? QVariant() : m_model->value(keyPath);
 }
 
 QImage DrawingProgress::image(const QString &keyPath)
 {
     serve();
-    return m_stopped ? QImage() : m_model->image(keyPath);
+    return m_stopped || !m_model ? QImage() : m_model->image(keyPath);
 }
 
 QVariant DrawingProgress::value(QStringList &path)
 {
-    return m_stopped ? QVariant() : m_model->value(path);
+    return m_stopped || !m_model ? QVariant() : m_model->value(path);
 }
 
 QImage DrawingProgress::image(QStringList &path)
 {
-    return m_stopped ? QImage() : m_model->image(path);
+    return m_stopped || !m_model ? QImage() : m_model->image(path);
+}
+
+void DrawingProgress::setLabel(const QString &text)
+{
+    m_label = text;
+    if (m_progress && !m_stopped)
+        m_progress->setLabelText(text);
 }
 
 void DrawingProgress::serve()
@@ -92,8 +126,7 @@ void DrawingProgress::serve()
     if (now - m_servedAt < sliceMs)
         return;
     if (!m_progress && !m_stopped && now >= progressDelayMs && m_window) {
-        m_progress = std::make_unique<QProgressDialog>(tr("Piirretään sivua %1...").arg(m_page), tr("Peru"), 0, 0,
-                                                       m_window);
+        m_progress = std::make_unique<QProgressDialog>(m_label, tr("Peru"), 0, 0, m_window);
         m_progress->setObjectName(QStringLiteral("drawingProgressDialog"));
         m_progress->setWindowTitle(m_window->windowTitle());
         m_progress->setWindowModality(Qt::WindowModal);
@@ -103,8 +136,8 @@ void DrawingProgress::serve()
         m_progress->show();
     }
     // Only the progress window, while it is up, keeps input away from the
-    // windows that would start another run of the engine while this one is
-    // in hand; without it, input waits.
+    // windows that would start another run of the model or the engine while
+    // this one is in hand; without it, input waits.
     const bool input = m_progress && m_progress->isVisible() && !m_stopped;
     QApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     m_servedAt = m_clock.elapsed();
@@ -117,6 +150,8 @@ void DrawingProgress::stop()
     m_stopped = true;
     // The page in hand is finished; every later one lies before the range,
     // so it is neither drawn nor added to the device.
-    m_engine->setFromPage(std::numeric_limits<int>::max());
-    m_progress->hide();
+    if (m_drawing)
+        m_engine->setFromPage(std::numeric_limits<int>::max());
+    if (m_progress)
+        m_progress->hide();
 }

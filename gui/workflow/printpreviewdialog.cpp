@@ -272,17 +272,29 @@ QPageLayout::Orientation PrintPreviewDialog::orientation() const
 
 bool PrintPreviewDialog::updatePrintPreview(PrintModel *model)
 {
-    if (!model->run()) {
-        showError(tr("Tulosteen muodostaminen epäonnistui. %1").arg(model->lastError()));
+    if (m_drawing)
         return false;
+    bool ran;
+    {
+        // One progress for the model's run and the preview's drawing.
+        DrawingProgress progress(m_engine, this);
+        m_drawing = true;
+        ran = progress.runModel(model);
+        m_drawing = false;
+        if (ran) {
+            m_title = model->title();
+            m_printer->setDocName(m_title);
+            m_model = model;
+            m_engine->setModel(model);
+            m_progress = &progress;
+            redrawPrintPreview();
+            m_progress = nullptr;
+            updateNavigation();
+        }
     }
-    m_title = model->title();
-    m_printer->setDocName(m_title);
-    m_model = model;
-    m_engine->setModel(model);
-    redrawPrintPreview();
-    updateNavigation();
-    return true;
+    if (!ran)
+        showError(tr("Tulosteen muodostaminen epäonnistui. %1").arg(model->lastError()));
+    return ran;
 }
 
 void PrintPreviewDialog::redrawPrintPreview()
@@ -327,16 +339,20 @@ void PrintPreviewDialog::paintRequested(QPrinter *printer)
 template<typename Device>
 bool PrintPreviewDialog::drawServingEvents(PageListeningDevice<Device> *device, bool *stopped)
 {
-    m_drawing = true;
-    bool ok;
-    {
-        DrawingProgress progress(m_engine, m_model, this);
-        device->setPageListener([&progress] { progress.pageStarted(); });
-        ok = m_engine->print(device);
-        device->setPageListener(nullptr);
-        *stopped = progress.wasStopped();
+    std::unique_ptr<DrawingProgress> own;
+    DrawingProgress *progress = m_progress;
+    if (!progress) {
+        own = std::make_unique<DrawingProgress>(m_engine, this);
+        progress = own.get();
     }
+    m_drawing = true;
+    progress->beginDrawing();
+    device->setPageListener([progress] { progress->pageStarted(); });
+    const bool ok = m_engine->print(device);
+    device->setPageListener(nullptr);
+    progress->endDrawing();
     m_drawing = false;
+    *stopped = progress->wasStopped();
     return ok;
 }
 

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class DrawingProgress;
 template<typename Device>
 class PageListeningDevice;
 class PrintModel;
@@ -132,8 +133,11 @@ private:
     // The preview's own printer: it records the pages the preview shows.
     std::unique_ptr<PageListeningDevice<QPrinter>> m_previewPrinter;
     QPrintPreviewWidget *m_preview = nullptr;
-    // While a drawing run serves the event loop, no other run may start.
+    // While a model or a drawing run serves the event loop, no other run
+    // may start.
     bool m_drawing = false;
+    // The progress of a model run that the preview's drawing goes on with.
+    DrawingProgress *m_progress = nullptr;
     QWidget *m_viewport = nullptr;
     QAction *m_closeAction = nullptr;
     QToolButton *m_printButton = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,7 +31,15 @@ public:
     using PrintModel::value;
 
     QString title() const override { return QStringLiteral("Testiraportti"); }
-    bool run() override { return runError.isEmpty(); }
+    bool run() override
+    {
+        // A long result: records read one after another for runMs.
+        QElapsedTimer reading;
+        reading.start();
+        while (reading.elapsed() < runMs)
+            recordRead();
+        return runError.isEmpty();
+    }
     QString lastError() const override { return runError.isEmpty() ? csvError : runError; }
     bool exportToCSV(const QString &fileName, const QString &delimiter) override
     {
@@ -50,6 +59,7 @@ public:
     }
 
     int pages = 3;
+    int runMs = 0;
     QString runError;
     QString csvError;
 };
@@ -199,13 +209,19 @@ void TestPrintPreviewDialog::scriptErrorsOnePerDraw()
 void TestPrintPreviewDialog::stopLongDrawing_data()
 {
     QTest::addColumn<bool>("savePdf");
-    QTest::newRow("preview") << false;
-    QTest::newRow("PDF file") << true;
+    QTest::addColumn<int>("runMs");
+    QTest::addColumn<QString>("label");
+    const QString drawing = QStringLiteral("Piirretään sivua ");
+    QTest::newRow("preview") << false << 0 << drawing;
+    QTest::newRow("preview, while the model reads") << false << 3000 << QStringLiteral("Haetaan tietoja...");
+    QTest::newRow("PDF file") << true << 0 << drawing;
 }
 
 void TestPrintPreviewDialog::stopLongDrawing()
 {
     QFETCH(bool, savePdf);
+    QFETCH(int, runMs);
+    QFETCH(QString, label);
     // Each page reads the model thousands of times, as a long list reads
     // its rows; unstopped, the report would take hours.
     const QByteArray script = "function supportedOrientations() { return 3; }"
@@ -214,7 +230,7 @@ void TestPrintPreviewDialog::stopLongDrawing()
                               "  drawText(20, 20, 150, 0, 'Testiraportti sivu ' + i); } }";
     ModalAnswerer answerer;
     QString title;
-    QString label;
+    QString shownLabel;
     int progressWindows = 0;
     const auto stop = [&](QWidget *modal) {
         auto *progress = qobject_cast<QProgressDialog *>(modal);
@@ -224,7 +240,7 @@ void TestPrintPreviewDialog::stopLongDrawing()
         }
         ++progressWindows;
         title = progress->windowTitle();
-        label = progress->findChild<QLabel *>()->text();
+        shownLabel = progress->findChild<QLabel *>()->text();
         for (QPushButton *button : progress->findChildren<QPushButton *>()) {
             if (button->text() == QLatin1String("Peru"))
                 QTest::mouseClick(button, Qt::LeftButton);
@@ -232,6 +248,7 @@ void TestPrintPreviewDialog::stopLongDrawing()
     };
     PagesModel model;
     model.pages = savePdf ? 3 : 1000000;
+    model.runMs = runMs;
     if (!savePdf)
         answerer.queueHandler(stop);
     auto dialog = makeDialog(&model, script);
@@ -258,7 +275,7 @@ void TestPrintPreviewDialog::stopLongDrawing()
 
     QCOMPARE(progressWindows, 1);
     QCOMPARE(title, QStringLiteral("Tulosteen esikatselu"));
-    QVERIFY2(label.startsWith(QStringLiteral("Piirretään sivua ")), qPrintable(label));
+    QVERIFY2(shownLabel.startsWith(label), qPrintable(shownLabel));
     QTest::qWait(100);
     // Stopping is no failure: no error window, no message.
     QVERIFY(answerer.messages().isEmpty());
@@ -271,8 +288,11 @@ void TestPrintPreviewDialog::stopLongDrawing()
         QCOMPARE(preview->pageCount(), 3);
     } else {
         // The pages drawn before the stop are shown and can be paged.
+        // Stopped before the drawing, only the first page is drawn.
         const int drawn = preview->pageCount();
         QVERIFY2(drawn >= 1 && drawn < model.pages, qPrintable(QString::number(drawn)));
+        if (runMs > 0)
+            QCOMPARE(drawn, 1);
         QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("pageCountLabel"))->text(),
                  QStringLiteral("/ %1").arg(drawn));
         windowAction(dialog.get(), QStringLiteral("&Viimeinen sivu"))->trigger();
@@ -281,6 +301,7 @@ void TestPrintPreviewDialog::stopLongDrawing()
 
     // The window goes on: a short report is drawn whole again.
     model.pages = 4;
+    model.runMs = 0;
     toolBarAction(dialog.get(), QStringLiteral("Vaaka (Ctrl+L)"))->trigger();
     QCOMPARE(preview->pageCount(), 4);
     QCOMPARE(progressWindows, 1);
