@@ -3,7 +3,9 @@
 // compiled-in list script loaded, the report fetched, every page drawn and
 // the window shown with its first page painted) and compares it with the
 // list's own print model run followed by the same script drawing the same
-// pages on a bare QPdfWriter. Run by hand:
+// pages on a bare QPdfWriter. While the preview draws, a timer ticking every
+// 10 ms records the longest time the event loop went unserved (target: at
+// most 500 ms). Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_invoicelistpreview [invoices] [rounds]
 
 #include "core/invoicecriteria.h"
@@ -29,6 +31,7 @@
 #include <QPrintPreviewWidget>
 #include <QSettings>
 #include <QTextStream>
+#include <QTimer>
 
 #include <algorithm>
 #include <memory>
@@ -79,16 +82,28 @@ double bareRun(Registry *registry, int *pages)
     return elapsed;
 }
 
-double previewRun(Registry *registry, int *pages)
+double previewRun(Registry *registry, int *pages, double *longestPauseMs)
 {
     QElapsedTimer timer;
     timer.start();
+    QElapsedTimer sinceTick;
+    sinceTick.start();
+    double longest = 0;
+    QTimer ticker;
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+        sinceTick.restart();
+    });
+    ticker.start();
     InvoiceListPrintPreviewDialog dialog(registry);
     dialog.setPrinterName(registry->appSettings()->value(QStringLiteral("printers/reports")).toString());
     InvoiceCriteria criteria;
     criteria.copy(dialog.invoiceListPrintModel()->criteria());
     ScriptHelper(registry).loadInvoiceListScript(dialog.scriptEngine());
     dialog.findInvoices();
+    *longestPauseMs = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+    ticker.stop();
     dialog.show();
     QApplication::processEvents();
     // Paints the window with its first page, as the screen would show it.
@@ -126,13 +141,17 @@ int main(int argc, char *argv[])
 
     std::vector<double> bare;
     std::vector<double> preview;
+    double longestPause = 0;
     for (int round = 0; round < rounds; ++round) {
         int barePages = 0;
         int previewPages = 0;
+        double pause = 0;
         bare.push_back(bareRun(&registry, &barePages));
-        preview.push_back(previewRun(&registry, &previewPages));
+        preview.push_back(previewRun(&registry, &previewPages, &pause));
+        longestPause = std::max(longestPause, pause);
         out << "round " << round + 1 << ": model run + bare QPdfWriter " << bare.back() << " ms (" << barePages
-            << " pages), preview shown " << preview.back() << " ms (" << previewPages << " pages)" << Qt::endl;
+            << " pages), preview shown " << preview.back() << " ms (" << previewPages << " pages, longest pause "
+            << QString::number(pause, 'f', 0) << " ms)" << Qt::endl;
         if (barePages != previewPages || previewPages < 1) {
             out << "the two runs drew different pages\n";
             return 2;
@@ -143,5 +162,7 @@ int main(int argc, char *argv[])
     out << "model run + bare QPdfWriter: " << bareMs << " ms (median)\n";
     out << "invoice list preview shown: " << previewMs << " ms (median)\n";
     out << "ratio: " << previewMs / bareMs << '\n';
-    return previewMs / bareMs <= 2.0 ? 0 : 1;
+    out << "longest pause of the event loop while the preview drew: " << QString::number(longestPause, 'f', 0)
+        << " ms\n";
+    return previewMs / bareMs <= 2.0 && longestPause <= 500 ? 0 : 1;
 }

@@ -13,9 +13,10 @@
 #include <memory>
 
 // Stores 200 customers and count invoices (numbers 1 to count, thirty a
-// day from 2015 on, every fourth one open) in the registry's open company
+// day from 2015 on, every fourth one open, or with paidOneIn every one of
+// that many paid and the others open) in the registry's open company
 // database, in one transaction. False with the reason in error.
-inline bool seedLargeCompany(Registry *registry, int count, QString *error)
+inline bool seedLargeCompany(Registry *registry, int count, QString *error, int paidOneIn = 0)
 {
     std::unique_ptr<Query> query(registry->database()->query());
     registry->database()->transaction();
@@ -25,8 +26,9 @@ inline bool seedLargeCompany(Registry *registry, int count, QString *error)
     const QDate first(2015, 1, 1);
     for (int number = 1; number <= count; ++number) {
         const QDate date = first.addDays(number / 30);
+        const bool open = paidOneIn > 0 ? number % paidOneIn != 0 : number % 4 == 0;
         if (TestCompany::addInvoice(query.get(), number, customers.at(number % customers.size()), date,
-                                    date.addDays(14), 1000 + number % 5000, number % 4 ? 0 : 500) < 0) {
+                                    date.addDays(14), 1000 + number % 5000, open ? 500 : 0) < 0) {
             *error = query->lastError();
             registry->database()->rollback();
             return false;

@@ -97,6 +97,7 @@ bool InvoiceListPrintModel::run()
             std::unique_ptr<InvoiceListItem> item(new InvoiceListItem);
             item->invoice.reset(new Invoice);
             query->invoiceSummary(item->invoice.get());
+            recordRead();
             readOrder.insert(item->invoice->id, int(items.size()));
             m_totalBalance += item->invoice->balance;
             items.push_back(std::move(item));
@@ -125,6 +126,7 @@ bool InvoiceListPrintModel::run()
             while (query->next()) {
                 invoiceItem = InvoiceItem();
                 query->invoiceItem(&invoiceItem);
+                recordRead();
                 const auto found = readOrder.constFind(invoiceItem.invoiceId);
                 if (found == readOrder.constEnd())
                     continue;

@@ -153,6 +153,7 @@ bool InvoicePrintModel::run()
         while (query->nextInvoice()) {
             std::unique_ptr<Invoice> invoice(new Invoice);
             query->invoiceDetails(invoice.get());
+            recordRead();
             fetched.push_back(std::move(invoice));
         }
         if (m_criteria->descending)
@@ -166,6 +167,7 @@ bool InvoicePrintModel::run()
             while (query->next()) {
                 std::unique_ptr<InvoiceItem> item(new InvoiceItem);
                 query->invoiceItem(item.get());
+                recordRead();
                 m_invoiceItems.push_back(std::move(item));
             }
             ok = true;

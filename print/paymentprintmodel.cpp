@@ -98,6 +98,7 @@ bool PaymentPrintModel::run()
             item->invoice.reset(new Invoice);
             item->payment.reset(new Payment);
             query->invoiceAndPayment(item->invoice.get(), item->payment.get());
+            recordRead();
             m_totalAmount += item->invoice->totalAmount;
             m_totalPaymentAmount += item->payment->amount;
             m_items.push_back(std::move(item));

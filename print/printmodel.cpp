@@ -2,9 +2,16 @@
 
 #include "printmodelkeypath.h"
 
+#include <utility>
+
 PrintModel::PrintModel(QObject *parent)
     : QObject(parent)
 {
+}
+
+void PrintModel::setRunListener(std::function<void()> listener)
+{
+    m_runListener = std::move(listener);
 }
 
 bool PrintModel::run()

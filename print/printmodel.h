@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
+
 // The data source of one printed, PDF, Finvoice or CSV document. Scripts ask
 // it for values by key path (see PrintModelKeyPath). A lookup never fails
 // loudly: a path that names nothing gives an invalid value or a null image.
@@ -35,6 +37,20 @@ public:
 
     // The delimiter of a stored CSV format choice: 0 is ",", any other ";".
     static QString csvFormatToDelimiter(int code);
+
+    // Called for every record a long run() reads, so that a window can keep
+    // serving its event loop meanwhile; none by default.
+    void setRunListener(std::function<void()> listener);
+
+protected:
+    void recordRead() const
+    {
+        if (m_runListener)
+            m_runListener();
+    }
+
+private:
+    std::function<void()> m_runListener;
 };
 
 #endif

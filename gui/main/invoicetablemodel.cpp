@@ -150,50 +150,88 @@ void InvoiceTableModel::loadInvoices(Query *query, bool descending)
     // turns a list of 100 000 invoices into minutes of work.
     const int oldCount = m_invoices.size();
     std::vector<std::unique_ptr<Invoice>> added;
+    std::vector<std::unique_ptr<Invoice>> refilled;
     int read = 0;
     while (query->nextInvoice()) {
         // Ascending results fill rows 0, 1, 2...; descending ones fill the
         // rows from the bottom up and then grow the list upwards.
         const int row = descending ? oldCount - 1 - read : read;
-        if (row >= 0 && row < oldCount) {
-            query->invoiceSummary(m_invoices.at(row));
-        } else {
-            added.push_back(std::make_unique<Invoice>());
-            query->invoiceSummary(added.back().get());
-        }
+        auto invoice = std::make_unique<Invoice>();
+        query->invoiceSummary(invoice.get());
+        if (row >= 0 && row < oldCount)
+            refilled.push_back(std::move(invoice));
+        else
+            added.push_back(std::move(invoice));
         ++read;
     }
     m_referenceDate = QDate::currentDate();
 
-    const int refilled = qMin(read, oldCount);
-    if (refilled > 0) {
-        const int first = descending ? oldCount - refilled : 0;
-        emit dataChanged(index(first, 0), index(first + refilled - 1, columnCountValue - 1));
-    }
+    const int kept = int(refilled.size());
+    const int first = descending ? oldCount - kept : 0;
+    // A sorted proxy takes a refill of every row, or a few rows more or
+    // fewer, in one pass. When many rows come or go beside many that stay,
+    // the rows that stay land among the surplus ones in the proxy's order,
+    // and it then moves its whole mapping once for every run of them: a
+    // quick search from 200 000 invoices to 133 000 took minutes of such
+    // moves where loading the same list into the empty list takes a second.
+    // Such a reload is a new list rather than an update of the old one, and
+    // is announced as one.
+    constexpr int inPlaceLimit = 100;
+    const bool reset = kept > inPlaceLimit && qAbs(read - oldCount) > inPlaceLimit;
+    if (reset)
+        beginResetModel();
+    for (int i = 0; i < kept; ++i)
+        refill(m_invoices.at(first + (descending ? kept - 1 - i : i)), refilled[size_t(i)].get());
+    if (kept > 0 && !reset)
+        emit dataChanged(index(first, 0), index(first + kept - 1, columnCountValue - 1));
     if (!added.empty()) {
         const int count = int(added.size());
+        if (!reset) {
+            if (descending)
+                beginInsertRows(QModelIndex(), 0, count - 1);
+            else
+                beginInsertRows(QModelIndex(), oldCount, oldCount + count - 1);
+        }
+        QList<Invoice *> rows;
+        rows.reserve(count + m_invoices.size());
         if (descending) {
-            beginInsertRows(QModelIndex(), 0, count - 1);
-            QList<Invoice *> rows;
-            rows.reserve(count + m_invoices.size());
             // The last one read has the lowest number and goes to the top.
             for (auto it = added.rbegin(); it != added.rend(); ++it)
                 rows.append(it->release());
             rows.append(m_invoices);
-            m_invoices.swap(rows);
         } else {
-            beginInsertRows(QModelIndex(), oldCount, oldCount + count - 1);
-            m_invoices.reserve(oldCount + count);
+            rows = m_invoices;
             for (auto &invoice : added)
-                m_invoices.append(invoice.release());
+                rows.append(invoice.release());
         }
-        endInsertRows();
+        m_invoices.swap(rows);
+        if (!reset)
+            endInsertRows();
     } else if (read < oldCount) {
-        if (descending)
-            removeRows(0, oldCount - read);
-        else
-            removeRows(read, oldCount - read);
+        const int row = descending ? 0 : read;
+        if (reset) {
+            qDeleteAll(m_invoices.begin() + row, m_invoices.begin() + row + oldCount - read);
+            m_invoices.erase(m_invoices.begin() + row, m_invoices.begin() + row + oldCount - read);
+        } else {
+            removeRows(row, oldCount - read);
+        }
     }
+    if (reset)
+        endResetModel();
+}
+
+void InvoiceTableModel::refill(Invoice *target, const Invoice *source)
+{
+    target->id = source->id;
+    target->customerId = source->customerId;
+    target->type = source->type;
+    target->number = source->number;
+    target->date = source->date;
+    target->dueDate = source->dueDate;
+    target->deliveryDate = source->deliveryDate;
+    target->referenceNumber = source->referenceNumber;
+    target->totalAmount = source->totalAmount;
+    target->balance = source->balance;
 }
 
 void InvoiceTableModel::clear()

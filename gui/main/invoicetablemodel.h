@@ -51,6 +51,8 @@ public:
 private:
     QVariant foreground(const Invoice *invoice) const;
     void emitRowChanged(int row);
+    // Copies the summary fields that Query::invoiceSummary fills.
+    static void refill(Invoice *target, const Invoice *source);
 
     Registry *m_registry;
     QList<Invoice *> m_invoices;

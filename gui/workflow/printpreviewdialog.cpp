@@ -4,6 +4,8 @@
 #include "gui/main/databaseerrorbox.h"
 #include "gui/main/printercatalogue.h"
 #include "gui/settings/scripterrordialog.h"
+#include "gui/workflow/drawingprogress.h"
+#include "gui/workflow/pagelisteningdevice.h"
 #include "gui/workflow/ui_printpreviewdialog.h"
 #include "print/pdfwritersetup.h"
 #include "print/printmodel.h"
@@ -58,6 +60,7 @@ PrintPreviewDialog::PrintPreviewDialog(Registry *registry, QWidget *parent)
       m_pageSpinBox(new QSpinBox(this)),
       m_pageCountLabel(new QLabel(this)),
       m_zoomComboBox(new QComboBox(this)),
+      m_previewPrinter(std::make_unique<PageListeningDevice<QPrinter>>()),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
     Ui_PrintPreviewDialog form;
@@ -71,6 +74,8 @@ PrintPreviewDialog::~PrintPreviewDialog()
 {
     // The engine may still point at the loader while it goes with the window.
     m_engine->setScriptLoader(nullptr);
+    // The preview goes before the printer that holds its pages.
+    delete m_preview;
 }
 
 void PrintPreviewDialog::setupUi()
@@ -174,7 +179,7 @@ void PrintPreviewDialog::setupUi()
     m_contextPrintAction = new QAction(QIcon(QStringLiteral(":/images/document-print.svg")), tr("&Tulosta"), this);
     connect(m_contextPrintAction, &QAction::triggered, this, &PrintPreviewDialog::printReport);
 
-    m_preview = new QPrintPreviewWidget(this);
+    m_preview = new QPrintPreviewWidget(m_previewPrinter.get(), this);
     m_preview->setObjectName(QStringLiteral("printPreviewWidget"));
     connect(m_pageSpinBox, QOverload<int>::of(&QSpinBox::valueChanged), this,
             &PrintPreviewDialog::pageNumberChanged);
@@ -268,23 +273,35 @@ QPageLayout::Orientation PrintPreviewDialog::orientation() const
 
 bool PrintPreviewDialog::updatePrintPreview(PrintModel *model)
 {
-    if (!model->run()) {
+    if (m_drawing)
+        return false;
+    bool ran;
+    {
+        // One progress for the model's run and the preview's drawing.
+        DrawingProgress progress(m_engine, this);
+        m_drawing = true;
+        ran = progress.runModel(model);
+        m_drawing = false;
+        if (ran) {
+            m_title = model->title();
+            m_printer->setDocName(m_title);
+            m_model = model;
+            m_engine->setModel(model);
+            m_progress = &progress;
+            redrawPrintPreview();
+            m_progress = nullptr;
+            updateNavigation();
+        }
+    }
+    if (!ran)
         DatabaseErrorBox::critical(this, windowTitle(), tr("Tulosteen muodostaminen epäonnistui. %1"),
                                    model->lastError());
-        return false;
-    }
-    m_title = model->title();
-    m_printer->setDocName(m_title);
-    m_model = model;
-    m_engine->setModel(model);
-    redrawPrintPreview();
-    updateNavigation();
-    return true;
+    return ran;
 }
 
 void PrintPreviewDialog::redrawPrintPreview()
 {
-    if (!m_model)
+    if (!m_model || m_drawing)
         return;
     const int supported = m_engine->supportedOrientations();
     if (m_orientation == QPageLayout::Landscape && !(supported & 2))
@@ -304,12 +321,41 @@ void PrintPreviewDialog::redrawPrintPreview()
 
 void PrintPreviewDialog::paintRequested(QPrinter *printer)
 {
-    if (!m_model)
+    if (!m_model || m_drawing || printer != m_previewPrinter.get())
         return;
     configurePrinter(printer);
-    if (!m_engine->print(printer))
+    // The preview's page items point at the pictures of its last run, which
+    // the printer lets go as this run begins: the preview must not paint
+    // until it has taken the new ones.
+    m_preview->setUpdatesEnabled(false);
+    bool stopped = false;
+    const bool ok = drawServingEvents(m_previewPrinter.get(), &stopped);
+    m_preview->setUpdatesEnabled(true);
+    // A stopped run shows the pages drawn so far, as a failed one does,
+    // without an error: the user asked for it.
+    if (!ok && !stopped)
         QMetaObject::invokeMethod(this, "showScriptError", Qt::QueuedConnection,
                                   Q_ARG(QString, scriptError()));
+}
+
+template<typename Device>
+bool PrintPreviewDialog::drawServingEvents(PageListeningDevice<Device> *device, bool *stopped)
+{
+    std::unique_ptr<DrawingProgress> own;
+    DrawingProgress *progress = m_progress;
+    if (!progress) {
+        own = std::make_unique<DrawingProgress>(m_engine, this);
+        progress = own.get();
+    }
+    m_drawing = true;
+    progress->beginDrawing();
+    device->setPageListener([progress] { progress->pageStarted(); });
+    const bool ok = m_engine->print(device);
+    device->setPageListener(nullptr);
+    progress->endDrawing();
+    m_drawing = false;
+    *stopped = progress->wasStopped();
+    return ok;
 }
 
 void PrintPreviewDialog::configurePrinter(QPrinter *printer) const
@@ -484,11 +530,18 @@ void PrintPreviewDialog::savePdf(const QString &fileName)
         showError(tr("Tulosteen tallentaminen epäonnistui. %1").arg(file.errorString()));
         return;
     }
+    if (m_drawing)
+        return;
     bool printed;
+    bool stopped = false;
     {
-        QPdfWriter writer(&file);
+        PageListeningDevice<QPdfWriter> writer(&file);
         configurePdfWriter(&writer, m_title, m_orientation);
-        printed = m_engine->print(&writer);
+        printed = drawServingEvents(&writer, &stopped);
+    }
+    if (stopped) {
+        file.cancelWriting();
+        return;
     }
     if (!printed) {
         file.cancelWriting();

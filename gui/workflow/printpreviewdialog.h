@@ -9,6 +9,9 @@
 #include <memory>
 #include <vector>
 
+class DrawingProgress;
+template<typename Device>
+class PageListeningDevice;
 class PrintModel;
 class PrintScriptEngine;
 class QAction;
@@ -114,6 +117,11 @@ private:
     void showError(const QString &message);
     // The engine's error of a failed drawing run, never empty.
     QString scriptError() const;
+    // Draws the report on a device that tells of its pages, serving the
+    // event loop meanwhile (see DrawingProgress). False when the script
+    // failed; stopped tells whether the user stopped the run.
+    template<typename Device>
+    bool drawServingEvents(PageListeningDevice<Device> *device, bool *stopped);
 
     Registry *m_registry;
     PrintScriptEngine *m_engine;
@@ -124,7 +132,14 @@ private:
     QSpinBox *m_pageSpinBox;
     QLabel *m_pageCountLabel;
     QComboBox *m_zoomComboBox;
+    // The preview's own printer: it records the pages the preview shows.
+    std::unique_ptr<PageListeningDevice<QPrinter>> m_previewPrinter;
     QPrintPreviewWidget *m_preview = nullptr;
+    // While a model or a drawing run serves the event loop, no other run
+    // may start.
+    bool m_drawing = false;
+    // The progress of a model run that the preview's drawing goes on with.
+    DrawingProgress *m_progress = nullptr;
     QWidget *m_viewport = nullptr;
     QAction *m_closeAction = nullptr;
     QToolButton *m_printButton = nullptr;

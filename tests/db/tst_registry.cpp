@@ -131,6 +131,8 @@ private slots:
     void fixedLists();
     void fetch_data();
     void fetch();
+    void fetchedCustomersShareRepeatedTexts_data();
+    void fetchedCustomersShareRepeatedTexts();
     void failedFetchKeepsTheCache_data();
     void failedFetchKeepsTheCache();
     void parseLanguageCode_data();
@@ -616,6 +618,58 @@ void tst_Registry::fixedLists()
     QCOMPARE(registry.availableLanguages(),
              QStringList({QStringLiteral("en - englanti"), QStringLiteral("sv - ruotsi"),
                           QStringLiteral("fi - suomi")}));
+}
+
+void tst_Registry::fetchedCustomersShareRepeatedTexts_data()
+{
+    fetch_data();
+}
+
+void tst_Registry::fetchedCustomersShareRepeatedTexts()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TestDatabase testDatabase(backend);
+    bool opened = false;
+    Database *database = testDatabase.open(true, &opened);
+    QVERIFY2(opened, qPrintable(database->lastError()));
+    std::unique_ptr<Query> query(database->query());
+    for (int number = 1; number <= 3; ++number) {
+        std::unique_ptr<Customer> customer(newCustomer(-1, number, QStringLiteral("Asiakas %1").arg(number)));
+        customer->postCode = QStringLiteral("00100");
+        customer->townName = number == 3 ? QStringLiteral("Turku") : QStringLiteral("Helsinki");
+        customer->country = QStringLiteral("Suomi");
+        customer->paymentTerms = QString::fromUtf8("14 päivää netto");
+        customer->streetName = QStringLiteral("Katu 1");
+        QVERIFY2(query->saveCustomer(customer.get()), qPrintable(query->lastError()));
+    }
+
+    Registry registry;
+    registry.setDatabase(database);
+    registry.setConnected(true);
+    QVERIFY(registry.fetchCustomers(query.get()));
+    QCOMPARE(registry.customerCount(), 3);
+    Customer *first = registry.customer(0);
+    Customer *second = registry.customer(1);
+    Customer *third = registry.customer(2);
+    QCOMPARE(first->townName, QStringLiteral("Helsinki"));
+    QCOMPARE(third->townName, QStringLiteral("Turku"));
+    QCOMPARE(third->paymentTerms, QString::fromUtf8("14 päivää netto"));
+    // One copy of each repeated text; names stay each customer's own.
+    QCOMPARE(second->townName.constData(), first->townName.constData());
+    QCOMPARE(third->postCode.constData(), first->postCode.constData());
+    QCOMPARE(third->country.constData(), first->country.constData());
+    QCOMPARE(third->paymentTerms.constData(), first->paymentTerms.constData());
+    QVERIFY(second->name.constData() != first->name.constData());
+    // A change to one customer's text leaves the others' as they were.
+    second->townName.append(QStringLiteral(" 10"));
+    first->country[0] = QLatin1Char('s');
+    QCOMPARE(first->townName, QStringLiteral("Helsinki"));
+    QCOMPARE(second->townName, QStringLiteral("Helsinki 10"));
+    QCOMPARE(second->country, QStringLiteral("Suomi"));
+    QCOMPARE(first->country, QStringLiteral("suomi"));
+    query.reset();
 }
 
 void tst_Registry::fetch_data()

@@ -9,8 +9,10 @@
 #include <QAbstractItemModelTester>
 #include <QBrush>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 class TestInvoiceTableModel : public QObject
@@ -24,6 +26,8 @@ private slots:
     void showsColoursAndFormats();
     void reloadsInPlace_data();
     void reloadsInPlace();
+    void reloadsLongListsBehindSortedProxy_data();
+    void reloadsLongListsBehindSortedProxy();
     void rowHelpers();
     void settersSignalTheirCells();
 
@@ -196,6 +200,90 @@ void TestInvoiceTableModel::reloadsInPlace()
         QVERIFY(kept.isValid());
         QCOMPARE(kept.row(), keptRowAfter);
     }
+}
+
+void TestInvoiceTableModel::reloadsLongListsBehindSortedProxy_data()
+{
+    QTest::addColumn<int>("firstLast");
+    QTest::addColumn<bool>("firstDescending");
+    QTest::addColumn<int>("secondFirst");
+    QTest::addColumn<int>("secondLast");
+    QTest::addColumn<bool>("secondDescending");
+    // Whether the reload is announced as a new list (one reset) rather
+    // than as rows refilled, inserted and removed.
+    QTest::addColumn<bool>("newList");
+
+    QTest::newRow("many fewer ascending") << 400 << false << 1 << 150 << false << true;
+    QTest::newRow("many more ascending") << 150 << false << 1 << 400 << false << true;
+    QTest::newRow("many fewer descending") << 400 << false << 251 << 400 << true << true;
+    QTest::newRow("many more descending") << 150 << true << 1 << 400 << true << true;
+    QTest::newRow("a few more") << 300 << false << 1 << 350 << false << false;
+    QTest::newRow("a few fewer descending") << 300 << true << 51 << 300 << true << false;
+    QTest::newRow("a short list grows long") << 50 << false << 1 << 400 << false << false;
+    QTest::newRow("into the empty list") << 0 << false << 1 << 400 << false << false;
+}
+
+void TestInvoiceTableModel::reloadsLongListsBehindSortedProxy()
+{
+    QFETCH(int, firstLast);
+    QFETCH(bool, firstDescending);
+    QFETCH(int, secondFirst);
+    QFETCH(int, secondLast);
+    QFETCH(bool, secondDescending);
+    QFETCH(bool, newList);
+
+    {
+        std::unique_ptr<Query> query(m_registry->database()->query());
+        QList<int> customers;
+        for (const char *name : {"Bertta", "Aatu", "Eemeli", "Cecilia", "Daavid"})
+            customers << TestCompany::addCustomer(query.get(), QString::fromLatin1(name));
+        for (int number = 11; number <= 400; ++number) {
+            const QDate date = QDate(2024, 1, 1).addDays(number % 17);
+            QVERIFY(TestCompany::addInvoice(query.get(), number, customers.at(number % customers.size()), date,
+                                            date, number * 7 % 1000, 0)
+                    >= 0);
+        }
+        QVERIFY(m_registry->fetchCustomers(query.get()));
+    }
+    const auto range = [](int first, int last) {
+        QList<int> result;
+        for (int number = first; number <= last; ++number)
+            result << number;
+        return result;
+    };
+
+    // As in the main window: sorted by the customer, through the sort role.
+    InvoiceTableModel model(m_registry.get());
+    QSortFilterProxyModel proxy;
+    proxy.setSortRole(Qt::UserRole);
+    proxy.setSourceModel(&model);
+    proxy.sort(1, Qt::DescendingOrder);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    if (firstLast > 0)
+        load(model, range(1, firstLast), firstDescending);
+    QCOMPARE(proxy.rowCount(), firstLast);
+    // The bottom row stays in every reload in place.
+    const QPersistentModelIndex bottom = proxy.mapFromSource(model.index(firstLast - 1, 0));
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    load(model, range(secondFirst, secondLast), secondDescending);
+
+    QCOMPARE(numbers(model), range(secondFirst, secondLast));
+    QCOMPARE(resets.count(), newList ? 1 : 0);
+    if (!newList && firstLast > 0)
+        QVERIFY(bottom.isValid());
+    QCOMPARE(proxy.rowCount(), secondLast - secondFirst + 1);
+    QStringList names;
+    QList<int> sorted;
+    for (int row = 0; row < proxy.rowCount(); ++row) {
+        names << proxy.index(row, 1).data().toString();
+        sorted << proxy.index(row, 0).data(Qt::UserRole).toInt();
+    }
+    for (int row = 1; row < names.size(); ++row)
+        QVERIFY2(names.at(row - 1) >= names.at(row), qPrintable(QStringLiteral("proxy row %1").arg(row)));
+    std::sort(sorted.begin(), sorted.end());
+    QCOMPARE(sorted, range(secondFirst, secondLast));
 }
 
 void TestInvoiceTableModel::rowHelpers()

@@ -8,11 +8,14 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTextEdit>
@@ -28,7 +31,15 @@ public:
     using PrintModel::value;
 
     QString title() const override { return QStringLiteral("Testiraportti"); }
-    bool run() override { return runError.isEmpty(); }
+    bool run() override
+    {
+        // A long result: records read one after another for runMs.
+        QElapsedTimer reading;
+        reading.start();
+        while (reading.elapsed() < runMs)
+            recordRead();
+        return runError.isEmpty();
+    }
     QString lastError() const override { return runError.isEmpty() ? csvError : runError; }
     bool exportToCSV(const QString &fileName, const QString &delimiter) override
     {
@@ -48,6 +59,7 @@ public:
     }
 
     int pages = 3;
+    int runMs = 0;
     QString runError;
     QString csvError;
 };
@@ -94,6 +106,8 @@ private slots:
     void cleanup();
     void failedModelRun();
     void scriptErrorsOnePerDraw();
+    void stopLongDrawing_data();
+    void stopLongDrawing();
     void navigation_data();
     void navigation();
     void storedZoom_data();
@@ -191,6 +205,107 @@ void TestPrintPreviewDialog::scriptErrorsOnePerDraw()
     QTest::qWait(100);
     QCOMPARE(shown.size(), 2);
     QVERIFY(answerer.messages().isEmpty());
+}
+
+void TestPrintPreviewDialog::stopLongDrawing_data()
+{
+    QTest::addColumn<bool>("savePdf");
+    QTest::addColumn<int>("runMs");
+    QTest::addColumn<QString>("label");
+    const QString drawing = QStringLiteral("Piirretään sivua ");
+    QTest::newRow("preview") << false << 0 << drawing;
+    QTest::newRow("preview, while the model reads") << false << 3000 << QStringLiteral("Haetaan tietoja...");
+    QTest::newRow("PDF file") << true << 0 << drawing;
+}
+
+void TestPrintPreviewDialog::stopLongDrawing()
+{
+    QFETCH(bool, savePdf);
+    QFETCH(int, runMs);
+    QFETCH(QString, label);
+    // Each page reads the model thousands of times, as a long list reads
+    // its rows; unstopped, the report would take hours.
+    const QByteArray script = "function supportedOrientations() { return 3; }"
+                              "function print() { for (var i = 1; i <= get('pages'); i++) { if (i > 1) newPage();"
+                              "  for (var k = 0; k < 3000; k++) get('pages');"
+                              "  drawText(20, 20, 150, 0, 'Testiraportti sivu ' + i); } }";
+    ModalAnswerer answerer;
+    QString title;
+    QString shownLabel;
+    int progressWindows = 0;
+    const auto stop = [&](QWidget *modal) {
+        auto *progress = qobject_cast<QProgressDialog *>(modal);
+        if (!progress) {
+            static_cast<QDialog *>(modal)->reject();
+            return;
+        }
+        ++progressWindows;
+        title = progress->windowTitle();
+        shownLabel = progress->findChild<QLabel *>()->text();
+        for (QPushButton *button : progress->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Peru"))
+                QTest::mouseClick(button, Qt::LeftButton);
+        }
+    };
+    PagesModel model;
+    model.pages = savePdf ? 3 : 1000000;
+    model.runMs = runMs;
+    if (!savePdf)
+        answerer.queueHandler(stop);
+    auto dialog = makeDialog(&model, script);
+    auto *preview = dialog->findChild<QPrintPreviewWidget *>();
+    const QString fileName = m_folder->filePath(QStringLiteral("raportti.pdf"));
+    if (savePdf) {
+        QCOMPARE(preview->pageCount(), 3);
+        QFile earlier(fileName);
+        QVERIFY(earlier.open(QIODevice::WriteOnly));
+        earlier.write("aiempi");
+        earlier.close();
+        model.pages = 1000000;
+        answerer.queueHandler([fileName](QWidget *modal) {
+            auto *fileDialog = qobject_cast<QFileDialog *>(modal);
+            QVERIFY(fileDialog);
+            fileDialog->setOption(QFileDialog::DontConfirmOverwrite);
+            fileDialog->selectNameFilter(QStringLiteral("PDF-tiedosto (*.pdf)"));
+            fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->setText(fileName);
+            static_cast<QDialog *>(fileDialog)->accept();
+        });
+        answerer.queueHandler(stop);
+        toolBarAction(dialog.get(), QStringLiteral("Tallenna tuloste tiedostoon (Ctrl+S)"))->trigger();
+    }
+
+    QCOMPARE(progressWindows, 1);
+    QCOMPARE(title, QStringLiteral("Tulosteen esikatselu"));
+    QVERIFY2(shownLabel.startsWith(label), qPrintable(shownLabel));
+    QTest::qWait(100);
+    // Stopping is no failure: no error window, no message.
+    QVERIFY(answerer.messages().isEmpty());
+    QCOMPARE(dialog->scriptEngine()->fromPage(), -1);
+    if (savePdf) {
+        // The earlier file stays as it was; the preview's pages too.
+        QFile earlier(fileName);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("aiempi"));
+        QCOMPARE(preview->pageCount(), 3);
+    } else {
+        // The pages drawn before the stop are shown and can be paged.
+        // Stopped before the drawing, only the first page is drawn.
+        const int drawn = preview->pageCount();
+        QVERIFY2(drawn >= 1 && drawn < model.pages, qPrintable(QString::number(drawn)));
+        if (runMs > 0)
+            QCOMPARE(drawn, 1);
+        QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("pageCountLabel"))->text(),
+                 QStringLiteral("/ %1").arg(drawn));
+        windowAction(dialog.get(), QStringLiteral("&Viimeinen sivu"))->trigger();
+        QCOMPARE(preview->currentPage(), drawn);
+    }
+
+    // The window goes on: a short report is drawn whole again.
+    model.pages = 4;
+    model.runMs = 0;
+    toolBarAction(dialog.get(), QStringLiteral("Vaaka (Ctrl+L)"))->trigger();
+    QCOMPARE(preview->pageCount(), 4);
+    QCOMPARE(progressWindows, 1);
 }
 
 void TestPrintPreviewDialog::navigation_data()

@@ -109,7 +109,12 @@ void tst_InvoiceListPrintModel::vatPerInvoice()
 
     InvoiceListPrintModel model(fixture->registry());
     model.criteria()->descending = descending;
+    int reads = 0;
+    model.setRunListener([&reads] { ++reads; });
     QVERIFY2(model.run(), qPrintable(model.lastError()));
+    // A window that shows the run's progress hears of every invoice and
+    // every row read.
+    QCOMPARE(reads, 4 + 4);
 
     QCOMPARE(invoiceNumbers(&model), QList<int>({1, 2, 3, 4}));
     QCOMPARE(decimalOf(model.value(QStringLiteral("invoices/0/totalVatAmount"))), 194LL);

@@ -124,8 +124,12 @@ void tst_PaymentPrintModel::rowsAndTotals()
 
     PaymentPrintModel model(fixture->registry());
     QCOMPARE(model.title(), QStringLiteral("Suorituspäiväkirja"));
+    int reads = 0;
+    model.setRunListener([&reads] { ++reads; });
     QVERIFY2(model.run(), qPrintable(model.lastError()));
     QCOMPARE(rows(&model), QStringList({"10/500", "10/1000", "11/1000", "12/2000", "12/1500", "13/700"}));
+    // A window that shows the run's progress hears of every row read.
+    QCOMPARE(reads, 6);
     QCOMPARE(decimalOf(model.value(QStringLiteral("totalAmount"))), 2000LL * 2 + 1000 + 3000 * 2 + 700);
     QCOMPARE(decimalOf(model.value(QStringLiteral("totalPaymentAmount"))), 6700LL);
 
