@@ -29,6 +29,8 @@ struct ScriptBudget
     std::size_t memoryLimit = 0;
     int timeLimit = 0;
     std::chrono::steady_clock::time_point deadline;
+    // No restart takes a call past this.
+    std::chrono::steady_clock::time_point finalDeadline;
     int callDepth = 0;
     int nativeDepth = 0;
     // Duktape answers a refused allocation with rounds of garbage collection
@@ -305,6 +307,8 @@ void ECMAScriptEngine::beginCall()
     m_budget->memoryExhausted = false;
     m_budget->refusedSize = 0;
     m_budget->refusals = 0;
+    m_budget->finalDeadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(std::max(m_budget->timeLimit, 0)) * restartedBudgetFactor;
     restartTimeBudget();
 }
 
@@ -317,7 +321,9 @@ void ECMAScriptEngine::restartTimeBudget()
 {
     if (m_budget->timedOut)
         return;
-    m_budget->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(m_budget->timeLimit, 0));
+    m_budget->deadline = std::min(std::chrono::steady_clock::now()
+                                      + std::chrono::milliseconds(std::max(m_budget->timeLimit, 0)),
+                                  m_budget->finalDeadline);
 }
 
 void ECMAScriptEngine::initialize()

@@ -58,11 +58,13 @@ public:
     ScriptLoader *scriptLoader() const;
     void setScriptLoader(ScriptLoader *loader);
 
-    // Longest time one call into a script may run, in milliseconds (the
-    // drawing engine starts it anew at every page break); 0 or below for no
-    // limit. Tests lower it with NORVELA_SCRIPT_TIME_LIMIT_MS, read when the
-    // engine is made.
+    // Longest time one call into a script may run, in milliseconds; 0 or
+    // below for no limit. The drawing engine starts it anew at every page
+    // break, up to restartedBudgetFactor times the limit for the whole call.
+    // Tests lower it with NORVELA_SCRIPT_TIME_LIMIT_MS, read when the engine
+    // is made.
     static constexpr int defaultTimeLimit = 30000;
+    static constexpr int restartedBudgetFactor = 20;
     int timeLimit() const;
     void setTimeLimit(int milliseconds);
     // Most memory the heap may hold, in bytes; 0 for no limit. Tests lower it
