@@ -38,5 +38,12 @@ target_include_directories(norvela_duktape SYSTEM PUBLIC "${_norvela_duktape_dir
 # Third-party code: its warnings are not ours to fix. Optimised for speed
 # also in debug builds: print scripts spend their time in it.
 target_compile_options(norvela_duktape PRIVATE -w -O2)
+# Duktape does pointer arithmetic on null pointers that the undefined-
+# behaviour sanitizer reports (adding 0 to a null base); the library's own
+# behaviour is not what the sanitized builds look for. The address
+# sanitizer still covers it.
+if(NORVELA_SANITIZE MATCHES "undefined")
+    target_compile_options(norvela_duktape PRIVATE -fno-sanitize=undefined)
+endif()
 set_target_properties(norvela_duktape PROPERTIES C_STANDARD 99 POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(norvela_duktape PUBLIC m)
