@@ -2,7 +2,8 @@
 // chooses the reader (customer or product, CSV with "," or ";", or XML),
 // the rest is the file. Besides crashes, leaks and undefined behaviour:
 // every record handed out is one the import may merge, a reader that
-// stops early says why, and it stops for good.
+// stops early says why, and it stops for good: no record comes after the
+// first error, however often it is asked.
 #include "core/masterdataformats.h"
 #include "core/recordlimits.h"
 #include "fuzzsupport.h"
@@ -36,7 +37,10 @@ void readCustomers(CustomerImportReader &reader, bool xml, const QByteArray &inp
     Customer target;
     target.clear();
     target.id = 1;
+    QString firstError;
     while (reader.read(&record)) {
+        Fuzz::check(firstError.isEmpty(), "customer record after an error", firstError);
+        firstError = reader.errorString();
         const Customer &customer = record.customer;
         Fuzz::check(customer.id == -1, "customer record with an id", QString::number(customer.id));
         Fuzz::check(!xml || customer.number >= 0, "negative customer number merged", QString::number(customer.number));
@@ -51,6 +55,7 @@ void readCustomers(CustomerImportReader &reader, bool xml, const QByteArray &inp
                     QString::number(target.number));
     }
     Fuzz::check(!reader.read(&record), "customer reader went on after stopping", reader.errorString());
+    Fuzz::check(!reader.read(&record), "customer reader went on after stopping twice", reader.errorString());
     const QString error = reader.errorString();
     Fuzz::check(error.isEmpty() || error.contains(QStringLiteral("rivillä")), "message without a line", error);
 }
@@ -61,7 +66,10 @@ void readProducts(ProductImportReader &reader, bool xml, const QByteArray &input
     Product target;
     target.clear();
     target.id = 2;
+    QString firstError;
     while (reader.read(&record)) {
+        Fuzz::check(firstError.isEmpty(), "product record after an error", firstError);
+        firstError = reader.errorString();
         const Product &product = record.product;
         Fuzz::check(product.id == -1, "product record with an id", QString::number(product.id));
         Fuzz::check(!xml || !product.number.isEmpty(), "product without a number merged", product.name);
@@ -76,6 +84,7 @@ void readProducts(ProductImportReader &reader, bool xml, const QByteArray &input
         Fuzz::check(target.id == 2 && target.number == product.number, "product merged wrongly", target.number);
     }
     Fuzz::check(!reader.read(&record), "product reader went on after stopping", reader.errorString());
+    Fuzz::check(!reader.read(&record), "product reader went on after stopping twice", reader.errorString());
     const QString error = reader.errorString();
     Fuzz::check(error.isEmpty() || error.contains(QStringLiteral("rivillä")), "message without a line", error);
 }

@@ -8,25 +8,6 @@
 #include <QLoggingCategory>
 #include <QPdfWriter>
 
-namespace {
-
-// Without an interrupt hook in the Duktape the project links, a script that
-// loops forever or builds a string of gigabytes runs until it is killed; the
-// fuzzer would only find that again and again. Such inputs are passed over.
-bool mayRunAway(const QByteArray &source)
-{
-    static const char *const words[] = {"for",   "while", "do",     "eval",   "Function", "constructor", "\\u",
-                                        "\\x",   "join",  "repeat", "Array",  "concat",   "fill",        "new",
-                                        "apply", "call",  "bind",   "Duktape", "require"};
-    for (const char *word : words) {
-        if (source.contains(word))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -41,9 +22,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray source = Fuzz::bytes(data, size);
-    if (size > 1024 || mayRunAway(source))
-        return 0;
+    // Every input runs, loops and all, within a small time and memory
+    // budget: a script over it must fail like any other, and the engine
+    // must stay usable for the next one.
     PrintScriptEngine engine;
+    engine.setTimeLimit(100);
+    engine.setMemoryLimit(32 * 1024 * 1024);
     if (!engine.evaluate(source)) {
         Fuzz::check(!engine.lastError().isEmpty(), "a failed evaluation says why");
         return 0;
@@ -52,7 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     QBuffer buffer(&pdf);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    engine.print(&writer);
+    if (!engine.print(&writer))
+        Fuzz::check(!engine.lastError().isEmpty(), "a failed run says why");
     engine.supportedOrientations();
+    Fuzz::check(engine.memoryUsed() <= engine.memoryLimit() || engine.memoryLimit() == 0, "heap over its ceiling",
+                QString::number(engine.memoryUsed()));
     return 0;
 }

@@ -208,6 +208,8 @@ void PrintScriptEngine::newPage()
 {
     if (!isPrinting())
         return;
+    // A script may take its time budget for every page it draws.
+    restartTimeBudget();
     const bool wasInRange = m_pageInRange;
     setPageNumber(m_pageNumber + 1);
     if (wasInRange && isDrawing())

@@ -1,12 +1,15 @@
 # Shared by tools/run.sh and tools/test.sh: installs the Debian packages the
 # build needs (only when one is missing) and builds the tree with all cores.
+# The Duktape library is built from Debian's source with the program: the
+# first build fetches it (tools/duktape-source.sh, which needs dpkg-dev) into
+# a cache folder that later builds reuse.
 
 NORVELA_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 NORVELA_BUILD=${NORVELA_BUILD:-$NORVELA_ROOT/build}
 
 NORVELA_PACKAGES=(
-    qtbase5-dev libqt5sql5-sqlite libqt5sql5-psql libqt5xmlpatterns5-dev libqt5svg5 duktape-dev
-    pkg-config cmake g++ ninja-build ccache postgresql fonts-dejavu-core fonts-liberation2
+    qtbase5-dev libqt5sql5-sqlite libqt5sql5-psql libqt5xmlpatterns5-dev libqt5svg5
+    cmake gcc g++ ninja-build ccache dpkg-dev xz-utils postgresql fonts-dejavu-core fonts-liberation2
     xvfb xauth poppler-utils libxml2-utils zbar-tools qttranslations5-l10n
     clang libclang-rt-14-dev libxml2-dev libpq-dev
 )

@@ -13,7 +13,8 @@ FUZZ_BUILD=${NORVELA_FUZZ_BUILD:-$NORVELA_BUILD-fuzz}
 RUNS=${NORVELA_FUZZ_RUNS:-4000}
 
 norvela_install_packages
-CXX=clang++ norvela_build "$FUZZ_BUILD" -DNORVELA_FUZZ=ON -DCMAKE_CXX_COMPILER=clang++
+CC=clang CXX=clang++ norvela_build "$FUZZ_BUILD" -DNORVELA_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$NORVELA_ROOT/fuzz/lsan.supp:print_suppressions=0

@@ -9,8 +9,143 @@
 
 #include <duktape.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+
+// What the heap's allocation functions and its time check share with the
+// engine. The limits hold only while a protected call into the script is in
+// progress (building the heap and registering functions happen outside any,
+// where a failed allocation would be fatal) and not while a native function
+// runs (its C++ frames must not be unwound by an allocation error): the
+// dispatcher checks the memory once the function has returned.
+struct ScriptBudget
+{
+    std::size_t used = 0;
+    std::size_t peak = 0;
+    std::size_t memoryLimit = 0;
+    int timeLimit = 0;
+    std::chrono::steady_clock::time_point deadline;
+    // No restart takes a call past this.
+    std::chrono::steady_clock::time_point finalDeadline;
+    int callDepth = 0;
+    int nativeDepth = 0;
+    // Duktape answers a refused allocation with rounds of garbage collection
+    // (which may allocate, and be refused, themselves) and asks again for
+    // the same size; only when none of them helps is the memory exhausted.
+    std::size_t refusedSize = 0;
+    int refusals = 0;
+    // Sticky until the next outermost call starts: the call is then ended,
+    // whatever the script catches.
+    bool memoryExhausted = false;
+    bool timedOut = false;
+
+    bool enforcing() const { return callDepth > 0 && nativeDepth == 0; }
+    bool overMemoryLimit() const { return memoryLimit > 0 && used > memoryLimit; }
+    bool exceeded()
+    {
+        if (callDepth == 0)
+            return false;
+        if (!timedOut && timeLimit > 0 && std::chrono::steady_clock::now() >= deadline)
+            timedOut = true;
+        return timedOut || memoryExhausted;
+    }
+};
+
+namespace {
+
+// Each block begins with its size, so that frees and reallocations can be
+// counted; the header keeps the block's payload at malloc's alignment.
+constexpr std::size_t blockHeader = alignof(std::max_align_t);
+
+bool mayGrow(ScriptBudget *budget, std::size_t extra)
+{
+    if (budget->memoryLimit == 0 || !budget->enforcing())
+        return true;
+    if (budget->used <= budget->memoryLimit && extra <= budget->memoryLimit - budget->used) {
+        if (extra == budget->refusedSize)
+            budget->refusals = 0;
+        return true;
+    }
+    // The first try and Duktape's ten retries after collecting garbage,
+    // with no retry succeeding in between.
+    budget->refusedSize = extra;
+    if (++budget->refusals >= 11)
+        budget->memoryExhausted = true;
+    return false;
+}
+
+void countAllocation(ScriptBudget *budget, std::size_t oldSize, std::size_t newSize)
+{
+    budget->used = budget->used - oldSize + newSize;
+    budget->peak = std::max(budget->peak, budget->used);
+}
+
+void *budgetAlloc(void *udata, duk_size_t size)
+{
+    auto *budget = static_cast<ScriptBudget *>(udata);
+    if (size > std::numeric_limits<std::size_t>::max() - blockHeader || !mayGrow(budget, size))
+        return nullptr;
+    auto *block = static_cast<unsigned char *>(std::malloc(size + blockHeader));
+    if (!block)
+        return nullptr;
+    const std::size_t blockSize = size;
+    std::memcpy(block, &blockSize, sizeof blockSize);
+    countAllocation(budget, 0, size);
+    return block + blockHeader;
+}
+
+void budgetFree(void *udata, void *pointer)
+{
+    if (!pointer)
+        return;
+    auto *block = static_cast<unsigned char *>(pointer) - blockHeader;
+    std::size_t size = 0;
+    std::memcpy(&size, block, sizeof size);
+    countAllocation(static_cast<ScriptBudget *>(udata), size, 0);
+    std::free(block);
+}
+
+void *budgetRealloc(void *udata, void *pointer, duk_size_t size)
+{
+    if (!pointer)
+        return budgetAlloc(udata, size);
+    auto *budget = static_cast<ScriptBudget *>(udata);
+    if (size == 0) {
+        budgetFree(udata, pointer);
+        return nullptr;
+    }
+    auto *block = static_cast<unsigned char *>(pointer) - blockHeader;
+    std::size_t oldSize = 0;
+    std::memcpy(&oldSize, block, sizeof oldSize);
+    if (size > std::numeric_limits<std::size_t>::max() - blockHeader)
+        return nullptr;
+    if (size > oldSize && !mayGrow(budget, size - oldSize))
+        return nullptr;
+    auto *grown = static_cast<unsigned char *>(std::realloc(block, size + blockHeader));
+    if (!grown)
+        return nullptr;
+    const std::size_t blockSize = size;
+    std::memcpy(grown, &blockSize, sizeof blockSize);
+    countAllocation(budget, oldSize, size);
+    return grown + blockHeader;
+}
+
+} // namespace
+
+// Duktape's bytecode executor asks this now and then while a script runs
+// (duk_config.h names it as DUK_USE_EXEC_TIMEOUT_CHECK). Once it has said
+// yes it keeps saying so, as Duktape requires, until the call has unwound:
+// a script cannot catch its way past the limit. Exhausted memory ends the
+// call the same way, so that a script cannot go on failing allocations.
+extern "C" duk_bool_t norvela_duktape_exec_timeout(void *udata)
+{
+    auto *budget = static_cast<ScriptBudget *>(udata);
+    return budget && budget->exceeded() ? 1 : 0;
+}
 
 namespace {
 
@@ -65,7 +200,17 @@ duk_ret_t callGlobal(duk_context *ctx, void *udata)
 
 ECMAScriptEngine::ECMAScriptEngine(QObject *parent)
     : QObject(parent)
+    , m_budget(std::make_unique<ScriptBudget>())
 {
+    m_budget->timeLimit = defaultTimeLimit;
+    m_budget->memoryLimit = defaultMemoryLimit;
+    bool ok = false;
+    const int timeLimit = qEnvironmentVariableIntValue("NORVELA_SCRIPT_TIME_LIMIT_MS", &ok);
+    if (ok)
+        m_budget->timeLimit = timeLimit;
+    const int memoryLimit = qEnvironmentVariableIntValue("NORVELA_SCRIPT_MEMORY_LIMIT_MB", &ok);
+    if (ok)
+        m_budget->memoryLimit = std::size_t(std::max(memoryLimit, 0)) * 1024 * 1024;
 }
 
 ECMAScriptEngine::~ECMAScriptEngine()
@@ -83,8 +228,11 @@ bool ECMAScriptEngine::evaluate(const QByteArray &source)
         }
         duk_set_top(m_heap, 0);
     }
-    if (duk_peval_lstring(m_heap, source.constData(), duk_size_t(source.size())) != 0) {
-        errorFromStack();
+    beginCall();
+    const duk_int_t status = duk_peval_lstring(m_heap, source.constData(), duk_size_t(source.size()));
+    endCall();
+    if (status != 0) {
+        errorFromFailedCall();
         duk_pop(m_heap);
         return false;
     }
@@ -121,12 +269,70 @@ void ECMAScriptEngine::setScriptLoader(ScriptLoader *loader)
     m_scriptLoader = loader;
 }
 
+int ECMAScriptEngine::timeLimit() const
+{
+    return m_budget->timeLimit;
+}
+
+void ECMAScriptEngine::setTimeLimit(int milliseconds)
+{
+    m_budget->timeLimit = milliseconds;
+}
+
+std::size_t ECMAScriptEngine::memoryLimit() const
+{
+    return m_budget->memoryLimit;
+}
+
+void ECMAScriptEngine::setMemoryLimit(std::size_t bytes)
+{
+    m_budget->memoryLimit = bytes;
+}
+
+std::size_t ECMAScriptEngine::memoryUsed() const
+{
+    return m_budget->used;
+}
+
+std::size_t ECMAScriptEngine::peakMemoryUsed() const
+{
+    return m_budget->peak;
+}
+
+void ECMAScriptEngine::beginCall()
+{
+    if (m_budget->callDepth++ > 0)
+        return;
+    m_budget->timedOut = false;
+    m_budget->memoryExhausted = false;
+    m_budget->refusedSize = 0;
+    m_budget->refusals = 0;
+    m_budget->finalDeadline = std::chrono::steady_clock::now()
+        + std::chrono::milliseconds(std::max(m_budget->timeLimit, 0)) * restartedBudgetFactor;
+    restartTimeBudget();
+}
+
+void ECMAScriptEngine::endCall()
+{
+    --m_budget->callDepth;
+}
+
+void ECMAScriptEngine::restartTimeBudget()
+{
+    if (m_budget->timedOut)
+        return;
+    m_budget->deadline = std::min(std::chrono::steady_clock::now()
+                                      + std::chrono::milliseconds(std::max(m_budget->timeLimit, 0)),
+                                  m_budget->finalDeadline);
+}
+
 void ECMAScriptEngine::initialize()
 {
     destroyHeap();
     m_members.clear();
     m_evaluated = false;
-    m_heap = duk_create_heap_default();
+    m_budget->peak = m_budget->used;
+    m_heap = duk_create_heap(budgetAlloc, budgetRealloc, budgetFree, m_budget.get(), nullptr);
     if (!m_heap)
         return;
     DuktapeModuleLoader::install(m_heap);
@@ -221,8 +427,25 @@ duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
 
     duk_context *outerContext = engine->m_callContext;
     engine->m_callContext = ctx;
+    ScriptBudget *budget = engine->m_budget.get();
+    ++budget->nativeDepth;
     const int result = engine->invokeMember(index);
+    --budget->nativeDepth;
     engine->m_callContext = outerContext;
+
+    // What the function pushed was allowed past the limit; the script is
+    // not. A loop of native calls meets its time limit here as well.
+    if (budget->enforcing() && budget->overMemoryLimit()) {
+        duk_gc(ctx, 0);
+        if (budget->overMemoryLimit())
+            budget->memoryExhausted = true;
+    }
+    if (budget->enforcing() && budget->exceeded()) {
+        engine->m_typeErrorPending = false;
+        engine->m_pendingTypeError.clear();
+        duk_error_raw(ctx, DUK_ERR_RANGE_ERROR, sourceFileName, __LINE__,
+                      budget->memoryExhausted ? "alloc failed" : "execution timeout");
+    }
 
     if (engine->m_typeErrorPending) {
         engine->m_typeErrorPending = false;
@@ -375,7 +598,7 @@ void ECMAScriptEngine::clearError()
     m_lastError.clear();
 }
 
-void ECMAScriptEngine::errorFromStack()
+QString ECMAScriptEngine::errorTextFromStack()
 {
     duk_dup_top(m_heap);
     duk_safe_to_stacktrace(m_heap, -1);
@@ -383,7 +606,32 @@ void ECMAScriptEngine::errorFromStack()
     const char *text = duk_get_lstring(m_heap, -1, &length);
     const QString errorText = fromDuktapeString(text, length);
     duk_pop(m_heap);
-    setError(errorText);
+    return errorText;
+}
+
+void ECMAScriptEngine::errorFromStack()
+{
+    setError(errorTextFromStack());
+}
+
+void ECMAScriptEngine::errorFromFailedCall()
+{
+    const QString errorText = errorTextFromStack();
+    QString reason;
+    if (m_budget->timedOut && !m_budget->memoryExhausted) {
+        const int limit = m_budget->timeLimit;
+        const QString duration = limit % 1000 == 0 ? tr("%1 sekuntia").arg(limit / 1000)
+                                                   : tr("%1 millisekuntia").arg(limit);
+        reason = tr("Skriptin suoritus keskeytettiin, koska se kesti yli %1. "
+                    "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.").arg(duration);
+    } else if (m_budget->memoryExhausted) {
+        const std::size_t limit = m_budget->memoryLimit;
+        const QString amount = limit % (1024 * 1024) == 0 ? tr("%1 Mt").arg(limit / (1024 * 1024))
+                                                          : tr("%1 kt").arg((limit + 1023) / 1024);
+        reason = tr("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli %1. "
+                    "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.").arg(amount);
+    }
+    setError(reason.isEmpty() ? errorText : reason + QLatin1Char('\n') + errorText);
 }
 
 bool ECMAScriptEngine::isEvaluated() const
@@ -407,8 +655,11 @@ ECMAScriptEngine::CallResult ECMAScriptEngine::callGlobalFunction(const char *na
     duk_pop(m_heap);
     if (!exists)
         return CallResult::Missing;
-    if (duk_safe_call(m_heap, callGlobal, const_cast<char *>(name), 0, 1) != DUK_EXEC_SUCCESS) {
-        errorFromStack();
+    beginCall();
+    const duk_int_t status = duk_safe_call(m_heap, callGlobal, const_cast<char *>(name), 0, 1);
+    endCall();
+    if (status != DUK_EXEC_SUCCESS) {
+        errorFromFailedCall();
         duk_pop(m_heap);
         return CallResult::Failed;
     }
@@ -441,7 +692,9 @@ duk_ret_t ECMAScriptEngine::modSearch(duk_context *ctx)
 
     duk_context *outerContext = engine->m_callContext;
     engine->m_callContext = ctx;
+    ++engine->m_budget->nativeDepth;
     const bool found = engine->pushStoredScript(name, length);
+    --engine->m_budget->nativeDepth;
     engine->m_callContext = outerContext;
     if (!found)
         duk_error_raw(ctx, DUK_ERR_TYPE_ERROR, sourceFileName, __LINE__, "%s", duk_get_string(ctx, -1));

@@ -10,8 +10,10 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <memory>
 
 class ScriptLoader;
+struct ScriptBudget;
 
 typedef struct duk_hthread duk_context;
 typedef int duk_ret_t;
@@ -28,6 +30,13 @@ typedef int duk_ret_t;
 // itself. It reports a TypeError with runtimeError() (or checkArgCount()) and
 // returns at once; the error is raised in the dispatcher, after the method's
 // frame, and everything in it, is gone.
+//
+// Every call into a script (an evaluation, or an entry function such as
+// print()) runs within two limits, so that a faulty script cannot hang or
+// exhaust the program: a time budget, after which the script is stopped
+// with a RangeError wherever it is, and a ceiling on the memory of the heap,
+// beyond which its allocations fail. Either ends the call with an error
+// whose text says which limit the script crossed.
 class ECMAScriptEngine : public QObject
 {
     Q_OBJECT
@@ -48,6 +57,24 @@ public:
     // Not owned.
     ScriptLoader *scriptLoader() const;
     void setScriptLoader(ScriptLoader *loader);
+
+    // Longest time one call into a script may run, in milliseconds; 0 or
+    // below for no limit. The drawing engine starts it anew at every page
+    // break, up to restartedBudgetFactor times the limit for the whole call.
+    // Tests lower it with NORVELA_SCRIPT_TIME_LIMIT_MS, read when the engine
+    // is made.
+    static constexpr int defaultTimeLimit = 30000;
+    static constexpr int restartedBudgetFactor = 20;
+    int timeLimit() const;
+    void setTimeLimit(int milliseconds);
+    // Most memory the heap may hold, in bytes; 0 for no limit. Tests lower it
+    // with NORVELA_SCRIPT_MEMORY_LIMIT_MB, read when the engine is made.
+    static constexpr std::size_t defaultMemoryLimit = std::size_t(512) * 1024 * 1024;
+    std::size_t memoryLimit() const;
+    void setMemoryLimit(std::size_t bytes);
+    // Bytes the heap holds now and the most it held since it was made.
+    std::size_t memoryUsed() const;
+    std::size_t peakMemoryUsed() const;
 
 protected:
     // The value a script-facing method returns after runtimeError().
@@ -85,6 +112,9 @@ protected:
     // Turns the value on top of the value stack into lastError.
     void errorFromStack();
 
+    // The time budget of the running call starts anew.
+    void restartTimeBudget();
+
     bool isEvaluated() const;
     // The context of the running script call (a coroutine may have its
     // own), else the heap's; null without a heap.
@@ -110,6 +140,12 @@ private:
     };
 
     void destroyHeap();
+    // Arms the limits around a protected call, and after a failed one turns
+    // the error on top of the stack into lastError, naming a crossed limit.
+    void beginCall();
+    void endCall();
+    void errorFromFailedCall();
+    QString errorTextFromStack();
     void pushFunction(int memberIndex, const char *name);
     int invokeMember(int index);
     bool pushStoredScript(const char *name, std::size_t length);
@@ -123,6 +159,8 @@ private:
     bool m_closingHeap = false;
     bool m_typeErrorPending = false;
     QByteArray m_pendingTypeError;
+    // Shared with the heap's allocation functions and its time check.
+    std::unique_ptr<ScriptBudget> m_budget;
 };
 
 #endif

@@ -54,6 +54,8 @@ private slots:
     void finvoiceFiles();
     void failedFilesAreReported_data();
     void failedFilesAreReported();
+    void scriptsOverTheirLimits_data();
+    void scriptsOverTheirLimits();
     void listPdfs_data();
     void listPdfs();
     void invoiceListColumns_data();
@@ -661,6 +663,63 @@ void tst_CliExport::failedFilesAreReported()
     // No scratch file is left beside the written ones.
     QCOMPARE(QDir(path(QStringLiteral("alfa-oy"))).entryList(QDir::Files | QDir::Hidden),
              QStringList{QStringLiteral("lasku-1.") + suffix});
+}
+
+void tst_CliExport::scriptsOverTheirLimits_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QString>("runaway");
+    QTest::addColumn<QString>("message");
+
+    const QString time = QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 1500 millisekuntia. "
+                                        "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.");
+    const QString memory = QStringLiteral("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli 32 Mt. "
+                                          "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.");
+    QTest::newRow("endless loop") << QStringLiteral("sqlite") << QStringLiteral("for (;;) {}") << time;
+    QTest::newRow("endless loop, postgresql") << QStringLiteral("postgresql") << QStringLiteral("for (;;) {}") << time;
+    QTest::newRow("huge string") << QStringLiteral("sqlite") << QStringLiteral("var s = 'x'; for (;;) { s += s; }")
+                                 << memory;
+}
+
+// A stored layout that never ends, or grows without bound, on the first
+// invoice: that file fails with the reason and is not written, and the
+// same run goes on to write the next invoice.
+void tst_CliExport::scriptsOverTheirLimits()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, runaway);
+    QFETCH(QString, message);
+
+    PrintScript script;
+    script.type = QStringLiteral("invoice");
+    script.name = QStringLiteral("Karkuri");
+    script.sourceCode = QStringLiteral("function print() { setFont('Arial', 12, 'normal');"
+                                       "  drawText(20, 20, 100, 0, 'ALKU ' + get('invoices/0/number')); newPage();"
+                                       "  if (get('invoices/0/number') == 1) { %1 }"
+                                       "  drawText(20, 20, 100, 0, 'VALMIS ' + get('invoices/0/number')); }")
+                            .arg(runaway);
+    CREATE_COMPANY(backend, {}, {script});
+
+    TestEnvironment::ScopedEnvironmentVariable time("NORVELA_SCRIPT_TIME_LIMIT_MS", "1500");
+    TestEnvironment::ScopedEnvironmentVariable memory("NORVELA_SCRIPT_MEMORY_LIMIT_MB", "32");
+    const Result result = run({QStringLiteral("--export-invoices"), QStringLiteral("findByNumberRange=1-2"),
+                               QStringLiteral("script=Karkuri"), QStringLiteral("filename=lasku-$i.pdf")});
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QCOMPARE(result.exitCode, 2);
+    const QByteArray failedStart = "  {\n    \"recordType\": \"file\",\n    \"filename\": \"lasku-1.pdf\",\n"
+                                   "    \"invoiceId\": " + QByteArray::number(m_invoiceIds.at(0)) + ",\n"
+                                   "    \"error\": \"" + message.toUtf8();
+    QVERIFY2(result.output.contains(failedStart), result.output.constData());
+    QVERIFY2(result.output.contains("\"filename\": \"lasku-2.pdf\",\n    \"invoiceId\": "
+                                    + QByteArray::number(m_invoiceIds.at(1)) + "\n  }"),
+             result.output.constData());
+    // Nothing of the stopped file is left; the next one is whole.
+    QVERIFY(!QFile::exists(path(QStringLiteral("lasku-1.pdf"))));
+    QCOMPARE(QDir(m_dir->path()).entryList({QStringLiteral("lasku*")}, QDir::Files | QDir::Hidden),
+             QStringList{QStringLiteral("lasku-2.pdf")});
+    QCOMPARE(pdfInfo(QStringLiteral("lasku-2.pdf")).value(QStringLiteral("Pages")), QStringLiteral("2"));
+    const QString text = pdfText(QStringLiteral("lasku-2.pdf"));
+    QVERIFY2(text.contains(QStringLiteral("VALMIS 2")), qPrintable(text));
 }
 
 void tst_CliExport::listPdfs_data()

@@ -3,6 +3,7 @@
 #include "core/decimal.h"
 
 #include <QtTest>
+#include <QElapsedTimer>
 #include <QPdfWriter>
 #include <QPrinter>
 
@@ -125,6 +126,8 @@ private slots:
     void failures_data();
     void failures();
     void withoutEvaluatedScript();
+    void timeBudgetPerPage_data();
+    void timeBudgetPerPage();
     void millimeters_data();
     void millimeters();
     void geometry_data();
@@ -319,6 +322,44 @@ void tst_PrintScriptEngine::withoutEvaluatedScript()
     QVERIFY(syntaxError.startsWith(QLatin1String("SyntaxError")));
     QVERIFY(!print(engine, QStringLiteral("none.pdf")));
     QCOMPARE(engine.lastError(), syntaxError);
+}
+
+// The time budget starts anew at every page break, so that long reports
+// print, but not without end: a script that only breaks pages stops too.
+void tst_PrintScriptEngine::timeBudgetPerPage_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("result");
+
+    // Busy for about 150 ms on each of 6 pages: over the budget in all,
+    // within it on every page.
+    QTest::newRow("long report") << QByteArray("function busy(ms) { var end = Date.now() + ms; while (Date.now() < end) {} }"
+                                               "function print() { for (var i = 1; i <= 6; ++i) {"
+                                               "  if (i > 1) newPage(); busy(150); drawText(20, 20, 100, 0, 'Sivu ' + i); } }")
+                                 << true;
+    QTest::newRow("one slow page") << QByteArray("function print() { newPage(); for (;;) {} }") << false;
+    QTest::newRow("endless page breaks") << QByteArray("function print() { for (;;) { newPage(); } }") << false;
+    QTest::newRow("endless page breaks, nothing drawn")
+        << QByteArray("function print() { setOutputEnabled(false); for (;;) { newPage(); } }") << false;
+}
+
+void tst_PrintScriptEngine::timeBudgetPerPage()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, result);
+
+    TestEngine engine;
+    engine.setTimeLimit(400);
+    QVERIFY(engine.evaluate(source));
+    QElapsedTimer timer;
+    timer.start();
+    QCOMPARE(print(engine, QStringLiteral("budget.pdf")), result);
+    // At most twenty budgets in all, and some time to close the file.
+    QVERIFY2(timer.elapsed() < 20 * 400 + 5000, qPrintable(QString::number(timer.elapsed())));
+    if (!result) {
+        QVERIFY2(engine.lastError().startsWith(QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 400 millisekuntia.")),
+                 qPrintable(engine.lastError()));
+    }
 }
 
 void tst_PrintScriptEngine::millimeters_data()

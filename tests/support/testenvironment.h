@@ -1,7 +1,9 @@
 #ifndef NORVELA_TESTENVIRONMENT_H
 #define NORVELA_TESTENVIRONMENT_H
 
+#include <QByteArray>
 #include <QString>
+#include <QtGlobal>
 
 // What the test command sets up for the tests: the private PostgreSQL server
 // (host, port, user and password in NORVELA_TEST_PG* variables).
@@ -29,6 +31,34 @@ QString uniqueDatabaseName(const QString &prefix);
 // a private connection; false with the reason in errorText.
 bool createPostgreSQLDatabase(const QString &name, QString *errorText = nullptr);
 bool dropPostgreSQLDatabase(const QString &name, QString *errorText = nullptr);
+
+// Sets an environment variable (a null value unsets it) for its lifetime,
+// and puts back what was there before.
+class ScopedEnvironmentVariable
+{
+public:
+    ScopedEnvironmentVariable(const char *name, const QByteArray &value)
+        : m_name(name), m_old(qgetenv(name)), m_wasSet(qEnvironmentVariableIsSet(name))
+    {
+        set(value, !value.isNull());
+    }
+    ~ScopedEnvironmentVariable() { set(m_old, m_wasSet); }
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable &) = delete;
+    ScopedEnvironmentVariable &operator=(const ScopedEnvironmentVariable &) = delete;
+
+private:
+    void set(const QByteArray &value, bool present) const
+    {
+        if (present)
+            qputenv(m_name, value);
+        else
+            qunsetenv(m_name);
+    }
+
+    const char *m_name;
+    QByteArray m_old;
+    bool m_wasSet;
+};
 
 } // namespace TestEnvironment
 

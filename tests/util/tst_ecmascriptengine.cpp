@@ -2,6 +2,7 @@
 #include "util/ecmascriptengine.h"
 #include "util/scriptloader.h"
 #include "core/decimal.h"
+#include "tests/support/testenvironment.h"
 
 #include <QtTest>
 
@@ -167,6 +168,11 @@ private slots:
     void requireReplacedExports();
     void requireSurvivesReplacedGlobals();
     void evaluateScript();
+
+    void limitsStopScript_data();
+    void limitsStopScript();
+    void memoryOfNativeResultsCounts();
+    void limitsFromEnvironment();
 
 private:
     QString run(TestEngine &engine, const char *source);
@@ -563,6 +569,107 @@ void tst_ECMAScriptEngine::evaluateScript()
     QCOMPARE(engine.reports, QStringList { QStringLiteral("stored runs") });
     // An unknown name is empty source, which evaluates.
     QVERIFY(engine.evaluateScript(QStringLiteral("unknown")));
+}
+
+
+void tst_ECMAScriptEngine::limitsStopScript_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("timeLimit");
+    QTest::addColumn<QString>("message");
+
+    const QString time = QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 300 millisekuntia. "
+                                        "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.");
+    const QString memory = QStringLiteral("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli 16 Mt. "
+                                          "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.");
+    QTest::newRow("endless loop") << QByteArray("for (;;) {}") << 300 << time;
+    QTest::newRow("endless loop that catches everything")
+        << QByteArray("function f() { for (;;) { try { for (;;) {} } catch (e) { report('caught'); } } } f();") << 300 << time;
+    QTest::newRow("endless loop in a finally")
+        << QByteArray("try { throw new Error('x'); } finally { while (true) { Math.sqrt(2); } }") << 300 << time;
+    QTest::newRow("loop of slow built-ins") << QByteArray("for (;;) { new Array(20000).join('x'); }") << 300 << time;
+    QTest::newRow("loop of native calls") << QByteArray("for (;;) { stringArgument(1); }") << 300 << time;
+    // The memory rows have time enough to reach the ceiling on a busy machine.
+    QTest::newRow("doubling string") << QByteArray("var s = 'x'; for (;;) { s += s; }") << 60000 << memory;
+    QTest::newRow("growing array") << QByteArray("var a = []; for (var i = 0; ; ++i) { a.push({ i: i }); }") << 60000 << memory;
+    // Exhausted memory ends the call whatever the script catches.
+    QTest::newRow("memory error caught and retried")
+        << QByteArray("var keep = []; for (var i = 0; ; ++i) { try { keep.push(new Array(1e5).join('y') + i); } catch (e) { report('caught'); } }")
+        << 60000 << memory;
+    QTest::newRow("native results kept") << QByteArray("var keep = []; for (var i = 0; ; ++i) { keep.push(stringArgument('z' + i)); }")
+                                          << 60000 << memory;
+}
+
+void tst_ECMAScriptEngine::limitsStopScript()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(int, timeLimit);
+    QFETCH(QString, message);
+
+    TestEngine engine;
+    engine.setTimeLimit(timeLimit);
+    engine.setMemoryLimit(16 * 1024 * 1024);
+    QVERIFY(engine.evaluate("function next() { report('next'); }"));
+
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!engine.evaluate(source));
+    const qint64 elapsed = timer.elapsed();
+    QVERIFY2(engine.lastError().startsWith(message + QLatin1Char('\n')), qPrintable(engine.lastError()));
+    // Where it stopped follows the reason.
+    QVERIFY2(engine.lastError().contains(QLatin1String("Error")), qPrintable(engine.lastError()));
+    // The heap never went past its ceiling by more than one native result.
+    QVERIFY2(engine.peakMemoryUsed() <= engine.memoryLimit() + 64 * 1024,
+             qPrintable(QString::number(engine.peakMemoryUsed())));
+    qDebug() << "stopped after" << elapsed << "ms";
+
+    // The same heap goes on: the earlier script is there and runs, and the
+    // limits start anew for it.
+    QCOMPARE(run(engine, "next(); var t = ''; for (var i = 0; i < 1000; ++i) t += i; report(t.length);"),
+             QStringLiteral("next|2890"));
+    QVERIFY(engine.memoryUsed() < engine.memoryLimit());
+}
+
+void tst_ECMAScriptEngine::memoryOfNativeResultsCounts()
+{
+    // A native function may hand a script more than the limit allows, but
+    // the script does not go on with it.
+    TestEngine engine;
+    engine.setMemoryLimit(4 * 1024 * 1024);
+    QVERIFY(engine.evaluate("var kept = null;"));
+    engine.variant = QString(3 * 1024 * 1024, QLatin1Char('w'));
+    QCOMPARE(run(engine, "kept = variant(); report(kept.length);"), QStringLiteral("3145728"));
+    // (Equal strings are one string in the heap.)
+    engine.variant = QString(3 * 1024 * 1024, QLatin1Char('v'));
+    const QString result = run(engine, "var second = variant(); report('went on');");
+    QVERIFY2(result.startsWith(QStringLiteral("ERROR: Skriptin suoritus keskeytettiin, koska se tarvitsi muistia")),
+             qPrintable(result));
+    QVERIFY2(engine.lastError().contains(QLatin1String("4 Mt")), qPrintable(engine.lastError()));
+    // Garbage does not count once it is collected.
+    QCOMPARE(run(engine, "kept = null; for (var i = 0; i < 5; ++i) { var v = variant(); } report('collected');"),
+             QStringLiteral("collected"));
+}
+
+void tst_ECMAScriptEngine::limitsFromEnvironment()
+{
+    using TestEnvironment::ScopedEnvironmentVariable;
+    {
+        ScopedEnvironmentVariable time("NORVELA_SCRIPT_TIME_LIMIT_MS", QByteArray());
+        ScopedEnvironmentVariable memory("NORVELA_SCRIPT_MEMORY_LIMIT_MB", QByteArray());
+        TestEngine engine;
+        QCOMPARE(engine.timeLimit(), ECMAScriptEngine::defaultTimeLimit);
+        QCOMPARE(engine.memoryLimit(), ECMAScriptEngine::defaultMemoryLimit);
+    }
+    {
+        ScopedEnvironmentVariable time("NORVELA_SCRIPT_TIME_LIMIT_MS", "2000");
+        ScopedEnvironmentVariable memory("NORVELA_SCRIPT_MEMORY_LIMIT_MB", "8");
+        TestEngine engine;
+        QCOMPARE(engine.timeLimit(), 2000);
+        QCOMPARE(engine.memoryLimit(), std::size_t(8 * 1024 * 1024));
+        const QString result = run(engine, "for (;;) {}");
+        QVERIFY2(result.startsWith(QStringLiteral("ERROR: Skriptin suoritus keskeytettiin, koska se kesti yli 2 sekuntia. ")),
+                 qPrintable(result));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ECMAScriptEngine)

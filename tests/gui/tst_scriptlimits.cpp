@@ -1,0 +1,247 @@
+#include "core/invoicecriteria.h"
+#include "core/printscript.h"
+#include "core/settings.h"
+#include "db/database.h"
+#include "db/query.h"
+#include "db/registry.h"
+#include "gui/main/mainmodel.h"
+#include "gui/settings/scripterrordialog.h"
+#include "gui/workflow/exportdialog.h"
+#include "gui/workflow/printpreviewdialog.h"
+#include "print/printmodel.h"
+#include "print/printscriptengine.h"
+#include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/testcompany.h"
+#include "tests/support/testenvironment.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPrintPreviewWidget>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A report whose page count the script reads.
+class PagesModel : public PrintModel
+{
+public:
+    using PrintModel::value;
+
+    QString title() const override { return QStringLiteral("Testiraportti"); }
+    bool run() override { return true; }
+    QString lastError() const override { return QString(); }
+    bool exportToCSV(const QString &, const QString &) override { return false; }
+    QVariant value(QStringList &path) override
+    {
+        const QString key = path.join(QLatin1Char('/'));
+        path.clear();
+        return key == QLatin1String("pages") ? QVariant(pages) : QVariant();
+    }
+
+    int pages = 3;
+};
+
+const char goodScript[] = "function print() { var n = get('pages');"
+                          "  for (var i = 1; i <= n; i++) { if (i > 1) newPage(); drawText(20, 20, 150, 0, 'Sivu ' + i); } }";
+
+QString timeMessage()
+{
+    return QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 1500 millisekuntia. "
+                          "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.");
+}
+
+QString memoryMessage()
+{
+    return QStringLiteral("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli 32 Mt. "
+                          "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.");
+}
+
+} // namespace
+
+// Scripts that never end or grow without bound, where users meet them: the
+// print preview and the PDF export show the script error window with the
+// reason, write no file, and the next script runs as usual.
+class TestScriptLimits : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void preview_data();
+    void preview();
+    void pdfExport_data();
+    void pdfExport();
+
+private:
+    static void addRows();
+
+    std::unique_ptr<TestEnvironment::ScopedEnvironmentVariable> m_timeLimit;
+    std::unique_ptr<TestEnvironment::ScopedEnvironmentVariable> m_memoryLimit;
+    QTemporaryDir m_home;
+};
+
+void TestScriptLimits::initTestCase()
+{
+    QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
+    QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false\nnorvela.script.warning=false"));
+    QVERIFY(m_home.isValid());
+    qputenv("HOME", QFile::encodeName(m_home.path()));
+}
+
+void TestScriptLimits::init()
+{
+    m_timeLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_TIME_LIMIT_MS", "1500");
+    m_memoryLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_MEMORY_LIMIT_MB", "32");
+}
+
+void TestScriptLimits::cleanup()
+{
+    m_timeLimit.reset();
+    m_memoryLimit.reset();
+}
+
+void TestScriptLimits::addRows()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QByteArray>("runaway");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("endless loop") << "sqlite" << QByteArray("for (;;) {}") << timeMessage();
+    QTest::newRow("endless loop catching its errors")
+        << "sqlite" << QByteArray("for (;;) { try { for (;;) {} } catch (e) {} }") << timeMessage();
+    QTest::newRow("huge string") << "sqlite" << QByteArray("var s = 'x'; for (;;) { s += s; }") << memoryMessage();
+}
+
+void TestScriptLimits::preview_data()
+{
+    addRows();
+}
+
+void TestScriptLimits::preview()
+{
+    QFETCH(QByteArray, runaway);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    Registry registry;
+    registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
+    ModalAnswerer answerer;
+    QStringList shown;
+    answerer.queueHandler([&shown](QWidget *modal) {
+        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
+        shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
+        static_cast<QDialog *>(modal)->accept();
+    });
+
+    PagesModel model;
+    PrintPreviewDialog dialog(&registry);
+    QVERIFY(dialog.scriptEngine()->evaluate("function print() { drawText(20, 20, 150, 0, 'Alku'); newPage(); "
+                                            + runaway + " }"));
+    QVERIFY(dialog.updatePrintPreview(&model));
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 30000);
+    QVERIFY2(shown.at(0).startsWith(message), qPrintable(shown.at(0)));
+
+    // The window goes on: another script draws its pages, with no error.
+    dialog.scriptEngine()->clear();
+    QVERIFY(dialog.scriptEngine()->evaluate(goodScript));
+    QVERIFY(dialog.updatePrintPreview(&model));
+    QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 3);
+    QTest::qWait(100);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(answerer.messages().isEmpty());
+}
+
+void TestScriptLimits::pdfExport_data()
+{
+    addRows();
+    QTest::newRow("endless loop, postgresql") << "postgresql" << QByteArray("for (;;) {}") << timeMessage();
+}
+
+void TestScriptLimits::pdfExport()
+{
+    QFETCH(QString, backend);
+    QFETCH(QByteArray, runaway);
+    QFETCH(QString, message);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+
+    TestCompany company(backend);
+    Registry registry;
+    MainModel mainModel(&registry);
+    QVERIFY(company.open(&registry, &mainModel));
+    PrintScript script;
+    script.type = QStringLiteral("invoice");
+    script.name = QStringLiteral("Karkuri");
+    script.sourceCode = QStringLiteral("function print() { setFont('Arial', 12, 'normal');"
+                                       "  drawText(20, 20, 100, 0, 'Lasku ' + get('invoices/0/number')); newPage(); %1 }")
+                            .arg(QString::fromUtf8(runaway));
+    {
+        std::unique_ptr<Query> query(registry.database()->query());
+        for (int i = 1; i <= 2; ++i) {
+            const int customerId = TestCompany::addCustomer(query.get(), QStringLiteral("Asiakas %1").arg(i));
+            QVERIFY(customerId > 0);
+            QVERIFY(TestCompany::addInvoice(query.get(), i, customerId, QDate(2026, 3, i), QDate(2026, 3, 14 + i),
+                                            10000, 10000) > 0);
+        }
+        QVERIFY2(query->savePrintScript(&script), qPrintable(query->lastError()));
+        registry.settings()->setProperty(QStringLiteral("printScripts/invoice"), QString::number(script.id));
+        QVERIFY2(query->saveSettings(registry.settings()), qPrintable(query->lastError()));
+    }
+    QVERIFY(mainModel.fetchData());
+
+    QTemporaryDir folder;
+    ExportDialog dialog(&registry);
+    dialog.findChild<QRadioButton *>(QStringLiteral("allInvoicesRadioButton"))->setChecked(true);
+    dialog.criteria()->clear();
+    dialog.findChild<QCheckBox *>(QStringLiteral("pdfCheckBox"))->setChecked(true);
+    dialog.findChild<QCheckBox *>(QStringLiteral("finvoiceCheckBox"))->setChecked(false);
+    dialog.findChild<QCheckBox *>(QStringLiteral("separatePdfFilesCheckBox"))->setChecked(true);
+    dialog.findChild<QLineEdit *>(QStringLiteral("pdfDirectoryLineEdit"))->setText(folder.path());
+    dialog.findChild<QLineEdit *>(QStringLiteral("pdfTemplateLineEdit"))->setText(QStringLiteral("lasku-$i.pdf"));
+
+    ModalAnswerer answerer(QMessageBox::No);
+    QStringList shown;
+    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
+        // A slow run shows its progress first; it closes by itself.
+        if (qobject_cast<QProgressDialog *>(modal)) {
+            answerer.queueHandler(showErrors);
+            return;
+        }
+        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
+        shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
+        static_cast<QDialog *>(modal)->reject();
+    };
+    answerer.queueHandler(showErrors);
+    QPushButton *ok = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
+    ok->click();
+    QCOMPARE(shown.size(), 1);
+    QVERIFY2(shown.at(0).startsWith(message), qPrintable(shown.at(0)));
+    // Not even the first page of the stopped file is left.
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+    // The next export, with the script mended, writes every file.
+    script.sourceCode = QStringLiteral("function print() { drawText(20, 20, 100, 0, 'Lasku ' + get('invoices/0/number')); }");
+    {
+        std::unique_ptr<Query> query(registry.database()->query());
+        QVERIFY2(query->savePrintScript(&script), qPrintable(query->lastError()));
+    }
+    answerer.clear();
+    answerer.queueHandler(showErrors);
+    ok->click();
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("lasku-1.pdf"), QStringLiteral("lasku-2.pdf")}));
+}
+
+QTEST_MAIN(TestScriptLimits)
+#include "tst_scriptlimits.moc"

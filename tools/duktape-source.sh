@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Fetches Debian's source of the Duktape 2.7 library and prepares the one
+# build configuration the program needs, into DEST:
+#   tools/duktape-source.sh DEST
+# DEST then holds duktape.c, duktape.h and duk_config.h, and the library's
+# licence. CMake runs this once per cache folder (see the top CMakeLists.txt);
+# nothing of it is kept in the repository.
+#
+# The configuration is Duktape's prepared default (the one Debian builds its
+# library from) with two options on: the bytecode executor's interrupt
+# counter and, on it, the execution-time check that calls
+# norvela_duktape_exec_timeout(heap user data), so that the program can stop
+# a script that runs too long; the executor checks more often (below). Duktape's own configure tool is Python 2,
+# which Debian 12 no longer has; these two options are plain switches of
+# duk_config.h, so they are set there directly.
+#
+# The source comes from the machine's own Debian archive (the deb-src twin of
+# every deb entry of its apt sources), through a private source list and
+# state folder: the system's apt configuration is left as it is.
+set -euo pipefail
+
+if [ $# -ne 1 ]; then
+    echo "usage: $0 DEST" >&2
+    exit 2
+fi
+dest=$1
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/norvela-duktape.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/parts" "$work/state/lists/partial" "$work/cache/archives/partial" "$work/src"
+
+# One-line entries: every "deb" line becomes a "deb-src" line.
+: >"$work/sources.list"
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -f "$list" ] || continue
+    sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list" >>"$work/sources.list"
+done
+# deb822 entries: the same entries with the source type.
+for sources in /etc/apt/sources.list.d/*.sources; do
+    [ -f "$sources" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$sources" >"$work/parts/$(basename "$sources")"
+done
+
+apt_private() {
+    apt-get -q -o Dir::Etc::sourcelist="$work/sources.list" -o Dir::Etc::sourceparts="$work/parts" \
+        -o Dir::State="$work/state" -o Dir::Cache="$work/cache" \
+        -o Dir::State::status=/var/lib/dpkg/status -o Debug::NoLocking=1 \
+        -o APT::Sandbox::User="$(id -un)" "$@"
+}
+
+# An entry without sources (a third-party archive) fails alone; apt-get
+# source below says whether Debian's was reached.
+apt_private update >"$work/update.log" 2>&1 || true
+if ! (cd "$work/src" && apt_private source --download-only duktape >"$work/source.log" 2>&1); then
+    cat "$work/update.log" "$work/source.log" >&2
+    echo "duktape-source.sh: could not fetch Debian's duktape source" >&2
+    exit 1
+fi
+(cd "$work/src" && dpkg-source --no-check -x duktape_*.dsc unpacked >/dev/null)
+src=$work/src/unpacked
+if ! grep -Eq '^#define DUK_VERSION +20700L' "$src/src/duktape.h"; then
+    echo "duktape-source.sh: Debian's duktape is not version 2.7.0" >&2
+    exit 1
+fi
+
+out=$work/out
+mkdir "$out"
+cp "$src/src/duktape.h" "$src/LICENSE.txt" "$out/"
+# The executor looks at the time every 256 Ki bytecode instructions; a loop
+# around a slow built-in (a join of a long array) would then run on for
+# minutes past its time. Every 1 Ki instructions costs about 1 % of a loop that does nothing else.
+sed 's/^#define DUK_HTHREAD_INTCTR_DEFAULT (256L \* 1024L)$/#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)/' \
+    "$src/src/duktape.c" >"$out/duktape.c"
+grep -q '^#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)$' "$out/duktape.c" || {
+    echo "duktape-source.sh: duktape.c does not have the expected interrupt interval" >&2
+    exit 1
+}
+awk '
+/^#undef DUK_USE_INTERRUPT_COUNTER$/ { print "#define DUK_USE_INTERRUPT_COUNTER"; n++; next }
+/^#undef DUK_USE_EXEC_TIMEOUT_CHECK$/ {
+    print "#if defined(__cplusplus)"
+    print "extern \"C\""
+    print "#endif"
+    print "duk_bool_t norvela_duktape_exec_timeout(void *udata);"
+    print "#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) norvela_duktape_exec_timeout((udata))"
+    n++; next
+}
+{ print }
+END { if (n != 2) exit 1 }' "$src/src/duk_config.h" >"$out/duk_config.h" || {
+    echo "duktape-source.sh: duk_config.h does not have the expected options" >&2
+    exit 1
+}
+
+# Appears whole or not at all, also when two builds prepare it at once.
+mkdir -p "$(dirname "$dest")"
+staged=$(mktemp -d "$(dirname "$dest")/.duktape.XXXXXX")
+chmod 755 "$staged"
+cp "$out"/* "$staged/"
+if ! mv -T "$staged" "$dest" 2>/dev/null; then
+    rm -rf "$staged"
+    [ -f "$dest/duktape.c" ] || { echo "duktape-source.sh: cannot create $dest" >&2; exit 1; }
+fi
