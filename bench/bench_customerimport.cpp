@@ -9,6 +9,7 @@
 // company made afresh. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_customerimport [sqlite|postgresql|all] [CUSTOMERS] [ROUNDS]
 
+#include "eventgap.h"
 #include "core/csv.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -190,23 +191,15 @@ bool import(const QString &fileName, const QString &backend, int expected, Timin
     }
     timings->read = elapsedMs(timer);
 
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    double longest = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    ticker.start();
+    EventGapMeter gaps;
+    gaps.start();
     watcher.shown = false;
     timer.restart();
     dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
     timings->save = elapsedMs(timer);
-    ticker.stop();
-    timings->pause = longest;
-    timings->tail = sinceTick.nsecsElapsed() / 1e6;
+    gaps.stop();
+    timings->pause = gaps.longestTickGapMs();
+    timings->tail = gaps.sinceTickMs();
     qApp->removeEventFilter(&watcher);
     out << "  save: progress window " << (watcher.shown ? "shown" : "not shown") << ", longest pause "
         << timings->pause << " ms while writing, " << timings->tail << " ms at the end\n";

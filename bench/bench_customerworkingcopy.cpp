@@ -8,6 +8,7 @@
 // comparison in memory), the one row updated in a transaction. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_customerworkingcopy [sqlite|postgresql|all] [CUSTOMERS] [ROUNDS]
 
+#include "barecustomers.h"
 #include "core/customer.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -101,29 +102,10 @@ Timings bare(QSqlDatabase db, int expected, int round, bool sqlSort)
     QSqlQuery query(db);
     query.setForwardOnly(true);
     // Prepared, as every statement of the program is.
-    query.prepare(QStringLiteral("SELECT id, number, name, street_name, post_code, town_name, country, contact, "
-                              "vat_number, reference_number, email_address, phone_number, payment_terms, properties, "
-                              "deleted FROM customer")
-               + (sqlSort ? QStringLiteral(" ORDER BY name") : QString()));
+    query.prepare(bareCustomerSelect() + (sqlSort ? QStringLiteral(" ORDER BY name") : QString()));
     query.exec();
     while (query.next()) {
-        auto customer = std::make_unique<Customer>();
-        customer->id = query.value(0).toInt();
-        customer->number = query.value(1).toInt();
-        customer->name = query.value(2).toString();
-        customer->streetName = query.value(3).toString();
-        customer->postCode = query.value(4).toString();
-        customer->townName = query.value(5).toString();
-        customer->country = query.value(6).toString();
-        customer->contact = query.value(7).toString();
-        customer->vatNumber = query.value(8).toString();
-        customer->referenceNumber = query.value(9).toString();
-        customer->emailAddress = query.value(10).toString();
-        customer->phoneNumber = query.value(11).toString();
-        customer->paymentTerms = query.value(12).toString();
-        customer->propertiesFromString(query.value(13).toString());
-        customer->deleted = query.value(14).toBool();
-        customers.push_back(std::move(customer));
+        customers.push_back(bareCustomer(query));
     }
     query.finish();
     if (int(customers.size()) != expected)

@@ -8,6 +8,7 @@
 //
 //     bench_exportdialog [INVOICES] [ROUNDS]
 
+#include "eventgap.h"
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/invoiceitem.h"
@@ -136,22 +137,14 @@ double runDialog(Registry *registry, const QString &folder, double *longestPause
     dialog.findChild<QLineEdit *>(QStringLiteral("pdfTemplateLineEdit"))->setText(QStringLiteral("lasku-$i.pdf"));
     dialog.show();
 
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    double longest = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    ticker.start();
+    EventGapMeter gaps;
+    gaps.start();
     QElapsedTimer timer;
     timer.start();
     dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    ticker.stop();
-    *longestPauseMs = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
+    gaps.stop();
+    *longestPauseMs = gaps.longestMs();
     if (dialog.result() != QDialog::Accepted) {
         out << "the dialog's run failed" << Qt::endl;
         return -1;

@@ -8,6 +8,7 @@
 // most 500 ms). Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_invoicelistpreview [invoices] [rounds]
 
+#include "eventgap.h"
 #include "core/invoicecriteria.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -86,24 +87,16 @@ double previewRun(Registry *registry, int *pages, double *longestPauseMs)
 {
     QElapsedTimer timer;
     timer.start();
-    QElapsedTimer sinceTick;
-    sinceTick.start();
-    double longest = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        longest = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-        sinceTick.restart();
-    });
-    ticker.start();
+    EventGapMeter gaps;
+    gaps.start();
     InvoiceListPrintPreviewDialog dialog(registry);
     dialog.setPrinterName(registry->appSettings()->value(QStringLiteral("printers/reports")).toString());
     InvoiceCriteria criteria;
     criteria.copy(dialog.invoiceListPrintModel()->criteria());
     ScriptHelper(registry).loadInvoiceListScript(dialog.scriptEngine());
     dialog.findInvoices();
-    *longestPauseMs = std::max(longest, sinceTick.nsecsElapsed() / 1e6);
-    ticker.stop();
+    *longestPauseMs = gaps.longestMs();
+    gaps.stop();
     dialog.show();
     QApplication::processEvents();
     // Paints the window with its first page, as the screen would show it.

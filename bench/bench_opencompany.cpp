@@ -11,6 +11,7 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_opencompany [sqlite|postgresql|all] [CUSTOMERS] [ROUNDS]
 // PostgreSQL is taken from the same variables as the tests.
 
+#include "barecustomers.h"
 #include "core/customer.h"
 #include "core/heapsettings.h"
 #include "db/database.h"
@@ -136,31 +137,12 @@ int runSide(const QString &side, const QString &settingsFileName)
     } else {
         QSqlQuery query(QSqlDatabase::database(registry.database()->connectionName()));
         query.setForwardOnly(true);
-        if (!query.exec(QStringLiteral(
-                "SELECT id, number, name, street_name, post_code, town_name, country, contact, vat_number, "
-                "reference_number, email_address, phone_number, payment_terms, properties, deleted FROM customer "
-                "ORDER BY number"))) {
+        if (!query.exec(bareCustomerSelect() + QStringLiteral(" ORDER BY number"))) {
             out << "bare query failed\n";
             return 2;
         }
         while (query.next()) {
-            auto customer = std::make_unique<Customer>();
-            customer->id = query.value(0).toInt();
-            customer->number = query.value(1).toInt();
-            customer->name = query.value(2).toString();
-            customer->streetName = query.value(3).toString();
-            customer->postCode = query.value(4).toString();
-            customer->townName = query.value(5).toString();
-            customer->country = query.value(6).toString();
-            customer->contact = query.value(7).toString();
-            customer->vatNumber = query.value(8).toString();
-            customer->referenceNumber = query.value(9).toString();
-            customer->emailAddress = query.value(10).toString();
-            customer->phoneNumber = query.value(11).toString();
-            customer->paymentTerms = query.value(12).toString();
-            customer->propertiesFromString(query.value(13).toString());
-            customer->deleted = query.value(14).toBool();
-            customers.push_back(std::move(customer));
+            customers.push_back(bareCustomer(query));
         }
         records = int(customers.size());
     }

@@ -70,6 +70,9 @@ private:
     static bool addRow(Query *query, int invoiceId, long long cents);
     static int storedBalance(Registry *registry, int invoiceId);
     static int storedPaymentCount(Registry *registry, int invoiceId);
+    // What another program does when it stores a payment of 100,00 for the
+    // invoice: the payment and the lowered balance, behind the window's back.
+    static bool storePaymentElsewhere(WindowFixture &fixture, int invoiceId, const QDate &date);
 
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
@@ -134,6 +137,17 @@ int TestMainWindowPayments::storedPaymentCount(Registry *registry, int invoiceId
     while (query->next())
         ++count;
     return count;
+}
+
+bool TestMainWindowPayments::storePaymentElsewhere(WindowFixture &fixture, int invoiceId, const QDate &date)
+{
+    return fixture.runStatement(
+               QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
+                              "'%2', NULL, 10000)")
+                   .arg(invoiceId)
+                   .arg(date.toString(Qt::ISODate)))
+           && fixture.runStatement(
+               QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoiceId));
 }
 
 void TestMainWindowPayments::newPaymentDefaults_data()
@@ -450,13 +464,7 @@ void TestMainWindowPayments::storedPaymentKept()
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
     } else {
-        QVERIFY(fixture.runStatement(
-            QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
-                           "'%2', NULL, 10000)")
-                .arg(invoiceId)
-                .arg(dueDate.toString(Qt::ISODate))));
-        QVERIFY(fixture.runStatement(
-            QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoiceId)));
+        QVERIFY(storePaymentElsewhere(fixture, invoiceId, dueDate));
     }
     QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
 
@@ -593,13 +601,7 @@ void TestMainWindowPayments::unsavedEditNotDropped()
 
     m_answerer->queueAnswer(reload ? QMessageBox::Yes : QMessageBox::No);
     m_answerer->queueHandler([&](QWidget *modal) {
-        QVERIFY(fixture.runStatement(
-            QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
-                           "'%2', NULL, 10000)")
-                .arg(invoiceId)
-                .arg(dueDate.toString(Qt::ISODate))));
-        QVERIFY(fixture.runStatement(
-            QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoiceId)));
+        QVERIFY(storePaymentElsewhere(fixture, invoiceId, dueDate));
         qobject_cast<QDialog *>(modal)->reject();
     });
     QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
