@@ -181,7 +181,7 @@ void InvoiceTableModel::loadInvoices(Query *query, bool descending)
     if (reset)
         beginResetModel();
     for (int i = 0; i < kept; ++i)
-        refill(m_invoices.at(first + (descending ? kept - 1 - i : i)), refilled[size_t(i)].get());
+        refilled[size_t(i)]->copy(m_invoices.at(first + (descending ? kept - 1 - i : i)));
     if (kept > 0 && !reset)
         emit dataChanged(index(first, 0), index(first + kept - 1, columnCountValue - 1));
     if (!added.empty()) {
@@ -218,20 +218,6 @@ void InvoiceTableModel::loadInvoices(Query *query, bool descending)
     }
     if (reset)
         endResetModel();
-}
-
-void InvoiceTableModel::refill(Invoice *target, const Invoice *source)
-{
-    target->id = source->id;
-    target->customerId = source->customerId;
-    target->type = source->type;
-    target->number = source->number;
-    target->date = source->date;
-    target->dueDate = source->dueDate;
-    target->deliveryDate = source->deliveryDate;
-    target->referenceNumber = source->referenceNumber;
-    target->totalAmount = source->totalAmount;
-    target->balance = source->balance;
 }
 
 void InvoiceTableModel::clear()

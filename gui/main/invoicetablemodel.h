@@ -13,8 +13,9 @@ class Query;
 class Registry;
 
 // The invoice list of the main window: one summary per row, coloured by its
-// state. Reloaded in place, never reset, so that the view keeps its
-// selection and scroll position across searches and saves.
+// state. Reloaded in place, so that the view keeps its selection and scroll
+// position across searches and saves; only a reload that keeps many rows
+// beside many that come or go is announced as a reset (see loadInvoices).
 class InvoiceTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,8 +52,6 @@ public:
 private:
     QVariant foreground(const Invoice *invoice) const;
     void emitRowChanged(int row);
-    // Copies the summary fields that Query::invoiceSummary fills.
-    static void refill(Invoice *target, const Invoice *source);
 
     Registry *m_registry;
     QList<Invoice *> m_invoices;
