@@ -52,18 +52,15 @@ bool PrinterCatalogue::isEmpty() const
 
 QString PrinterCatalogue::resolve(const QString &storedName) const
 {
-    if (!storedName.isEmpty()) {
-        const QStringList names = printerNames();
-        // "PDF" must not land on "PDF2" merely because that one is listed later.
-        if (names.contains(storedName))
-            return storedName;
-        QString chosen;
-        for (const QString &name : names) {
-            if (name.startsWith(storedName, Qt::CaseInsensitive))
-                chosen = name;
-        }
-        if (!chosen.isEmpty())
-            return chosen;
+    if (storedName.isEmpty())
+        return defaultPrinterName();
+    const QStringList names = printerNames();
+    // "PDF" must not land on "PDF2" merely because that one is listed later.
+    if (names.contains(storedName))
+        return storedName;
+    for (auto it = names.crbegin(); it != names.crend(); ++it) {
+        if (it->startsWith(storedName, Qt::CaseInsensitive))
+            return *it;
     }
     return defaultPrinterName();
 }
