@@ -38,6 +38,10 @@ const char searchArray[] = "databases";
 const char numberKey[] = "number";
 const char quickSearchKey[] = "quickSearch";
 const int customerQuickSearch = 4;
+// A stored state joins the fields of each record with unit separators and
+// the records with record separators: no field can hold either.
+const QChar fieldSeparator(0x1f);
+const QChar recordSeparator(0x1e);
 
 // Reads an integer key; a missing value or one that is not a number gives
 // the fallback.
@@ -354,8 +358,7 @@ QString MainModel::invoiceRecordState(const Invoice &invoice)
                              QString::number(invoice.totalAmount),
                              QString::number(invoice.balance),
                              invoice.propertiesToString()};
-    // Unit separators: no field of a record can hold one.
-    return fields.join(QChar(0x1f));
+    return fields.join(fieldSeparator);
 }
 
 bool MainModel::storedInvoiceState(QString *state)
@@ -385,7 +388,7 @@ bool MainModel::storedInvoiceState(QString *state)
                              QString::number(item.quantity), item.unitCode, QString::number(item.amount),
                              QString::number(item.vatRate), QString::number(int(item.vatExcluded)),
                              QString::number(item.discount), item.text, QString::number(item.rowNumber)}
-                     .join(QChar(0x1f));
+                     .join(fieldSeparator);
     }
     if (!query->fetchPayments(id)) {
         m_lastError = query->lastError();
@@ -396,10 +399,15 @@ bool MainModel::storedInvoiceState(QString *state)
         query->payment(&payment);
         parts << QStringList{QString::number(payment.id), payment.date.toString(Qt::ISODate),
                              QString::number(payment.bankAccountId), QString::number(payment.amount)}
-                     .join(QChar(0x1f));
+                     .join(fieldSeparator);
     }
-    *state = parts.join(QChar(0x1e));
+    *state = parts.join(recordSeparator);
     return true;
+}
+
+bool MainModel::isRecordChangedFrom(const QString &storedState) const
+{
+    return invoiceRecordState(*m_invoice) != storedState.section(recordSeparator, 0, 0);
 }
 
 int MainModel::createInvoice()

@@ -65,8 +65,9 @@ public:
     // changes; empty when the invoice is not stored (any more). False with
     // lastError() when the database cannot tell.
     bool storedInvoiceState(QString *state);
-    // The record part of such a state for an invoice as it is in memory.
-    static QString invoiceRecordState(const Invoice &invoice);
+    // Whether the edited invoice's record in memory (buyer, reference
+    // number, notice texts...) differs from the record of such a state.
+    bool isRecordChangedFrom(const QString &storedState) const;
 
     // A new invoice in the editor; the highest stored number, or a negative
     // value on failure.
@@ -111,6 +112,8 @@ private:
     bool fail(const QString &error);
     // Loads the invoice of that id into the editor; row is its list row.
     bool loadInvoice(int id, int row);
+    // The record part of a stored state for an invoice as it is in memory.
+    static QString invoiceRecordState(const Invoice &invoice);
 
     Registry *m_registry;
     InvoiceTableModel *m_invoiceTableModel;

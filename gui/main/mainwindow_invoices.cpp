@@ -221,7 +221,7 @@ bool MainWindow::hasUnsavedEdits(const QString &storedState) const
                              || ui->interestPercentSpinBox->value() != loaded.interestPercent
                              || ui->dueDateEdit->date() != loaded.dueDate;
     // The buyer, reference number and notice texts live in the record only.
-    return formChanged || MainModel::invoiceRecordState(*invoice) != storedState.section(QChar(0x1e), 0, 0);
+    return formChanged || m_mainModel->isRecordChangedFrom(storedState);
 }
 
 void MainWindow::followStoredInvoice(const QString &before)
