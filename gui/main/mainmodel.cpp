@@ -468,14 +468,15 @@ bool MainModel::saveInvoice()
             return false;
         }
     }
-    // The balance is worked out again from the payments stored at this
-    // moment: one that another window or program stored since this invoice
-    // was read is not in the payment table, and must not be undone.
+    // The balance of an invoice stored before is worked out again from the
+    // payments stored at this moment: one that another window or program
+    // stored since this invoice was read is not in the payment table, and
+    // must not be undone. A new invoice has no payments but these.
     int storedBalance = m_invoice->balance;
     const bool saved = query->saveInvoice(m_invoice.get())
                        && m_invoiceItemTableModel->saveInvoiceItems(query.get(), m_invoice->id)
                        && m_paymentTableModel->savePayments(query.get(), m_invoice->id)
-                       && query->storeInvoiceBalance(m_invoice->id, &storedBalance);
+                       && (idBeforeSave < 0 || query->storeInvoiceBalance(m_invoice->id, &storedBalance));
     if (!saved || !database->commit()) {
         fail(saved ? database->lastError() : query->lastError());
         m_invoice->id = idBeforeSave;
