@@ -14,8 +14,7 @@
 
 namespace {
 
-// A CSV file is read as UTF-8 or as Windows-1252, or refused: a U+FFFD in
-// a record must come from the file itself.
+// The texts of a record, run together.
 QString fieldsOf(const Customer &customer)
 {
     QString text = customer.name + customer.streetName + customer.postCode + customer.townName + customer.country
@@ -26,9 +25,17 @@ QString fieldsOf(const Customer &customer)
     return text;
 }
 
-bool replacementAllowed(bool xml, const QByteArray &input)
+QString fieldsOf(const Product &product)
 {
-    return xml || input.contains("\xef\xbf\xbd");
+    return product.number + product.name + product.unitCode + product.category;
+}
+
+// A CSV file is read as UTF-8 or as Windows-1252, or refused: a U+FFFD in
+// a record must come from the file itself.
+template <typename Record>
+bool replacementExplained(const Record &record, bool xml, const QByteArray &input)
+{
+    return xml || input.contains("\xef\xbf\xbd") || !fieldsOf(record).contains(QChar(QChar::ReplacementCharacter));
 }
 
 void readCustomers(CustomerImportReader &reader, bool xml, const QByteArray &input)
@@ -48,8 +55,7 @@ void readCustomers(CustomerImportReader &reader, bool xml, const QByteArray &inp
                     "post code over 10 characters", customer.postCode);
         Fuzz::check(!customer.name.isNull() && !customer.vatNumber.isNull() && !customer.postCode.isNull(),
                     "null text in a customer", customer.name);
-        Fuzz::check(replacementAllowed(xml, input) || !fieldsOf(customer).contains(QChar(QChar::ReplacementCharacter)),
-                    "U+FFFD in a customer", customer.name);
+        Fuzz::check(replacementExplained(customer, xml, input), "U+FFFD in a customer", customer.name);
         record.applyTo(&target);
         Fuzz::check(target.id == 1 && target.number == customer.number, "customer merged wrongly",
                     QString::number(target.number));
@@ -76,10 +82,7 @@ void readProducts(ProductImportReader &reader, bool xml, const QByteArray &input
         Fuzz::check(!product.number.isNull() && !product.name.isNull() && !product.unitCode.isNull()
                         && !product.category.isNull(),
                     "null text in a product", product.number);
-        Fuzz::check(replacementAllowed(xml, input)
-                        || !(product.number + product.name + product.unitCode + product.category)
-                                .contains(QChar(QChar::ReplacementCharacter)),
-                    "U+FFFD in a product", product.name);
+        Fuzz::check(replacementExplained(product, xml, input), "U+FFFD in a product", product.name);
         record.applyTo(&target);
         Fuzz::check(target.id == 2 && target.number == product.number, "product merged wrongly", target.number);
     }

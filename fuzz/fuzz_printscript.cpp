@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!engine.print(&writer))
         Fuzz::check(!engine.lastError().isEmpty(), "a failed run says why");
     engine.supportedOrientations();
-    Fuzz::check(engine.memoryUsed() <= engine.memoryLimit() || engine.memoryLimit() == 0, "heap over its ceiling",
+    Fuzz::check(engine.memoryUsed() <= engine.memoryLimit(), "heap over its ceiling",
                 QString::number(engine.memoryUsed()));
     return 0;
 }

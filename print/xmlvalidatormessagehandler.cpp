@@ -79,20 +79,24 @@ const FieldGuide fieldGuides[] = {
 };
 
 // The guide of the first identifier element that the finding names, or an
-// empty text.
+// empty text. The names are whole words: at the leftmost match, only the
+// element named there can match.
 QString fieldGuide(const QString &finding)
 {
-    int first = -1;
-    QString guide;
-    for (const FieldGuide &candidate : fieldGuides) {
-        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(QLatin1String(candidate.element)));
-        const QRegularExpressionMatch match = word.match(finding);
-        if (match.hasMatch() && (first < 0 || match.capturedStart() < first)) {
-            first = match.capturedStart();
-            guide = QCoreApplication::translate("XmlValidatorMessageHandler", candidate.text);
-        }
+    static const QRegularExpression elementNames = [] {
+        QStringList names;
+        for (const FieldGuide &guide : fieldGuides)
+            names << QLatin1String(guide.element);
+        return QRegularExpression(QStringLiteral("\\b(%1)\\b").arg(names.join(QLatin1Char('|'))));
+    }();
+    const QRegularExpressionMatch match = elementNames.match(finding);
+    if (!match.hasMatch())
+        return QString();
+    for (const FieldGuide &guide : fieldGuides) {
+        if (match.capturedRef(1) == QLatin1String(guide.element))
+            return QCoreApplication::translate("XmlValidatorMessageHandler", guide.text);
     }
-    return guide;
+    return QString();
 }
 
 } // namespace

@@ -3,16 +3,17 @@
 # build configuration the program needs, into DEST:
 #   tools/duktape-source.sh DEST
 # DEST then holds duktape.c, duktape.h and duk_config.h, and the library's
-# licence. CMake runs this once per cache folder (see the top CMakeLists.txt);
+# licence. CMake runs this once per cache folder (see cmake/Duktape.cmake);
 # nothing of it is kept in the repository.
 #
 # The configuration is Duktape's prepared default (the one Debian builds its
 # library from) with two options on: the bytecode executor's interrupt
 # counter and, on it, the execution-time check that calls
 # norvela_duktape_exec_timeout(heap user data), so that the program can stop
-# a script that runs too long; the executor checks more often (below). Duktape's own configure tool is Python 2,
-# which Debian 12 no longer has; these two options are plain switches of
-# duk_config.h, so they are set there directly.
+# a script that runs too long; the executor checks more often (below).
+# Duktape's own configure tool is Python 2, which Debian 12 no longer has;
+# these two options are plain switches of duk_config.h, so they are set
+# there directly.
 #
 # The source comes from the machine's own Debian archive (the deb-src twin of
 # every deb entry of its apt sources), through a private source list and
@@ -68,7 +69,8 @@ mkdir "$out"
 cp "$src/src/duktape.h" "$src/LICENSE.txt" "$out/"
 # The executor looks at the time every 256 Ki bytecode instructions; a loop
 # around a slow built-in (a join of a long array) would then run on for
-# minutes past its time. Every 1 Ki instructions costs about 1 % of a loop that does nothing else.
+# minutes past its time. Every 1 Ki instructions costs about 1 % of a loop
+# that does nothing else.
 sed 's/^#define DUK_HTHREAD_INTCTR_DEFAULT (256L \* 1024L)$/#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)/' \
     "$src/src/duktape.c" >"$out/duktape.c"
 grep -q '^#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)$' "$out/duktape.c" || {

@@ -20,16 +20,37 @@ export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_retur
 export LSAN_OPTIONS=suppressions=$NORVELA_ROOT/fuzz/lsan.supp:print_suppressions=0
 corpus_root="$NORVELA_ROOT/fuzz/corpus"
 
+# The seed folders of a target: its committed corpus and, for the print
+# script target, the scripts the program compiles in, as they are.
+seed_folders() {
+    echo "$corpus_root/$1"
+    if [ "$1" = printscript ]; then
+        echo "$NORVELA_ROOT/resources/scripts"
+    fi
+}
+
+# The longest input of a short run: the compiled-in print scripts run whole.
+max_len() {
+    if [ "$1" = printscript ]; then
+        echo 32768
+    else
+        echo 4096
+    fi
+}
+
 run_target() {
     local name=$1
     shift
     local work
     work=$(mktemp -d /tmp/norvela-fuzz.XXXXXX)
     mkdir "$work/corpus"
+    local seeds
+    mapfile -t seeds < <(seed_folders "$name")
     local status=0
-    # New inputs go into the scratch corpus: the seed corpus stays as committed.
+    # New inputs go into the scratch corpus, the first folder: the seed
+    # folders stay as they are.
     (cd "$work" && "$FUZZ_BUILD/fuzz/fuzz_$name" -rss_limit_mb=2048 -timeout=20 "$@" \
-        "$work/corpus" "$corpus_root/$name") >"$work/log" 2>&1 || status=$?
+        "$work/corpus" "${seeds[@]}") >"$work/log" 2>&1 || status=$?
     if [ $status -ne 0 ]; then
         tail -n 40 "$work/log" >&2
         echo "fuzz_$name failed; its log and inputs are in $work" >&2
@@ -50,6 +71,6 @@ status=0
 for source in "$NORVELA_ROOT"/fuzz/fuzz_*.cpp; do
     name=$(basename "$source" .cpp)
     name=${name#fuzz_}
-    run_target "$name" -seed=1 -runs="$RUNS" -max_len=4096 || status=1
+    run_target "$name" -seed=1 -runs="$RUNS" -max_len="$(max_len "$name")" || status=1
 done
 exit $status

@@ -618,18 +618,18 @@ void ECMAScriptEngine::errorFromFailedCall()
 {
     const QString errorText = errorTextFromStack();
     QString reason;
-    if (m_budget->timedOut && !m_budget->memoryExhausted) {
-        const int limit = m_budget->timeLimit;
-        const QString duration = limit % 1000 == 0 ? tr("%1 sekuntia").arg(limit / 1000)
-                                                   : tr("%1 millisekuntia").arg(limit);
-        reason = tr("Skriptin suoritus keskeytettiin, koska se kesti yli %1. "
-                    "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.").arg(duration);
-    } else if (m_budget->memoryExhausted) {
+    if (m_budget->memoryExhausted) {
         const std::size_t limit = m_budget->memoryLimit;
         const QString amount = limit % (1024 * 1024) == 0 ? tr("%1 Mt").arg(limit / (1024 * 1024))
                                                           : tr("%1 kt").arg((limit + 1023) / 1024);
         reason = tr("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli %1. "
                     "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.").arg(amount);
+    } else if (m_budget->timedOut) {
+        const int limit = m_budget->timeLimit;
+        const QString duration = limit % 1000 == 0 ? tr("%1 sekuntia").arg(limit / 1000)
+                                                   : tr("%1 millisekuntia").arg(limit);
+        reason = tr("Skriptin suoritus keskeytettiin, koska se kesti yli %1. "
+                    "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.").arg(duration);
     }
     setError(reason.isEmpty() ? errorText : reason + QLatin1Char('\n') + errorText);
 }
