@@ -332,18 +332,7 @@ bool EditableCustomerTableModel::saveCustomers(Query *query, SaveProgress *progr
 
 bool EditableCustomerTableModel::isModified() const
 {
-    if (!m_editedIds.isEmpty())
-        return true;
-    // The list of removed customers starts with those deleted before.
-    for (const auto *record : m_removedCustomers) {
-        if (!record->deleted)
-            return true;
-    }
-    for (const auto *record : m_customers) {
-        if (record->id < 0)
-            return true;
-    }
-    return false;
+    return pendingSaveCount() > 0;
 }
 
 void EditableCustomerTableModel::committed()

@@ -66,10 +66,10 @@ public:
     bool saveCustomers(Query *query, SaveProgress *progress = nullptr);
     // How many records the next save writes.
     int pendingSaveCount() const;
-    // The transaction of the last save was committed.
     // True once a row has been added, removed or edited (also with the
     // text it had) since the copy was taken or last saved.
     bool isModified() const;
+    // The transaction of the last save was committed.
     void committed();
     // The transaction of the last save was rolled back: the working copy
     // returns to what it was before that save. Also done by the next save,

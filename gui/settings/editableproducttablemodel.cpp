@@ -299,13 +299,7 @@ bool EditableProductTableModel::saveProducts(Query *query, SaveProgress *progres
 
 bool EditableProductTableModel::isModified() const
 {
-    if (!m_removedIds.isEmpty() || !m_editedIds.isEmpty())
-        return true;
-    for (const auto *record : m_products) {
-        if (record->id < 0)
-            return true;
-    }
-    return false;
+    return pendingSaveCount() > 0;
 }
 
 void EditableProductTableModel::committed()

@@ -1,10 +1,10 @@
-#include "gui/main/databaseerrorbox.h"
 #include "gui/settings/settingsdialog.h"
 
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "gui/main/databaseerrorbox.h"
 #include "gui/main/naturalsortfilterproxymodel.h"
 #include "gui/main/visibilityitemdelegate.h"
 #include "gui/settings/editablebankaccounttablemodel.h"
@@ -513,14 +513,20 @@ bool SettingsDialog::saveChanges()
     // The settings file is written before the commit: a file that cannot be
     // written stops the save while the database can still be rolled back,
     // instead of losing the choices silently at the next start.
-    QString fileError;
-    const QVariantMap oldFileSettings = fileSettingsSnapshot();
-    if (m_savedFileSettings && !writeFileSettings(&fileError)) {
-        restoreFileSettings(oldFileSettings);
-        return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileError);
+    // Opened from a picker, the dialog leaves the file alone.
+    const bool writesFile = bool(m_savedFileSettings);
+    QVariantMap oldFileSettings;
+    if (writesFile) {
+        oldFileSettings = fileSettingsSnapshot();
+        QString fileError;
+        if (!writeFileSettings(&fileError)) {
+            restoreFileSettings(oldFileSettings);
+            return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileError);
+        }
     }
     if (!database->commit()) {
-        restoreFileSettings(oldFileSettings);
+        if (writesFile)
+            restoreFileSettings(oldFileSettings);
         return fail(tr("Tietojen tallentaminen epäonnistui. %1"), database->lastError());
     }
 

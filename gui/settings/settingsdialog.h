@@ -129,8 +129,7 @@ private slots:
     void exportProducts();
 
 private:
-    // What OK writes into the settings file once the transaction has been
-    // committed.
+    // What OK writes into the settings file, just before the commit.
     struct FileSettings
     {
         QString invoicePrinter;
@@ -154,8 +153,7 @@ private:
     // (kept for after the commit) and into the database; the result of the
     // database write.
     bool saveSettings(Query *query);
-    // After the commit: the saved record becomes the registry's, and the
-    // printer and e-mail choices go into the settings file.
+    // After the commit: the saved record becomes the registry's.
     void applySavedSettings();
     // The printer and e-mail choices of the save into the settings file,
     // which is then written to disk; false with the reason when it cannot

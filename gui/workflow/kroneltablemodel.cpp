@@ -1,11 +1,12 @@
 #include "kroneltablemodel.h"
 
+#include "core/amountlimits.h"
 #include "core/customer.h"
 #include "core/invoice.h"
-#include "core/amountlimits.h"
 #include "core/invoiceitem.h"
 #include "core/product.h"
 #include "core/settings.h"
+#include "core/widearithmetic.h"
 #include "db/customerdefaults.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -16,7 +17,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <limits>
 #include <map>
 #include <tuple>
 
@@ -528,13 +528,7 @@ std::unique_ptr<InvoiceItem> KronelTableModel::makeItem(int productId, long long
     item->quantity = toHours(minutes);
     item->text = nonNull(text);
     // Saturating: a sum past 64 bits stays far beyond the invoice limit.
-    const long long rowTotal = item->exactTotalAmountVatIncluded();
-    if (rowTotal > 0 && m_itemTotal > std::numeric_limits<long long>::max() - rowTotal)
-        m_itemTotal = std::numeric_limits<long long>::max();
-    else if (rowTotal < 0 && m_itemTotal < std::numeric_limits<long long>::min() - rowTotal)
-        m_itemTotal = std::numeric_limits<long long>::min();
-    else
-        m_itemTotal += rowTotal;
+    m_itemTotal = WideArithmetic::toLongLong(WideArithmetic::Wide(m_itemTotal) + item->exactTotalAmountVatIncluded());
     return item;
 }
 

@@ -523,6 +523,8 @@ void PrintPreviewDialog::saveReport()
 
 void PrintPreviewDialog::savePdf(const QString &fileName)
 {
+    if (m_drawing)
+        return;
     // Written beside the target and put in its place only when the script
     // drew the whole report: a failed run leaves an earlier file as it was.
     QSaveFile file(fileName);
@@ -530,8 +532,6 @@ void PrintPreviewDialog::savePdf(const QString &fileName)
         showError(tr("Tulosteen tallentaminen epäonnistui. %1").arg(file.errorString()));
         return;
     }
-    if (m_drawing)
-        return;
     bool printed;
     bool stopped = false;
     {
