@@ -12,6 +12,7 @@
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "tests/gui/support/testcompany.h"
+#include "bench/invoicelistwindow.h"
 #include "bench/largecompany.h"
 
 #include <QApplication>
@@ -102,14 +103,8 @@ int main(int argc, char *argv[])
 
         // Opening as the window does: the model behind its proxy in a shown,
         // sorted table view; the list is fetched and painted.
-        MainModel model(&registry);
-        QTableView view;
-        view.setModel(model.invoiceProxyModel());
-        view.setSortingEnabled(true);
-        view.sortByColumn(0, Qt::AscendingOrder);
-        view.resize(400, 600);
-        view.show();
-        QApplication::processEvents();
+        InvoiceListWindow window(&registry);
+        MainModel &model = window.model;
         if (model.openDatabase(0, false) != 0) {
             out << "opening failed: " << model.lastError() << '\n';
             return 1;
@@ -120,7 +115,7 @@ int main(int argc, char *argv[])
         query->fetchInvoiceSummaries(model.lastCriteria());
         model.invoiceTableModel()->loadInvoices(query.get(), false);
         query.reset();
-        view.scrollToBottom();
+        window.view.scrollToBottom();
         QApplication::processEvents();
         list.push_back(timer.nsecsElapsed() / 1e6);
         if (model.invoiceCount() != count)

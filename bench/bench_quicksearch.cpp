@@ -11,6 +11,7 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "tests/gui/support/testcompany.h"
+#include "bench/invoicelistwindow.h"
 #include "bench/largecompany.h"
 
 #include <QApplication>
@@ -32,29 +33,13 @@ constexpr int openQuickSearch = 2;
 constexpr int allQuickSearch = 5;
 constexpr double targetRatio = 1.5;
 
-struct Window
-{
-    explicit Window(Registry *registry)
-        : model(registry)
-    {
-        view.setModel(model.invoiceProxyModel());
-        view.setSortingEnabled(true);
-        view.sortByColumn(0, Qt::AscendingOrder);
-        view.resize(400, 600);
-        view.show();
-        QApplication::processEvents();
-    }
-    MainModel model;
-    QTableView view;
-};
-
 // Runs load on a freshly opened window, after prepare; the time of load, the
 // proxy's re-sort and the painting that follows, as the window's quick search
 // has them.
 double timeLoad(Registry *registry, const std::function<void(MainModel &)> &prepare,
                 const std::function<bool(MainModel &)> &load, int *rows)
 {
-    Window window(registry);
+    InvoiceListWindow window(registry);
     if (window.model.openDatabase(0, false) != 0) {
         out << "opening failed: " << window.model.lastError() << '\n';
         return -1;

@@ -367,10 +367,7 @@ void tst_DatabasePasswordStore::postgreSQLLoginThroughALink()
         settings.setValue(QStringLiteral("number"), 1);
         settings.setValue(QStringLiteral("name"), QStringLiteral("Linkki Oy"));
         settings.setValue(QStringLiteral("type"), QStringLiteral("postgresql"));
-        settings.setValue(QStringLiteral("host"), server.host);
-        settings.setValue(QStringLiteral("port"), server.port);
-        settings.setValue(QStringLiteral("databaseName"), databaseName);
-        settings.setValue(QStringLiteral("username"), server.userName);
+        TestEnvironment::writeServerKeys(&settings, databaseName, false);
         settings.endArray();
         settings.endGroup();
         QVERIFY(setEntryPassword(&settings, 0, server.password));

@@ -393,7 +393,6 @@ void tst_Registry::plainPasswordMovesToProtectedFile()
 void tst_Registry::protectedPasswordOpensPostgreSQL()
 {
     REQUIRE_POSTGRESQL();
-    const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
     const QString databaseName = TestEnvironment::uniqueDatabaseName(QStringLiteral("norvela_registry"));
     QString error;
     QVERIFY2(TestEnvironment::createPostgreSQLDatabase(databaseName, &error), qPrintable(error));
@@ -409,11 +408,7 @@ void tst_Registry::protectedPasswordOpensPostgreSQL()
         settings.setValue(QStringLiteral("number"), 4);
         settings.setValue(QStringLiteral("name"), QStringLiteral("Salasana Oy"));
         settings.setValue(QStringLiteral("type"), QStringLiteral("postgresql"));
-        settings.setValue(QStringLiteral("host"), server.host);
-        settings.setValue(QStringLiteral("port"), server.port);
-        settings.setValue(QStringLiteral("databaseName"), databaseName);
-        settings.setValue(QStringLiteral("username"), server.userName);
-        settings.setValue(QStringLiteral("password"), server.password);
+        TestEnvironment::writeServerKeys(&settings, databaseName, true);
         settings.endArray();
         settings.endGroup();
     }

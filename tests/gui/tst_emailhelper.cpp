@@ -12,6 +12,7 @@
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/recordingprogram.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/support/testenvironment.h"
 #include "util/scriptloader.h"
 
 #include <QCoreApplication>
@@ -596,11 +597,12 @@ void TestEmailHelper::evolutionAttachmentPath_data()
 void TestEmailHelper::evolutionAttachmentPath()
 {
     QFETCH(QString, cacheFolder);
-    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
     const QString cache = m_dir.filePath(cacheFolder);
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
-    const bool sent = send(QStringLiteral("Evolution"), m_program);
-    qputenv("XDG_CACHE_HOME", oldCache);
+    bool sent = false;
+    {
+        const TestEnvironment::ScopedEnvironmentVariable cacheHome("XDG_CACHE_HOME", QFile::encodeName(cache));
+        sent = send(QStringLiteral("Evolution"), m_program);
+    }
     QVERIFY(sent);
 
     const QString pdf = cache + QStringLiteral("/norvela/email/lasku-17.pdf");

@@ -72,6 +72,10 @@ private:
     // The dialog set to export every invoice into the folder.
     static void prepare(ExportDialog *dialog, bool pdf, bool finvoice, const QString &folder);
     static void clickOk(ExportDialog *dialog);
+    // Clicks OK and closes each script error dialog the export shows on the
+    // way (a progress dialog closes by itself); returns the error dialogs'
+    // texts in the order shown.
+    QStringList clickOkCollectingErrors(ExportDialog *dialog);
     QStringList openedFolders() const;
     static QMap<QString, QString> pdfInfo(const QString &path);
     static void addBackendColumn();
@@ -219,6 +223,32 @@ void TestExportDialog::prepare(ExportDialog *dialog, bool pdf, bool finvoice, co
 void TestExportDialog::clickOk(ExportDialog *dialog)
 {
     dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
+}
+
+QStringList TestExportDialog::clickOkCollectingErrors(ExportDialog *dialog)
+{
+    // A copy of the collector stays queued when no error dialog comes, so it
+    // keeps the texts by shared value rather than pointing into this call.
+    struct ErrorCollector {
+        ModalAnswerer *answerer;
+        std::shared_ptr<QStringList> shown;
+        void operator()(QWidget *modal) const
+        {
+            // A slow run shows its progress first; it closes by itself.
+            if (qobject_cast<QProgressDialog *>(modal)) {
+                answerer->queueHandler(*this);
+                return;
+            }
+            auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
+            QVERIFY(errors);
+            *shown << errors->findChild<QTextEdit *>()->toPlainText();
+            errors->reject();
+        }
+    };
+    const ErrorCollector collector{m_answerer.get(), std::make_shared<QStringList>()};
+    m_answerer->queueHandler(collector);
+    clickOk(dialog);
+    return *collector.shown;
 }
 
 QStringList TestExportDialog::openedFolders() const
@@ -418,20 +448,7 @@ void TestExportDialog::validationFindingsAfterAccept()
     dialog.findChild<QPushButton *>(QStringLiteral("editFinvoicePushButton"))->click();
     QVERIFY(fixture.registry->printScriptIndexByType(QStringLiteral("finvoice")) >= 0);
 
-    QStringList shown;
-    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
-        // A slow run shows its progress first; it closes by itself.
-        if (qobject_cast<QProgressDialog *>(modal)) {
-            m_answerer->queueHandler(showErrors);
-            return;
-        }
-        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
-        QVERIFY(errors);
-        shown << errors->findChild<QTextEdit *>()->toPlainText();
-        errors->reject();
-    };
-    m_answerer->queueHandler(showErrors);
-    clickOk(&dialog);
+    const QStringList shown = clickOkCollectingErrors(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(shown.size(), 1);
     // One finding for each file, in the order written.
@@ -490,20 +507,10 @@ void TestExportDialog::findingsOfIncompleteCompany()
     QCOMPARE(version->currentText(), QStringLiteral("Finvoice 3.0"));
     QVERIFY(dialog.findChild<QCheckBox *>(QStringLiteral("validateCheckBox"))->isChecked());
 
-    QString shown;
-    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
-        if (qobject_cast<QProgressDialog *>(modal)) {
-            m_answerer->queueHandler(showErrors);
-            return;
-        }
-        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
-        QVERIFY(errors);
-        shown = errors->findChild<QTextEdit *>()->toPlainText();
-        errors->reject();
-    };
-    m_answerer->queueHandler(showErrors);
-    clickOk(&dialog);
+    const QStringList errors = clickOkCollectingErrors(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(errors.size(), 1);
+    const QString &shown = errors.first();
     // The validator stops at the first finding of a document.
     const QString prefix = folder.filePath(QStringLiteral("lasku-1-alfa-oy.xml")) + QStringLiteral(", rivi ");
     QVERIFY2(shown.startsWith(prefix), qPrintable(shown));

@@ -12,6 +12,7 @@
 #include "print/paymentprintmodel.h"
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -172,12 +173,7 @@ QList<Payment> tst_IRPDialog::payments(int invoiceId)
 
 int tst_IRPDialog::balance(int invoiceId)
 {
-    const std::unique_ptr<Query> query(m_registry->database()->query());
-    Invoice invoice;
-    if (!query->fetchInvoiceDetails(invoiceId) || !query->nextInvoice())
-        return INT_MIN;
-    query->invoiceDetails(&invoice);
-    return invoice.balance;
+    return StoredInvoices::balance(m_registry.get(), invoiceId);
 }
 
 QPushButton *tst_IRPDialog::saveButton(IRPDialog *dialog)

@@ -15,6 +15,7 @@
 #include "gui/main/paymenttablemodel.h"
 #include "gui/settings/attributetablemodel.h"
 #include "print/invoiceprintmodel.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -71,7 +72,6 @@ private:
     // Stored rows of all invoices as (invoice id, row number, quantity).
     static QList<QList<long long>> storedRows(Registry *registry);
     static int storedInvoiceCount(Registry *registry);
-    static int storedPaymentCount(Registry *registry, int invoiceId);
 };
 
 void TestMainModelInvoice::initTestCase()
@@ -160,17 +160,6 @@ int TestMainModelInvoice::storedInvoiceCount(Registry *registry)
     return count;
 }
 
-int TestMainModelInvoice::storedPaymentCount(Registry *registry, int invoiceId)
-{
-    const std::unique_ptr<Query> query(registry->database()->query());
-    if (!query->fetchPayments(invoiceId))
-        return -1;
-    int count = 0;
-    while (query->next())
-        ++count;
-    return count;
-}
-
 void TestMainModelInvoice::saveNewThenStored_data()
 {
     addBackends();
@@ -207,7 +196,7 @@ void TestMainModelInvoice::saveNewThenStored()
     QVERIFY(!items->isChanged());
     QCOMPARE(storedRows(registry),
              (QList<QList<long long>>{{id, 0, 10000}, {id, 1, 20000}}));
-    QCOMPARE(storedPaymentCount(registry, id), 1);
+    QCOMPARE(StoredInvoices::paymentCount(registry, id), 1);
     QCOMPARE(model->isValidNumber(1), 0);
     QCOMPARE(model->isValidNumber(2), 1);
 
@@ -267,7 +256,7 @@ void TestMainModelInvoice::rolledBackSaveInsertsAgain()
     const int id = model->invoice()->id;
     QCOMPARE(storedInvoiceCount(registry), 1);
     QCOMPARE(storedRows(registry), (QList<QList<long long>>{{id, 0, 10000}, {id, 1, 20000}}));
-    QCOMPARE(storedPaymentCount(registry, id), 1);
+    QCOMPARE(StoredInvoices::paymentCount(registry, id), 1);
 
     // The same on a stored invoice: a new row, a stored row removed, and a
     // failing payment.
@@ -285,7 +274,7 @@ void TestMainModelInvoice::rolledBackSaveInsertsAgain()
     payments->payment(1)->date = QDate::currentDate();
     QVERIFY2(model->saveInvoice(), qPrintable(model->lastError()));
     QCOMPARE(storedRows(registry), (QList<QList<long long>>{{id, 0, 20000}, {id, 1, 30000}}));
-    QCOMPARE(storedPaymentCount(registry, id), 2);
+    QCOMPARE(StoredInvoices::paymentCount(registry, id), 2);
     QCOMPARE(storedInvoiceCount(registry), 1);
 }
 
@@ -366,7 +355,7 @@ void TestMainModelInvoice::removeInvoice()
     QCOMPARE(model->invoiceCount(), 0);
     QCOMPARE(storedInvoiceCount(registry), 0);
     QVERIFY(storedRows(registry).isEmpty());
-    QCOMPARE(storedPaymentCount(registry, id), 0);
+    QCOMPARE(StoredInvoices::paymentCount(registry, id), 0);
 }
 
 void TestMainModelInvoice::referenceNumberAndSettings_data()

@@ -14,6 +14,7 @@
 #include "gui/settings/customerdialog.h"
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
 #include "tests/support/testenvironment.h"
@@ -29,7 +30,7 @@
 #include <QTableView>
 #include <QtTest>
 
-#include <climits>
+#include <functional>
 #include <memory>
 
 using namespace BankRecords;
@@ -68,8 +69,11 @@ private:
     // A row of one piece at the price given (VAT included, 0 %), behind a
     // total that a save computes again.
     static bool addRow(Query *query, int invoiceId, long long cents);
-    static int storedBalance(Registry *registry, int invoiceId);
-    static int storedPaymentCount(Registry *registry, int invoiceId);
+    // Asiakas Oy's invoice 1 of 100,00 with one such row, due on dueDate,
+    // seeded (with whatever seedMore adds to it) and opened in the window.
+    // The invoice id, -1 when any of it failed.
+    static int openOverdueInvoice(WindowFixture &fixture, const QString &backend, const QDate &dueDate,
+                                  const std::function<bool(Query *, int invoiceId)> &seedMore = nullptr);
     // What another program does when it stores a payment of 100,00 for the
     // invoice: the payment and the lowered balance, behind the window's back.
     static bool storePaymentElsewhere(WindowFixture &fixture, int invoiceId, const QDate &date);
@@ -118,25 +122,16 @@ bool TestMainWindowPayments::addRow(Query *query, int invoiceId, long long cents
     return query->saveInvoiceItem(&item);
 }
 
-int TestMainWindowPayments::storedBalance(Registry *registry, int invoiceId)
+int TestMainWindowPayments::openOverdueInvoice(WindowFixture &fixture, const QString &backend, const QDate &dueDate,
+                                               const std::function<bool(Query *, int invoiceId)> &seedMore)
 {
-    const std::unique_ptr<Query> query(registry->database()->query());
-    Invoice invoice;
-    if (!query->fetchInvoiceDetails(invoiceId) || !query->next())
-        return INT_MIN;
-    query->invoiceDetails(&invoice);
-    return invoice.balance;
-}
-
-int TestMainWindowPayments::storedPaymentCount(Registry *registry, int invoiceId)
-{
-    const std::unique_ptr<Query> query(registry->database()->query());
-    if (!query->fetchPayments(invoiceId))
-        return -1;
-    int count = 0;
-    while (query->next())
-        ++count;
-    return count;
+    int invoiceId = -1;
+    const bool opened = fixture.open(backend, [&](Query *query) {
+        const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
+        invoiceId = TestCompany::addInvoice(query, 1, customerId, dueDate.addDays(-14), dueDate, 10000, 10000);
+        return invoiceId >= 0 && addRow(query, invoiceId, 10000) && (!seedMore || seedMore(query, invoiceId));
+    });
+    return opened ? invoiceId : -1;
 }
 
 bool TestMainWindowPayments::storePaymentElsewhere(WindowFixture &fixture, int invoiceId, const QDate &date)
@@ -209,14 +204,7 @@ void TestMainWindowPayments::newPaymentDefaults()
     // payment opens the balance again.
     QTest::keyClick(window, Qt::Key_F6);
     QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
-    {
-        const std::unique_ptr<Query> query(fixture.registry()->database()->query());
-        QVERIFY(query->fetchPayments(invoiceId));
-        int count = 0;
-        while (query->next())
-            ++count;
-        QCOMPARE(count, 2);
-    }
+    QCOMPARE(StoredInvoices::paymentCount(fixture.registry(), invoiceId), 2);
     view->selectionModel()->setCurrentIndex(payments->index(0, 0), QItemSelectionModel::ClearAndSelect);
     click(window, "removePaymentPushButton");
     QVERIFY(model->isEditable());
@@ -416,19 +404,15 @@ void TestMainWindowPayments::storedPaymentKept()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     WindowFixture fixture;
-    int invoiceId = -1;
     const QDate dueDate = QDate::currentDate().addDays(-3);
-    QVERIFY(fixture.open(backend, [&](Query *query) {
-        const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
-        invoiceId = TestCompany::addInvoice(query, 1, customerId, dueDate.addDays(-14), dueDate, 10000, 10000);
+    const int invoiceId = openOverdueInvoice(fixture, backend, dueDate, [](Query *query, int id) {
         Invoice invoice;
-        if (invoiceId < 0 || !query->fetchInvoiceDetails(invoiceId) || !query->next())
+        if (!StoredInvoices::fetch(query, id, &invoice))
             return false;
-        query->invoiceDetails(&invoice);
         invoice.referenceNumber = QStringLiteral("12345");
-        return query->saveInvoice(&invoice) && addRow(query, invoiceId, 10000)
-               && TestCompany::addBankAccount(query, QStringLiteral("Aktia")) >= 0;
-    }));
+        return query->saveInvoice(&invoice) && TestCompany::addBankAccount(query, QStringLiteral("Aktia")) >= 0;
+    });
+    QVERIFY(invoiceId >= 0);
     MainWindow *window = fixture.window();
     MainModel *model = window->mainModel();
     auto *balance = child<QLabel>(window, "balanceLabel");
@@ -466,7 +450,7 @@ void TestMainWindowPayments::storedPaymentKept()
     } else {
         QVERIFY(storePaymentElsewhere(fixture, invoiceId, dueDate));
     }
-    QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
+    QCOMPARE(StoredInvoices::balance(fixture.registry(), invoiceId), 0);
 
     // Edit and save without changing anything.
     QTest::keyClick(window, Qt::Key_F6);
@@ -474,8 +458,8 @@ void TestMainWindowPayments::storedPaymentKept()
     QTest::keyClick(window, Qt::Key_F6);
     QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
     QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
-    QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
-    QCOMPARE(storedPaymentCount(fixture.registry(), invoiceId), 1);
+    QCOMPARE(StoredInvoices::balance(fixture.registry(), invoiceId), 0);
+    QCOMPARE(StoredInvoices::paymentCount(fixture.registry(), invoiceId), 1);
     QCOMPARE(balance->text(), QStringLiteral("0,00"));
     QCOMPARE(model->paymentTableModel()->rowCount(), 1);
 }
@@ -583,13 +567,9 @@ void TestMainWindowPayments::unsavedEditNotDropped()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     WindowFixture fixture;
-    int invoiceId = -1;
     const QDate dueDate = QDate::currentDate().addDays(-3);
-    QVERIFY(fixture.open(backend, [&](Query *query) {
-        const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
-        invoiceId = TestCompany::addInvoice(query, 1, customerId, dueDate.addDays(-14), dueDate, 10000, 10000);
-        return invoiceId >= 0 && addRow(query, invoiceId, 10000);
-    }));
+    const int invoiceId = openOverdueInvoice(fixture, backend, dueDate);
+    QVERIFY(invoiceId >= 0);
     MainWindow *window = fixture.window();
     MainModel *model = window->mainModel();
     window->show();
@@ -618,13 +598,12 @@ void TestMainWindowPayments::unsavedEditNotDropped()
 
     QTest::keyClick(window, Qt::Key_F6);
     QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
-    QCOMPARE(storedBalance(fixture.registry(), invoiceId), 0);
-    QCOMPARE(storedPaymentCount(fixture.registry(), invoiceId), 1);
+    QCOMPARE(StoredInvoices::balance(fixture.registry(), invoiceId), 0);
+    QCOMPARE(StoredInvoices::paymentCount(fixture.registry(), invoiceId), 1);
     QCOMPARE(child<QLabel>(window, "balanceLabel")->text(), QStringLiteral("0,00"));
     const std::unique_ptr<Query> query(fixture.registry()->database()->query());
     Invoice stored;
-    QVERIFY(query->fetchInvoiceDetails(invoiceId) && query->next());
-    query->invoiceDetails(&stored);
+    QVERIFY(StoredInvoices::fetch(query.get(), invoiceId, &stored));
     QCOMPARE(stored.sellerRef, reload ? QString() : QStringLiteral("Myyja"));
 }
 

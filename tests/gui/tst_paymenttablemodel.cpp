@@ -4,6 +4,7 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 
 #include <QAbstractItemModelTester>
@@ -27,7 +28,6 @@ private slots:
     void rolledBackInsertIsStoredAgain();
 
 private:
-    int storedPaymentCount();
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -67,16 +67,6 @@ void TestPaymentTableModel::cleanup()
     m_company.reset();
 }
 
-int TestPaymentTableModel::storedPaymentCount()
-{
-    std::unique_ptr<Query> query(m_registry->database()->query());
-    if (!query->fetchPayments(m_invoiceId))
-        return -1;
-    int count = 0;
-    while (query->next())
-        ++count;
-    return count;
-}
 
 void TestPaymentTableModel::showsAndEdits()
 {
@@ -207,13 +197,13 @@ void TestPaymentTableModel::rolledBackInsertIsStoredAgain()
     QVERIFY(model.savePayments(query.get(), m_invoiceId));
     QVERIFY(model.payment(2)->id >= 0);
     QVERIFY(database->rollback());
-    QCOMPARE(storedPaymentCount(), 2);
+    QCOMPARE(StoredInvoices::paymentCount(m_registry.get(), m_invoiceId), 2);
 
     QVERIFY(database->transaction());
     QVERIFY2(model.savePayments(query.get(), m_invoiceId), qPrintable(query->lastError()));
     QVERIFY(database->commit());
     model.committed();
-    QCOMPARE(storedPaymentCount(), 3);
+    QCOMPARE(StoredInvoices::paymentCount(m_registry.get(), m_invoiceId), 3);
 }
 
 QTEST_GUILESS_MAIN(TestPaymentTableModel)

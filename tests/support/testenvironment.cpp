@@ -3,6 +3,7 @@
 #include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -24,6 +25,17 @@ bool servicesRequired()
 {
     return qEnvironmentVariable("CI").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
            || qEnvironmentVariableIntValue("NORVELA_TEST_REQUIRE_SERVICES") == 1;
+}
+
+void writeServerKeys(QSettings *settings, const QString &databaseName, bool withPassword)
+{
+    const PostgreSQLServer server = postgreSQLServer();
+    settings->setValue(QStringLiteral("host"), server.host);
+    settings->setValue(QStringLiteral("port"), server.port);
+    settings->setValue(QStringLiteral("databaseName"), databaseName);
+    settings->setValue(QStringLiteral("username"), server.userName);
+    if (withPassword)
+        settings->setValue(QStringLiteral("password"), server.password);
 }
 
 QString uniqueDatabaseName(const QString &prefix)

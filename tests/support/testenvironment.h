@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+class QSettings;
+
 // What the test command sets up for the tests: the private PostgreSQL server
 // (host, port, user and password in NORVELA_TEST_PG* variables).
 namespace TestEnvironment {
@@ -23,6 +25,11 @@ PostgreSQLServer postgreSQLServer();
 // True under CI and in runs of the test command (which starts every service
 // itself): there a missing service is a failure and never a skip.
 bool servicesRequired();
+
+// Writes the test server's host, port and user name and the database name
+// into the company entry the settings stand at, and the password as plain
+// text when withPassword is set.
+void writeServerKeys(QSettings *settings, const QString &databaseName, bool withPassword);
 
 // A database name that no other test process uses at the same time.
 QString uniqueDatabaseName(const QString &prefix);

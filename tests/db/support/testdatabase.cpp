@@ -20,16 +20,10 @@ TestDatabase::TestDatabase(const QString &backend)
     m_settings->setValue(QStringLiteral("number"), 1);
     m_settings->setValue(QStringLiteral("name"), QStringLiteral("Testiyhtiö Oy"));
     m_settings->setValue(QStringLiteral("type"), backend);
-    if (isPostgreSQL()) {
-        const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
-        m_settings->setValue(QStringLiteral("host"), server.host);
-        m_settings->setValue(QStringLiteral("port"), server.port);
-        m_settings->setValue(QStringLiteral("databaseName"), m_databaseName);
-        m_settings->setValue(QStringLiteral("username"), server.userName);
-        m_settings->setValue(QStringLiteral("password"), server.password);
-    } else {
+    if (isPostgreSQL())
+        TestEnvironment::writeServerKeys(m_settings.get(), m_databaseName, true);
+    else
         m_settings->setValue(QStringLiteral("filename"), filePath());
-    }
     m_settings->endArray();
     m_settings->endGroup();
 }

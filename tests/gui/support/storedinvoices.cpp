@@ -11,6 +11,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <climits>
+#include <memory>
+
 namespace {
 
 QSqlDatabase connection(Registry *registry)
@@ -63,6 +66,24 @@ bool fetch(Query *query, int id, Invoice *invoice)
         return false;
     query->invoiceDetails(invoice);
     return true;
+}
+
+int balance(Registry *registry, int invoiceId)
+{
+    const std::unique_ptr<Query> query(registry->database()->query());
+    Invoice invoice;
+    return fetch(query.get(), invoiceId, &invoice) ? invoice.balance : INT_MIN;
+}
+
+int paymentCount(Registry *registry, int invoiceId)
+{
+    const std::unique_ptr<Query> query(registry->database()->query());
+    if (!query->fetchPayments(invoiceId))
+        return -1;
+    int count = 0;
+    while (query->next())
+        ++count;
+    return count;
 }
 
 QList<InvoiceItem> items(Query *query, int invoiceId)

@@ -18,6 +18,10 @@ QList<int> ids(Registry *registry);
 // The number of stored invoice rows.
 int itemCount(Registry *registry);
 bool fetch(Query *query, int id, Invoice *invoice);
+// The stored balance of the invoice, INT_MIN when it cannot be read.
+int balance(Registry *registry, int invoiceId);
+// The number of payments stored for the invoice, -1 when they cannot be read.
+int paymentCount(Registry *registry, int invoiceId);
 // The rows of the invoice in row-number order.
 QList<InvoiceItem> items(Query *query, int invoiceId);
 // From now on the database refuses to insert an invoice of the customer,

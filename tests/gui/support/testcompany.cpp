@@ -61,14 +61,9 @@ void TestCompany::writeEntry(QSettings *settings, int number, const QString &nam
     settings->setValue(QStringLiteral("number"), number);
     settings->setValue(QStringLiteral("name"), name);
     if (isPostgreSQL()) {
-        const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
         // Any letter case selects the PostgreSQL backend.
         settings->setValue(QStringLiteral("type"), QStringLiteral("PostgreSQL"));
-        settings->setValue(QStringLiteral("host"), server.host);
-        settings->setValue(QStringLiteral("port"), server.port);
-        settings->setValue(QStringLiteral("databaseName"), m_databaseName);
-        settings->setValue(QStringLiteral("username"), server.userName);
-        settings->setValue(QStringLiteral("password"), server.password);
+        TestEnvironment::writeServerKeys(settings, m_databaseName, true);
     } else {
         settings->setValue(QStringLiteral("filename"), sqliteFileName());
     }
