@@ -129,7 +129,7 @@ public:
     CustomerCSVFormat(QIODevice *device, int csvFormat);
     bool read(ImportedCustomer *record) override;
 
-    // The header line of the customer list export.
+    // The header line that the customer list export writes.
     static QStringList exportHeader();
 
 private:

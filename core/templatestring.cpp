@@ -34,6 +34,15 @@ const QRegularExpression &anyVariablePattern()
     return pattern;
 }
 
+// The value of a variable that anyVariablePattern() matched.
+QString valueOfMatch(const QRegularExpressionMatch &match, const TemplateString::VariableLookup &variables,
+                     std::optional<int> invoiceNumber, std::optional<int> customerNumber)
+{
+    if (match.capturedStart(1) >= 0)
+        return variables ? variables(match.captured(1)) : QString();
+    return TemplateString::valueForShortVariable(match.captured(2).trimmed(), invoiceNumber, customerNumber);
+}
+
 } // namespace
 
 QVector<TemplateString::Placeholder> TemplateString::placeholders(const QString &text)
@@ -54,9 +63,7 @@ QString TemplateString::valueOfPlaceholder(const QString &placeholder, const Var
         placeholder, 0, QRegularExpression::NormalMatch, QRegularExpression::AnchoredMatchOption);
     if (!match.hasMatch() || match.capturedLength() != placeholder.length())
         return placeholder;
-    if (match.capturedStart(1) >= 0)
-        return variables ? variables(match.captured(1)) : QString();
-    return valueForShortVariable(match.captured(2).trimmed(), invoiceNumber, customerNumber);
+    return valueOfMatch(match, variables, invoiceNumber, customerNumber);
 }
 
 QString TemplateString::substituteOnce(const QString &text, const VariableLookup &variables,
@@ -64,10 +71,12 @@ QString TemplateString::substituteOnce(const QString &text, const VariableLookup
 {
     QString result;
     int position = 0;
-    for (const Placeholder &place : placeholders(text)) {
-        result += text.midRef(position, place.start - position);
-        result += valueOfPlaceholder(text.mid(place.start, place.length), variables, invoiceNumber, customerNumber);
-        position = place.start + place.length;
+    QRegularExpressionMatchIterator it = anyVariablePattern().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        result += text.midRef(position, match.capturedStart() - position);
+        result += valueOfMatch(match, variables, invoiceNumber, customerNumber);
+        position = match.capturedEnd();
     }
     result += text.midRef(position);
     return result;

@@ -23,6 +23,8 @@ const char passwordKey[] = "password";
 // The settings file (its real path) whose store got the entry's password,
 // kept in the entry itself; the store is named after it.
 const char storedWithKey[] = "storedWith";
+// The store's name is its settings file's with this added.
+const QLatin1String storeSuffix(".passwords");
 
 QString keyFor(int number)
 {
@@ -60,7 +62,7 @@ QString DatabasePasswordStore::fileNameFor(const QString &settingsFileName)
         const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
         real = folder.isEmpty() ? info.absoluteFilePath() : folder + QLatin1Char('/') + info.fileName();
     }
-    return real + QStringLiteral(".passwords");
+    return real + storeSuffix;
 }
 
 QString DatabasePasswordStore::entryKey(int number, const QString &host, int port, const QString &databaseName,
@@ -121,14 +123,6 @@ bool DatabasePasswordStore::setPassword(int number, const QString &password)
     return writePasswords(wanted);
 }
 
-bool DatabasePasswordStore::replacePasswords(const QHash<int, QString> &passwords)
-{
-    QHash<QString, QString> byKey;
-    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it)
-        byKey.insert(keyFor(it.key()), it.value());
-    return replaceEntryPasswords(byKey);
-}
-
 bool DatabasePasswordStore::replaceEntryPasswords(const QHash<QString, QString> &passwords)
 {
     m_lastError.clear();
@@ -148,7 +142,7 @@ bool DatabasePasswordStore::replaceEntryPasswords(const QHash<QString, QString> 
 void DatabasePasswordStore::markEntry(bool hasPassword)
 {
     if (hasPassword)
-        m_settings->setValue(QLatin1String(storedWithKey), fileName().chopped(int(qstrlen(".passwords"))));
+        m_settings->setValue(QLatin1String(storedWithKey), fileName().chopped(storeSuffix.size()));
     else
         m_settings->remove(QLatin1String(storedWithKey));
 }

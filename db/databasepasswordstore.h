@@ -45,11 +45,10 @@ public:
     QString password(int number);
     // Stores the password of the number; an empty password removes it.
     bool setPassword(int number, const QString &password);
-    // Makes the protected file hold exactly these passwords (empty ones
-    // left out), so that a company removed from the list or given another
-    // number leaves no password behind. Writes only when something changes.
-    bool replacePasswords(const QHash<int, QString> &passwords);
-    // The same with entry keys (entryKey()).
+    // Makes the protected file hold exactly these passwords, keyed by
+    // entryKey() (empty ones left out), so that a company removed from the
+    // list or given another number or connection leaves no password behind.
+    // Writes only when something changes.
     bool replaceEntryPasswords(const QHash<QString, QString> &passwords);
 
     // Records at the entry the settings object is positioned on whether a

@@ -139,12 +139,16 @@ bool Query::execUpdate(const QString &table, int id)
     if (!execQuery())
         return false;
     // -1 means the driver cannot tell; only a definite 0 is a miss.
-    if (sqlQuery.numRowsAffected() == 0) {
-        setErrorText(tr("Tallennettavaa tietuetta ei löytynyt tietokannasta (taulu %1, tunniste %2).").arg(table).arg(id));
-        logWarning(m_errorText);
-        return false;
-    }
+    if (sqlQuery.numRowsAffected() == 0)
+        return missingRecord(table, id);
     return true;
+}
+
+bool Query::missingRecord(const QString &table, int id)
+{
+    setErrorText(tr("Tallennettavaa tietuetta ei löytynyt tietokannasta (taulu %1, tunniste %2).").arg(table).arg(id));
+    logWarning(m_errorText);
+    return false;
 }
 
 bool Query::execWithId(const QString &statement, int id)
@@ -963,13 +967,8 @@ bool Query::storeInvoiceBalance(int invoiceId, int *balance)
     sqlQuery.addBindValue(invoiceId);
     if (!execQuery())
         return false;
-    if (!sqlQuery.next()) {
-        setErrorText(tr("Tallennettavaa tietuetta ei löytynyt tietokannasta (taulu %1, tunniste %2).")
-                         .arg(QStringLiteral("invoice"))
-                         .arg(invoiceId));
-        logWarning(m_errorText);
-        return false;
-    }
+    if (!sqlQuery.next())
+        return missingRecord(QStringLiteral("invoice"), invoiceId);
     *balance = sqlQuery.value(0).toInt();
     sqlQuery.finish();
     return true;

@@ -207,6 +207,8 @@ protected:
     bool execWithId(const QString &statement, int id);
     bool execWithRange(const QString &statement, int first, int last);
     void setErrorText(const QString &text);
+    // False, with the error that the record to save is not in the table.
+    bool missingRecord(const QString &table, int id);
     // False with the error kept when it is not empty: a record with a text
     // longer than its column (RecordLimits).
     bool fitsColumns(const QString &error);

@@ -23,6 +23,13 @@ QString formatDate(const QDate &date)
     return date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : QString();
 }
 
+// The number of the short variables "{I}" and "{C}"; none without the record.
+template<typename Record>
+std::optional<int> numberOf(const Record *record)
+{
+    return record ? std::optional<int>(record->number) : std::nullopt;
+}
+
 } // namespace
 
 TemplateStringHelper::TemplateStringHelper(Registry *registry)
@@ -54,34 +61,25 @@ void TemplateStringHelper::clearVariables()
 
 QString TemplateStringHelper::substituteVariables(const QString &text, Invoice *invoice, Customer *customer) const
 {
-    const auto lookup = [this, invoice, customer](const QString &name) {
-        return valueForVariable(name, invoice, customer);
-    };
-    return TemplateString::substitute(text, lookup,
-                                      invoice ? std::optional<int>(invoice->number) : std::nullopt,
-                                      customer ? std::optional<int>(customer->number) : std::nullopt,
+    return TemplateString::substitute(text, lookupFor(invoice, customer), numberOf(invoice), numberOf(customer),
                                       m_escapeEnabled);
 }
 
 QString TemplateStringHelper::substituteVariablesOnce(const QString &text, Invoice *invoice, Customer *customer) const
 {
-    const auto lookup = [this, invoice, customer](const QString &name) {
-        return valueForVariable(name, invoice, customer);
-    };
-    return TemplateString::substituteOnce(text, lookup,
-                                          invoice ? std::optional<int>(invoice->number) : std::nullopt,
-                                          customer ? std::optional<int>(customer->number) : std::nullopt);
+    return TemplateString::substituteOnce(text, lookupFor(invoice, customer), numberOf(invoice), numberOf(customer));
 }
 
 QString TemplateStringHelper::valueOfPlaceholder(const QString &placeholder, Invoice *invoice,
                                                  Customer *customer) const
 {
-    const auto lookup = [this, invoice, customer](const QString &name) {
-        return valueForVariable(name, invoice, customer);
-    };
-    return TemplateString::valueOfPlaceholder(placeholder, lookup,
-                                              invoice ? std::optional<int>(invoice->number) : std::nullopt,
-                                              customer ? std::optional<int>(customer->number) : std::nullopt);
+    return TemplateString::valueOfPlaceholder(placeholder, lookupFor(invoice, customer), numberOf(invoice),
+                                              numberOf(customer));
+}
+
+TemplateString::VariableLookup TemplateStringHelper::lookupFor(Invoice *invoice, Customer *customer) const
+{
+    return [this, invoice, customer](const QString &name) { return valueForVariable(name, invoice, customer); };
 }
 
 QString TemplateStringHelper::substituteShortVariables(const QString &text, Invoice *invoice, Customer *customer,

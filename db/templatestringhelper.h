@@ -2,6 +2,7 @@
 #define NORVELA_TEMPLATESTRINGHELPER_H
 
 #include "core/decimalformat.h"
+#include "core/templatestring.h"
 
 #include <QFileInfo>
 #include <QMap>
@@ -49,6 +50,8 @@ public:
     static QString removeInvalidCharacters(const QString &text);
 
 private:
+    // valueForVariable() for the records.
+    TemplateString::VariableLookup lookupFor(Invoice *invoice, Customer *customer) const;
     QString valueForVariable(const QString &name, Invoice *invoice, Customer *customer) const;
     QString createBarcode(Invoice *invoice, int version, bool useBalance) const;
 

@@ -6,6 +6,7 @@
 #include "core/atomicfile.h"
 #include "core/csv.h"
 #include "core/customer.h"
+#include "core/masterdataformats.h"
 #include "core/settings.h"
 #include "db/registry.h"
 
@@ -190,22 +191,9 @@ bool CustomerListPrintModel::exportToCSV(const QString &fileName, const QString 
     CSV csv(&stream);
     csv.setDelimiters(delimiter);
 
-    csv.writeField(tr("Nro"));
-    csv.writeField(tr("Nimi"));
-    csv.writeField(tr("Lähiosoite"));
-    csv.writeField(tr("Postinumero"));
-    csv.writeField(tr("Postitoimipaikka"));
-    csv.writeField(tr("Maa"));
-    csv.writeField(tr("Yhteyshenkilö"));
-    csv.writeField(tr("Sähköpostiosoite"));
-    csv.writeField(tr("Puhelinnumero"));
-    csv.writeField(tr("VAT-numero"));
-    csv.writeField(tr("Viitenumero"));
-    csv.writeField(tr("Maksuehdot"));
-    csv.writeField(tr("Verkkolaskuvälittäjän tunnus"));
-    csv.writeField(tr("Verkkolaskuosoite"));
-    csv.writeField(tr("Oma 1"));
-    csv.writeField(tr("Oma 2"));
+    // The customer import knows an exported list by this same header.
+    for (const QString &name : CustomerCSVFormat::exportHeader())
+        csv.writeField(name);
     csv.writeLine();
 
     for (const Customer *customer : qAsConst(m_customers)) {

@@ -26,6 +26,8 @@ private slots:
     void shortVariables();
     void insertedValuesAndPasses_data();
     void insertedValuesAndPasses();
+    void placeholders_data();
+    void placeholders();
     void escaping();
 };
 
@@ -129,6 +131,56 @@ void tst_TemplateString::insertedValuesAndPasses()
     // The template's own variables of both kinds are expanded.
     QCOMPARE(TemplateString::substituteOnce(QStringLiteral("{I6}-{{number}}-{C3}-{{v}}"), lookupIn(values), 42, 7),
              QStringLiteral("000042-42-007-") + value);
+}
+
+void tst_TemplateString::placeholders_data()
+{
+    QTest::addColumn<QString>("text");
+    // The variables found, left to right, and the value of each.
+    QTest::addColumn<QStringList>("found");
+    QTest::addColumn<QStringList>("values");
+
+    QTest::newRow("none") << "Lasku ilman muuttujia" << QStringList() << QStringList();
+    QTest::newRow("both kinds") << "Lasku {{number}}, viite {I6}" << QStringList{"{{number}}", "{I6}"}
+                                << QStringList{"42", "000042"};
+    QTest::newRow("blanks inside") << "{{ number }}{ C3 }" << QStringList{"{{ number }}", "{ C3 }"}
+                                   << QStringList{"42", "007"};
+    QTest::newRow("third brace is text") << "{{{number}}}" << QStringList{"{{number}}"} << QStringList{"42"};
+    QTest::newRow("unknown variables are empty") << "{{muu}}-{X}" << QStringList{"{{muu}}", "{X}"}
+                                                 << QStringList{"", ""};
+    QTest::newRow("five characters is no variable") << "{I6<xy} {}" << QStringList() << QStringList();
+}
+
+// placeholders() finds each variable of a text as substituteOnce() expands
+// it, and valueOfPlaceholder() gives the value it puts there.
+void tst_TemplateString::placeholders()
+{
+    QFETCH(QString, text);
+    QFETCH(QStringList, found);
+    QFETCH(QStringList, values);
+    const QMap<QString, QString> variables{{QStringLiteral("number"), QStringLiteral("42")}};
+    const TemplateString::VariableLookup lookup = lookupIn(variables);
+
+    QStringList texts;
+    QStringList valuesFound;
+    QString expanded;
+    int position = 0;
+    for (const TemplateString::Placeholder &place : TemplateString::placeholders(text)) {
+        QVERIFY(place.start >= position);
+        const QString placeholder = text.mid(place.start, place.length);
+        texts << placeholder;
+        valuesFound << TemplateString::valueOfPlaceholder(placeholder, lookup, 42, 7);
+        expanded += text.mid(position, place.start - position) + valuesFound.last();
+        position = place.start + place.length;
+    }
+    expanded += text.mid(position);
+    QCOMPARE(texts, found);
+    QCOMPARE(valuesFound, values);
+    QCOMPARE(TemplateString::substituteOnce(text, lookup, 42, 7), expanded);
+
+    // Anything but one whole variable comes back as it is.
+    for (const QString &other : {text + QStringLiteral(" "), QStringLiteral("x") + text})
+        QCOMPARE(TemplateString::valueOfPlaceholder(other, lookup, 42, 7), other);
 }
 
 void tst_TemplateString::escaping()

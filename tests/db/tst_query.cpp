@@ -139,6 +139,8 @@ private slots:
     void closedConnectionTakesItsStatements();
     void invoiceAmountsChangeInOneStatement_data() { backends_data(); }
     void invoiceAmountsChangeInOneStatement();
+    void storedBalanceFollowsStoredPayments_data() { backends_data(); }
+    void storedBalanceFollowsStoredPayments();
     // A new row with its invoice's amounts, and a new invoice on the
     // condition of the highest number, each in one statement: inside the
     // caller's transaction on every backend, and where the query writes
@@ -1107,6 +1109,57 @@ void tst_Query::invoiceAmountsChangeInOneStatement()
     query->invoiceDetails(&read);
     QCOMPARE(read.totalAmount, std::numeric_limits<int>::max());
     QCOMPARE(read.balance, std::numeric_limits<int>::min());
+}
+
+// The balance is worked out from what the tables hold now, whatever the
+// invoice record still says; a missing invoice is an error.
+void tst_Query::storedBalanceFollowsStoredPayments()
+{
+    OPEN_DATABASE();
+    Customer customer = newCustomer(1, QStringLiteral("Asiakas"));
+    QVERIFY(query->saveCustomer(&customer));
+    Invoice invoice = newInvoice(customer.id, 7, QDate(2024, 3, 1));
+    invoice.totalAmount = 10000;
+    invoice.balance = 10000;
+    QVERIFY(query->saveInvoice(&invoice));
+    Invoice other = newInvoice(customer.id, 8, QDate(2024, 3, 1));
+    other.totalAmount = 5000;
+    other.balance = 5000;
+    QVERIFY(query->saveInvoice(&other));
+    const auto pay = [query](int invoiceId, int amount) {
+        Payment payment;
+        payment.invoiceId = invoiceId;
+        payment.date = QDate(2024, 3, 10);
+        payment.amount = amount;
+        return query->savePayment(&payment);
+    };
+    const auto storedBalance = [this](int invoiceId) {
+        return m_test->scalar(QStringLiteral("SELECT balance FROM invoice WHERE id = %1").arg(invoiceId)).toInt();
+    };
+
+    int balance = -1;
+    QVERIFY2(query->storeInvoiceBalance(invoice.id, &balance), qPrintable(query->lastError()));
+    QCOMPARE(balance, 10000);
+    QVERIFY(pay(invoice.id, 2500));
+    QVERIFY(pay(invoice.id, 1000));
+    QVERIFY(pay(other.id, 4000));
+    // A credit payment adds to the balance.
+    QVERIFY(pay(invoice.id, -300));
+    QCOMPARE(storedBalance(invoice.id), 10000);
+    QVERIFY2(query->storeInvoiceBalance(invoice.id, &balance), qPrintable(query->lastError()));
+    QCOMPARE(balance, 6800);
+    QCOMPARE(storedBalance(invoice.id), 6800);
+    QCOMPARE(storedBalance(other.id), 5000);
+
+    balance = -1;
+    QVERIFY(!query->storeInvoiceBalance(other.id + 1, &balance));
+    QCOMPARE(balance, -1);
+    QCOMPARE(query->lastError(),
+             QStringLiteral("Tallennettavaa tietuetta ei löytynyt tietokannasta (taulu invoice, tunniste %1).")
+                 .arg(other.id + 1));
+    // The query works on after the miss.
+    QVERIFY2(query->storeInvoiceBalance(other.id, &balance), qPrintable(query->lastError()));
+    QCOMPARE(balance, 1000);
 }
 
 void tst_Query::rowsAndInvoicesInOneStatement()

@@ -2,6 +2,7 @@
 #include "core/invoice.h"
 #include "core/invoiceitem.h"
 #include "core/product.h"
+#include "core/recordlimits.h"
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -159,6 +160,8 @@ private slots:
     void upgrade();
     void versionNeedsNoStep_data();
     void versionNeedsNoStep();
+    void textLimitsAreTheColumnSizes_data();
+    void textLimitsAreTheColumnSizes();
     void newerVersionRefused_data() { backends_data(); }
     void newerVersionRefused();
     void failedStepLeavesPreviousVersion_data() { backends_data(); }
@@ -181,6 +184,69 @@ void tst_Schema::backends_data()
     QFETCH(QString, backend);                                                                                      \
     if (backend == QLatin1String("postgresql"))                                                                    \
         REQUIRE_POSTGRESQL();
+
+void tst_Schema::textLimitsAreTheColumnSizes_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<int>("limit");
+    const struct {
+        const char *table;
+        const char *column;
+        int limit;
+    } limits[] = {
+        {"customer", "name", RecordLimits::customerName},
+        {"customer", "street_name", RecordLimits::customerText},
+        {"customer", "post_code", RecordLimits::customerPostCode},
+        {"customer", "town_name", RecordLimits::customerText},
+        {"customer", "country", RecordLimits::customerText},
+        {"customer", "contact", RecordLimits::customerText},
+        {"customer", "email_address", RecordLimits::customerText},
+        {"customer", "phone_number", RecordLimits::customerText},
+        {"customer", "vat_number", RecordLimits::customerVatNumber},
+        {"customer", "reference_number", RecordLimits::customerReferenceNumber},
+        {"customer", "payment_terms", RecordLimits::customerText},
+        {"product", "number", RecordLimits::productNumber},
+        {"product", "name", RecordLimits::productName},
+        {"product", "unit_code", RecordLimits::productUnitCode},
+        {"product", "category", RecordLimits::productCategory},
+    };
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        for (const auto &limit : limits) {
+            QTest::addRow("%s %s.%s", backend, limit.table, limit.column)
+                << QString::fromLatin1(backend) << QString::fromLatin1(limit.table)
+                << QString::fromLatin1(limit.column) << limit.limit;
+        }
+    }
+}
+
+// The lengths that every save checks are those the tables were made with.
+void tst_Schema::textLimitsAreTheColumnSizes()
+{
+    FETCH_BACKEND();
+    QFETCH(QString, table);
+    QFETCH(QString, column);
+    QFETCH(int, limit);
+    TestDatabase test(backend);
+    bool ok = false;
+    Database *db = test.open(true, &ok);
+    QVERIFY2(ok, qPrintable(db->lastError()));
+    QString type;
+    if (test.isPostgreSQL()) {
+        type = QStringLiteral("varchar(%1)")
+                   .arg(test.scalar(QStringLiteral("SELECT character_maximum_length FROM information_schema.columns "
+                                                   "WHERE table_schema = current_schema() AND table_name = '%1' "
+                                                   "AND column_name = '%2'")
+                                        .arg(table, column))
+                            .toInt());
+    } else {
+        type = test.scalar(QStringLiteral("SELECT type FROM pragma_table_info('%1') WHERE name = '%2'").arg(table, column))
+                   .toString()
+                   .toLower();
+    }
+    QCOMPARE(type, QStringLiteral("varchar(%1)").arg(limit));
+}
 
 void tst_Schema::newDatabase()
 {

@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -119,6 +120,8 @@ private slots:
     void cleanup();
     void readOnlyFile_data();
     void readOnlyFile();
+    void readOnlyFileOfAnotherVersion_data();
+    void readOnlyFileOfAnotherVersion();
     void leftoverUnwritableLog();
     void notADatabase_data();
     void notADatabase();
@@ -319,6 +322,56 @@ void tst_SQLiteFileAccess::readOnlyFile()
     check.close();
     check = QSqlDatabase();
     QSqlDatabase::removeDatabase(QStringLiteral("check"));
+}
+
+void tst_SQLiteFileAccess::readOnlyFileOfAnotherVersion_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("phrase");
+    QTest::newRow("older version") << "UPDATE settings SET version = 9"
+                                   << "on tehty ohjelman vanhemmalla versiolla, eikä sitä voi päivittää";
+    QTest::newRow("newer version") << "UPDATE settings SET version = 11"
+                                   << "Tietokannan versio 11 on uudempi kuin tämän ohjelman tuntema versio";
+    QTest::newRow("no settings table") << "DROP TABLE settings" << "ei ole Norvelan tietokanta";
+}
+
+// A file the user may only read cannot be upgraded: one of another
+// version, or no company database at all, is refused and left as it was.
+void tst_SQLiteFileAccess::readOnlyFileOfAnotherVersion()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, phrase);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("change"));
+        db.setDatabaseName(m_file);
+        QVERIFY(db.open());
+        {
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("PRAGMA journal_mode = delete")));
+            query.finish();
+            QVERIFY2(query.exec(change), qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("change"));
+    QVERIFY(setMode(m_file, 0444));
+    QVERIFY(setMode(m_folder, 0755));
+    const QStringList before = folderEntries();
+    QByteArray content;
+    {
+        QFile file(m_file);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        content = file.readAll();
+    }
+
+    const HelperResult result = openAsHelper();
+    QVERIFY2(result.ran, qPrintable(result.output));
+    QVERIFY(!result.opened);
+    QVERIFY2(result.error.contains(phrase), qPrintable(result.error));
+    QCOMPARE(folderEntries(), before);
+    QFile file(m_file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QVERIFY(file.readAll() == content);
 }
 
 // A log and an index that an earlier reader left behind with the file's
