@@ -7,7 +7,7 @@
 
 #include "core/product.h"
 #include "db/registry.h"
-#include "gui/settings/productdialog.h"
+#include "gui/widgets/productdialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -17,10 +17,29 @@ function(norvela_refresh_automoc name sources)
     file(WRITE ${_list_file} "${_content}")
 endfunction()
 
+# Forms still written by hand (a ui_<name>.h in the tree) are not generated:
+# their includers are kept out of AUTOUIC until the form is a .ui file.
+function(norvela_skip_handwritten_forms)
+    foreach(_source ${ARGN})
+        if(NOT _source MATCHES "\\.cpp$")
+            continue()
+        endif()
+        get_filename_component(_dir ${_source} DIRECTORY)
+        file(STRINGS ${_source} _includes REGEX "^#include \"([a-z/]*/)?ui_[a-z]+\\.h\"")
+        foreach(_include ${_includes})
+            string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" _path "${_include}")
+            if(EXISTS ${CMAKE_SOURCE_DIR}/${_path} OR EXISTS ${_dir}/${_path})
+                set_source_files_properties(${_source} PROPERTIES SKIP_AUTOUIC ON)
+            endif()
+        endforeach()
+    endforeach()
+endfunction()
+
 function(norvela_add_layer name dir)
-    file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+    file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
     add_library(${name} STATIC ${_sources})
     norvela_refresh_automoc(${name} "${_sources}")
+    norvela_skip_handwritten_forms(${_sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
@@ -32,6 +51,7 @@ function(norvela_add_tests)
     foreach(_source ${_tests})
         get_filename_component(_name ${_source} NAME_WE)
         add_executable(${_name} ${_source})
+        norvela_skip_handwritten_forms(${_source})
         target_link_libraries(${_name} PRIVATE ${ARG_LIBRARIES} Qt5::Test)
         target_compile_definitions(${_name} PRIVATE
             NORVELA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

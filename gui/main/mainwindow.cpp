@@ -12,15 +12,15 @@
 #include "db/database.h"
 #include "db/databaseerror.h"
 #include "db/registry.h"
-#include "gui/main/comboboxdelegate.h"
-#include "gui/main/databaseerrorbox.h"
-#include "gui/main/dialogitemdelegate.h"
 #include "gui/main/interestonarrearstablemodel.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
 #include "gui/main/ui_mainwindow.h"
+#include "gui/widgets/comboboxdelegate.h"
+#include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/dialogitemdelegate.h"
 
 #include <QAction>
 #include <QCalendarWidget>

@@ -3,7 +3,7 @@
 
 #include "core/dateformat.h"
 #include "core/decimalformat.h"
-#include "gui/main/comboboxdelegatemodel.h"
+#include "gui/widgets/comboboxdelegatemodel.h"
 
 #include <QDate>
 #include <QMainWindow>

@@ -5,10 +5,10 @@
 
 #include "core/invoice.h"
 #include "db/registry.h"
-#include "gui/main/databaseerrorbox.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/ui_mainwindow.h"
+#include "gui/widgets/databaseerrorbox.h"
 #include "gui/workflow/copydialog.h"
 #include "gui/workflow/referencenumberdialog.h"
 

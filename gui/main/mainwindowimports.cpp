@@ -1,8 +1,8 @@
 #include "mainwindow.h"
 
 #include "db/registry.h"
-#include "gui/main/databaseerrorbox.h"
 #include "gui/main/mainmodel.h"
+#include "gui/widgets/databaseerrorbox.h"
 #include "gui/workflow/irpdialog.h"
 
 #include <QMessageBox>

@@ -7,7 +7,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/ui_mainwindow.h"
 #include "gui/settings/settingsdialog.h"
-#include "gui/settings/settingsdialoglauncher.h"
+#include "gui/widgets/settingsdialoglauncher.h"
 
 #include <QAction>
 #include <QTableView>

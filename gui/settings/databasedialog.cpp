@@ -2,9 +2,9 @@
 
 #include "core/desktoputils.h"
 #include "db/registry.h"
-#include "gui/main/icondndframe.h"
 #include "gui/settings/databasetablemodel.h"
 #include "gui/settings/ui_databasedialog.h"
+#include "gui/widgets/icondndframe.h"
 
 #include <QCloseEvent>
 #include <QComboBox>

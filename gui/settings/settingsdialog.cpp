@@ -4,15 +4,15 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
-#include "gui/main/databaseerrorbox.h"
-#include "gui/main/naturalsortfilterproxymodel.h"
-#include "gui/main/visibilityitemdelegate.h"
 #include "gui/settings/editablebankaccounttablemodel.h"
 #include "gui/settings/editablecustomertablemodel.h"
 #include "gui/settings/editableproducttablemodel.h"
 #include "gui/settings/saveprogress.h"
 #include "gui/settings/ui_settingsdialog.h"
-#include "gui/workflow/referencenumberdelegate.h"
+#include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/naturalsortfilterproxymodel.h"
+#include "gui/widgets/referencenumberdelegate.h"
+#include "gui/widgets/visibilityitemdelegate.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,8 +1,8 @@
 #ifndef NORVELA_SETTINGSDIALOG_H
 #define NORVELA_SETTINGSDIALOG_H
 
-#include "gui/settings/mailprograms.h"
-#include "gui/settings/settingsdialoglauncher.h"
+#include "gui/widgets/mailprograms.h"
+#include "gui/widgets/settingsdialoglauncher.h"
 
 #include <QByteArray>
 #include <QDialog>

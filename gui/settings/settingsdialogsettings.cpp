@@ -6,8 +6,8 @@
 #include "core/settings.h"
 #include "db/query.h"
 #include "db/registry.h"
-#include "gui/main/printercatalogue.h"
 #include "gui/settings/ui_settingsdialog.h"
+#include "gui/widgets/printercatalogue.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "gui/settings/masterdatatransfer.h"
 #include "gui/settings/settingsdialog.h"
 
-#include "gui/main/naturalsortfilterproxymodel.h"
+#include "gui/widgets/naturalsortfilterproxymodel.h"
 
 #include <QSortFilterProxyModel>
 

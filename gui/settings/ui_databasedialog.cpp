@@ -1,6 +1,6 @@
 #include "ui_databasedialog.h"
 
-#include "gui/main/icondndframe.h"
+#include "gui/widgets/icondndframe.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

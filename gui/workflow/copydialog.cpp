@@ -10,7 +10,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/templatestringhelper.h"
-#include "gui/main/databaseerrorbox.h"
+#include "gui/widgets/databaseerrorbox.h"
 #include "gui/workflow/customergroup.h"
 #include "gui/workflow/ui_copydialog.h"
 

@@ -1,5 +1,5 @@
 #include "emailhelper.h"
-#include "gui/settings/mailprograms.h"
+#include "gui/widgets/mailprograms.h"
 
 #include "core/customer.h"
 #include "core/invoice.h"

@@ -8,7 +8,7 @@
 #include "core/settings.h"
 #include "db/registry.h"
 #include "db/templatestringhelper.h"
-#include "gui/settings/scripterrordialog.h"
+#include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/finvoicedialog.h"
 #include "gui/workflow/ui_exportdialog.h"
 #include "print/finvoiceschema.h"

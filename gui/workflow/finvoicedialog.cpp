@@ -5,7 +5,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
-#include "gui/main/databaseerrorbox.h"
+#include "gui/widgets/databaseerrorbox.h"
 #include "gui/workflow/ui_finvoicedialog.h"
 #include "util/scriptloader.h"
 

@@ -2,7 +2,7 @@
 #define NORVELA_IRPTABLEMODEL_H
 
 #include "core/decimalformat.h"
-#include "gui/main/comboboxdelegatemodel.h"
+#include "gui/widgets/comboboxdelegatemodel.h"
 
 #include <QAbstractTableModel>
 #include <QDate>

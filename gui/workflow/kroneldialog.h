@@ -1,7 +1,7 @@
 #ifndef NORVELA_KRONELDIALOG_H
 #define NORVELA_KRONELDIALOG_H
 
-#include "gui/main/comboboxdelegatemodel.h"
+#include "gui/widgets/comboboxdelegatemodel.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "printpreviewdialog.h"
 
 #include "db/registry.h"
-#include "gui/main/databaseerrorbox.h"
-#include "gui/main/printercatalogue.h"
-#include "gui/settings/scripterrordialog.h"
+#include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/printercatalogue.h"
+#include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/drawingprogress.h"
 #include "gui/workflow/pagelisteningdevice.h"
 #include "gui/workflow/ui_printpreviewdialog.h"

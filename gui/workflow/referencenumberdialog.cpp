@@ -4,9 +4,9 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
-#include "gui/main/databaseerrorbox.h"
-#include "gui/main/editablecomboboxdelegate.h"
-#include "gui/settings/attributetablemodel.h"
+#include "gui/widgets/attributetablemodel.h"
+#include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/editablecomboboxdelegate.h"
 #include "gui/workflow/ui_referencenumberdialog.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #ifndef NORVELA_REFERENCENUMBERDIALOG_H
 #define NORVELA_REFERENCENUMBERDIALOG_H
 
-#include "gui/main/comboboxdelegatemodel.h"
+#include "gui/widgets/comboboxdelegatemodel.h"
 
 #include <QDialog>
 #include <QStringList>

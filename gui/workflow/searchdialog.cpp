@@ -7,7 +7,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
-#include "gui/settings/customerdialog.h"
+#include "gui/widgets/customerdialog.h"
 #include "gui/workflow/ui_searchdialog.h"
 
 #include <QButtonGroup>

@@ -5,9 +5,9 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/qttranslation.h"
+#include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/exportdialog.h"
 #include "gui/workflow/finvoicedialog.h"
-#include "gui/settings/scripterrordialog.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/shotcompany.h"
 

@@ -1,8 +1,8 @@
 #include "core/customer.h"
 #include "core/product.h"
 #include "db/registry.h"
-#include "gui/settings/customerdialog.h"
-#include "gui/settings/productdialog.h"
+#include "gui/widgets/customerdialog.h"
+#include "gui/widgets/productdialog.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
-#include "gui/settings/scripterrordialog.h"
+#include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/invoicelistprintpreviewdialog.h"
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "gui/workflow/searchdialog.h"

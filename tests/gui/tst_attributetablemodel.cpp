@@ -1,7 +1,7 @@
 #include "core/invoice.h"
 #include "core/settings.h"
 #include "db/registry.h"
-#include "gui/settings/attributetablemodel.h"
+#include "gui/widgets/attributetablemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QBrush>

@@ -1,8 +1,8 @@
 #include "core/customer.h"
 #include "db/registry.h"
-#include "gui/settings/customerdialog.h"
-#include "gui/settings/customertablemodel.h"
-#include "gui/settings/settingsdialoglauncher.h"
+#include "gui/widgets/customerdialog.h"
+#include "gui/widgets/customertablemodel.h"
+#include "gui/widgets/settingsdialoglauncher.h"
 
 #include <QAbstractItemModelTester>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "db/databasepasswordstore.h"
 #include "db/registry.h"
-#include "gui/main/icondndframe.h"
 #include "gui/settings/databasedialog.h"
+#include "gui/widgets/icondndframe.h"
 #include "tests/gui/support/modalanswerer.h"
 
 #include <QComboBox>

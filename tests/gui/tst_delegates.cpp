@@ -1,8 +1,8 @@
-#include "gui/main/comboboxdelegate.h"
-#include "gui/main/comboboxdelegatemodel.h"
-#include "gui/main/dialogitemdelegate.h"
-#include "gui/main/editablecomboboxdelegate.h"
-#include "gui/main/visibilityitemdelegate.h"
+#include "gui/widgets/comboboxdelegate.h"
+#include "gui/widgets/comboboxdelegatemodel.h"
+#include "gui/widgets/dialogitemdelegate.h"
+#include "gui/widgets/editablecomboboxdelegate.h"
+#include "gui/widgets/visibilityitemdelegate.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -9,7 +9,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
-#include "gui/settings/scripterrordialog.h"
+#include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/exportdialog.h"
 #include "gui/workflow/finvoicedialog.h"
 #include "tests/gui/support/modalanswerer.h"

@@ -1,4 +1,4 @@
-#include "gui/main/icondndframe.h"
+#include "gui/widgets/icondndframe.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
-#include "gui/settings/customerdialog.h"
+#include "gui/widgets/customerdialog.h"
 #include "gui/workflow/invoicelistprintpreviewdialog.h"
 #include "gui/workflow/paymentprintpreviewdialog.h"
 #include "gui/workflow/searchdialog.h"

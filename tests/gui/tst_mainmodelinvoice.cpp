@@ -13,7 +13,7 @@
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
-#include "gui/settings/attributetablemodel.h"
+#include "gui/widgets/attributetablemodel.h"
 #include "print/invoiceprintmodel.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"

@@ -11,7 +11,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
 #include "gui/main/paymenttablemodel.h"
-#include "gui/settings/customerdialog.h"
+#include "gui/widgets/customerdialog.h"
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/storedinvoices.h"

@@ -3,7 +3,7 @@
 #include "db/registry.h"
 #include "gui/main/mainwindow.h"
 #include "gui/settings/settingsdialog.h"
-#include "gui/settings/settingsdialoglauncher.h"
+#include "gui/widgets/settingsdialoglauncher.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/windowfixture.h"
 

@@ -1,4 +1,4 @@
-#include "gui/main/naturalsortfilterproxymodel.h"
+#include "gui/widgets/naturalsortfilterproxymodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QStandardItemModel>

@@ -1,5 +1,5 @@
 #include "db/registry.h"
-#include "gui/settings/scripterrordialog.h"
+#include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/printpreviewdialog.h"
 #include "print/printmodel.h"
 #include "print/printscriptengine.h"

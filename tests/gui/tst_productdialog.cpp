@@ -1,10 +1,10 @@
 #include "core/product.h"
 #include "db/registry.h"
-#include "gui/settings/productdialog.h"
-#include "gui/settings/producttablemodel.h"
-#include "gui/settings/producttreemodel.h"
-#include "gui/settings/settingsdialoglauncher.h"
-#include "gui/settings/ui_productdialog.h"
+#include "gui/widgets/productdialog.h"
+#include "gui/widgets/producttablemodel.h"
+#include "gui/widgets/producttreemodel.h"
+#include "gui/widgets/settingsdialoglauncher.h"
+#include "gui/widgets/ui_productdialog.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 #include "core/product.h"
 #include "db/registry.h"
-#include "gui/settings/producttablemodel.h"
-#include "gui/settings/producttreemodel.h"
+#include "gui/widgets/producttablemodel.h"
+#include "gui/widgets/producttreemodel.h"
 
 #include <QAbstractItemModelTester>
 #include <QFont>

@@ -1,5 +1,5 @@
 #include "core/invoice.h"
-#include "gui/workflow/referencenumberdelegate.h"
+#include "gui/widgets/referencenumberdelegate.h"
 
 #include <QApplication>
 #include <QImage>

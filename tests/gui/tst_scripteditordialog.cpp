@@ -5,7 +5,7 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/settings/scripteditordialog.h"
-#include "gui/settings/scripterrordialog.h"
+#include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "print/invoiceprintmodel.h"
 #include "tests/gui/support/modalanswerer.h"

@@ -1,4 +1,4 @@
-#include "gui/settings/scripterrordialog.h"
+#include "gui/widgets/scripterrordialog.h"
 
 #include <QDialogButtonBox>
 #include <QPushButton>

@@ -5,7 +5,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
-#include "gui/settings/customerdialog.h"
+#include "gui/widgets/customerdialog.h"
 #include "gui/workflow/searchdialog.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"

@@ -1,7 +1,7 @@
 #ifndef NORVELA_FAKEPRINTERCATALOGUE_H
 #define NORVELA_FAKEPRINTERCATALOGUE_H
 
-#include "gui/main/printercatalogue.h"
+#include "gui/widgets/printercatalogue.h"
 
 #include <QDir>
 #include <QList>

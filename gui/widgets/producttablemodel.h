@@ -1,7 +1,7 @@
 #ifndef NORVELA_PRODUCTTABLEMODEL_H
 #define NORVELA_PRODUCTTABLEMODEL_H
 
-#include "gui/settings/productsearch.h"
+#include "gui/widgets/productsearch.h"
 
 #include <QAbstractTableModel>
 #include <QVector>

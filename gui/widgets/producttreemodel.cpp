@@ -1,4 +1,4 @@
-#include "gui/settings/producttreemodel.h"
+#include "gui/widgets/producttreemodel.h"
 
 #include "core/product.h"
 #include "db/registry.h"

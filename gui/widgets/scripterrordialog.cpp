@@ -1,6 +1,6 @@
 #include "scripterrordialog.h"
 
-#include "gui/settings/ui_scripterrordialog.h"
+#include "gui/widgets/ui_scripterrordialog.h"
 
 #include <QAbstractButton>
 #include <QDialogButtonBox>

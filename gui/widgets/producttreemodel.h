@@ -1,8 +1,8 @@
 #ifndef NORVELA_PRODUCTTREEMODEL_H
 #define NORVELA_PRODUCTTREEMODEL_H
 
-#include "gui/settings/productsearch.h"
-#include "gui/settings/producttreemodelitem.h"
+#include "gui/widgets/productsearch.h"
+#include "gui/widgets/producttreemodelitem.h"
 
 #include <QAbstractItemModel>
 #include <QFont>

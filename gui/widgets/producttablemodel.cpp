@@ -1,4 +1,4 @@
-#include "gui/settings/producttablemodel.h"
+#include "gui/widgets/producttablemodel.h"
 
 #include "core/product.h"
 #include "db/registry.h"

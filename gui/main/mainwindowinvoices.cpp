@@ -8,12 +8,12 @@
 #include "core/invoice.h"
 #include "core/invoiceitem.h"
 #include "db/registry.h"
-#include "gui/main/databaseerrorbox.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
 #include "gui/main/ui_mainwindow.h"
+#include "gui/widgets/databaseerrorbox.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "gui/settings/settingsdialoglauncher.h"
+#include "gui/widgets/settingsdialoglauncher.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "gui/settings/mailprograms.h"
+#include "gui/widgets/mailprograms.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "gui/settings/ui_customerdialog.h"
+#include "gui/widgets/ui_customerdialog.h"
 
 #include <QCoreApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
-#include "gui/settings/customerdialog.h"
+#include "gui/widgets/customerdialog.h"
 
 #include "core/customer.h"
 #include "db/registry.h"
-#include "gui/settings/customertablemodel.h"
-#include "gui/settings/settingsdialoglauncher.h"
-#include "gui/settings/ui_customerdialog.h"
+#include "gui/widgets/customertablemodel.h"
+#include "gui/widgets/settingsdialoglauncher.h"
+#include "gui/widgets/ui_customerdialog.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "gui/settings/producttreeitemdelegate.h"
+#include "gui/widgets/producttreeitemdelegate.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -1,7 +1,7 @@
 #ifndef NORVELA_ATTRIBUTETABLEMODEL_H
 #define NORVELA_ATTRIBUTETABLEMODEL_H
 
-#include "gui/settings/invoiceattribute.h"
+#include "gui/widgets/invoiceattribute.h"
 
 #include <QAbstractTableModel>
 #include <QBrush>

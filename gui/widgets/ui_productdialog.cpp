@@ -1,4 +1,4 @@
-#include "gui/settings/ui_productdialog.h"
+#include "gui/widgets/ui_productdialog.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #ifndef NORVELA_EDITABLECOMBOBOXDELEGATE_H
 #define NORVELA_EDITABLECOMBOBOXDELEGATE_H
 
-#include "gui/main/comboboxdelegate.h"
+#include "gui/widgets/comboboxdelegate.h"
 
 // A combo box that also takes typed text. Entries read "key - description";
 // typing completes the keys only, case-insensitively. The editor's text, typed

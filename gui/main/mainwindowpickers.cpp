@@ -4,12 +4,12 @@
 #include "mainwindow.h"
 
 #include "db/registry.h"
-#include "gui/main/dialogitemdelegate.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/ui_mainwindow.h"
-#include "gui/settings/customerdialog.h"
-#include "gui/settings/productdialog.h"
+#include "gui/widgets/customerdialog.h"
+#include "gui/widgets/dialogitemdelegate.h"
+#include "gui/widgets/productdialog.h"
 
 #include <QItemSelectionModel>
 #include <QPointer>

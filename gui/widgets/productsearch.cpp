@@ -1,4 +1,4 @@
-#include "gui/settings/productsearch.h"
+#include "gui/widgets/productsearch.h"
 
 #include "core/product.h"
 #include "core/productnamelessthan.h"

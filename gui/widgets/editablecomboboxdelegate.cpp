@@ -1,6 +1,6 @@
 #include "editablecomboboxdelegate.h"
 
-#include "gui/main/comboboxdelegatemodel.h"
+#include "gui/widgets/comboboxdelegatemodel.h"
 
 #include <QComboBox>
 #include <QCompleter>

@@ -1,4 +1,4 @@
-#include "gui/settings/customertablemodel.h"
+#include "gui/widgets/customertablemodel.h"
 
 #include "core/customer.h"
 #include "db/registry.h"
