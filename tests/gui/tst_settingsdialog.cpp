@@ -90,6 +90,12 @@ private:
         return widget;
     }
     static QString widgetText(QWidget *widget);
+    // What a user does in the shown dialog, by keyboard: on the given tab,
+    // the add button pressed and the new row's first field typed; a text
+    // field retyped; a combo box stepped to the given item.
+    static void typeNewRow(SettingsDialog *dialog, int tab, const char *addButton, const QString &text);
+    static void retype(SettingsDialog *dialog, int tab, const char *lineEdit, const QString &text);
+    static void chooseByKeys(SettingsDialog *dialog, int tab, const char *comboBox, int index);
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -126,6 +132,40 @@ bool TestSettingsDialog::openCompany(const QString &backend)
 std::unique_ptr<SettingsDialog> TestSettingsDialog::makeDialog()
 {
     return std::make_unique<SettingsDialog>(m_registry.get());
+}
+
+void TestSettingsDialog::typeNewRow(SettingsDialog *dialog, int tab, const char *addButton, const QString &text)
+{
+    dialog->setCurrentTab(tab);
+    QTest::mouseClick(child<QPushButton>(dialog, addButton), Qt::LeftButton);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(editor && dialog->isAncestorOf(editor));
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text over after the key has been handled.
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+}
+
+void TestSettingsDialog::retype(SettingsDialog *dialog, int tab, const char *lineEdit, const QString &text)
+{
+    dialog->setCurrentTab(tab);
+    auto *field = child<QLineEdit>(dialog, lineEdit);
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QCOMPARE(field->text(), text);
+}
+
+void TestSettingsDialog::chooseByKeys(SettingsDialog *dialog, int tab, const char *comboBox, int index)
+{
+    dialog->setCurrentTab(tab);
+    auto *combo = child<QComboBox>(dialog, comboBox);
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Home);
+    for (int step = 0; step < index; ++step)
+        QTest::keyClick(combo, Qt::Key_Down);
+    QCOMPARE(combo->currentIndex(), index);
 }
 
 Settings TestSettingsDialog::storedSettings()
@@ -474,9 +514,10 @@ void TestSettingsDialog::pickerSavesOnlyMasterData()
     child<QLineEdit>(dialog.get(), "nameLineEdit")->setText(QStringLiteral("Uusi Oy"));
     child<QComboBox>(dialog.get(), "invoicePrinterComboBox")->setCurrentIndex(1);
     child<QComboBox>(dialog.get(), "emailAppComboBox")->setCurrentIndex(1);
-    dialog->addCustomer();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    typeNewRow(dialog.get(), SettingsDialog::CustomersTab, "addCustomerPushButton", QStringLiteral("Poimittu Asiakas"));
     auto *view = child<QTableView>(dialog.get(), "customerTableView");
-    QVERIFY(view->model()->setData(view->currentIndex(), QStringLiteral("Poimittu Asiakas")));
     view->selectionModel()->select(view->currentIndex(), QItemSelectionModel::ClearAndSelect);
     dialog->acceptChanges();
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
@@ -507,16 +548,15 @@ void TestSettingsDialog::failedSaveChangesNothing()
     FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A")}, QStringLiteral("A"));
 
     auto dialog = makeDialog();
-    dialog->addCustomer();
-    auto *customers = child<QTableView>(dialog.get(), "customerTableView");
-    QVERIFY(customers->model()->setData(customers->currentIndex(), QStringLiteral("Kesken Oy")));
-    dialog->addProduct();
-    auto *products = child<QTableView>(dialog.get(), "productTableView");
-    QVERIFY(products->model()->setData(products->currentIndex(), QStringLiteral("P1")));
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    typeNewRow(dialog.get(), SettingsDialog::CustomersTab, "addCustomerPushButton", QStringLiteral("Kesken Oy"));
+    typeNewRow(dialog.get(), SettingsDialog::ProductsTab, "addProductPushButton", QStringLiteral("P1"));
     // A product whose row has gone from the database cannot be updated.
-    dialog->addProduct();
+    typeNewRow(dialog.get(), SettingsDialog::ProductsTab, "addProductPushButton", QStringLiteral("P2"));
+    auto *products = child<QTableView>(dialog.get(), "productTableView");
     const QModelIndex broken = products->currentIndex();
-    QVERIFY(products->model()->setData(broken, QStringLiteral("P2")));
+    QCOMPARE(broken.siblingAtColumn(0).data().toString(), QStringLiteral("P2"));
     auto *proxy = qobject_cast<QSortFilterProxyModel *>(products->model());
     auto *workingCopy = qobject_cast<EditableProductTableModel *>(proxy->sourceModel());
     QVERIFY(workingCopy);
@@ -524,9 +564,9 @@ void TestSettingsDialog::failedSaveChangesNothing()
     Product *brokenProduct = workingCopy->product(brokenRow);
     brokenProduct->id = 999999;
     workingCopy->setProductEdited(brokenRow);
-    child<QLineEdit>(dialog.get(), "nameLineEdit")->setText(QStringLiteral("Uusi Oy"));
-    child<QComboBox>(dialog.get(), "invoicePrinterComboBox")->setCurrentIndex(1);
-    child<QComboBox>(dialog.get(), "emailAppComboBox")->setCurrentIndex(2);
+    retype(dialog.get(), SettingsDialog::GeneralTab, "nameLineEdit", QStringLiteral("Uusi Oy"));
+    chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", 1);
+    chooseByKeys(dialog.get(), SettingsDialog::EmailTab, "emailAppComboBox", 2);
     const int customersBefore = m_registry->customerCount();
 
     dialog->acceptChanges();
@@ -600,11 +640,11 @@ void TestSettingsDialog::unwritableSettingsFileStopsSave()
     }
 
     auto dialog = makeDialog();
-    dialog->addCustomer();
-    auto *customers = child<QTableView>(dialog.get(), "customerTableView");
-    QVERIFY(customers->model()->setData(customers->currentIndex(), QStringLiteral("Kesken Oy")));
-    child<QLineEdit>(dialog.get(), "nameLineEdit")->setText(QStringLiteral("Uusi Oy"));
-    child<QComboBox>(dialog.get(), "invoicePrinterComboBox")->setCurrentIndex(1);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    typeNewRow(dialog.get(), SettingsDialog::CustomersTab, "addCustomerPushButton", QStringLiteral("Kesken Oy"));
+    retype(dialog.get(), SettingsDialog::GeneralTab, "nameLineEdit", QStringLiteral("Uusi Oy"));
+    chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", 1);
     dialog->acceptChanges();
 
     QVERIFY(dialog->result() != QDialog::Accepted);
