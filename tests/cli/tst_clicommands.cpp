@@ -653,6 +653,9 @@ void tst_CliCommands::masterData_data()
     FOR_EACH_BACKEND("every customer removed")
         << QStringList{"--add-customer name=A", "--add-customer name=B", "--remove-customers"}
         << QStringList{"removed=2"};
+    FOR_EACH_BACKEND("a search key given again replaces its value")
+        << QStringList{"--add-customer name=A", "--add-customer name=B", "--find-customers findByName=a findByName=b"}
+        << QStringList{"name=B"};
     FOR_EACH_BACKEND("removed customers are not listed")
         << QStringList{"--add-customer name=A", "--add-customer name=B", "--remove-customers findByName=a",
                        "--find-customers"}
@@ -671,6 +674,10 @@ void tst_CliCommands::masterData_data()
         << QStringList{"--add-product number=10 name=A", "--add-product number=100 name=B",
                        "--edit-product findByNumber=10 unitCode=kpl category=Palvelut"}
         << QStringList{"number=10 name=A unitCode=kpl category=Palvelut"};
+    FOR_EACH_BACKEND("products removed are counted")
+        << QStringList{"--add-product number=1 name=A", "--add-product number=2 name=B",
+                       "--add-product number=3 name=A", "--remove-products findByName=A"}
+        << QStringList{"removed=2"};
     FOR_EACH_BACKEND("products removed")
         << QStringList{"--add-product number=1 name=A", "--add-product number=2 name=B",
                        "--remove-products findByName=A --remove-products findByNumber=999 --find-products"}
@@ -817,6 +824,12 @@ void tst_CliCommands::failures_data()
     FOR_EACH_BACKEND("product edit without find key")
         << QStringList{"--edit-product number=1 name=A"}
         << "edit-product: Jokin parametreista findByProductId, findByNumber tai findByName on pakollinen" << 3 << 0;
+    FOR_EACH_BACKEND("product key of the edit command in an add")
+        << QStringList{"--add-product findByNumber=1 number=1 name=A"}
+        << "add-product: Virheellinen parametri: findByNumber" << 1 << 0;
+    FOR_EACH_BACKEND("customer key of the edit command in an add")
+        << QStringList{customer, "--add-customer findByCustomerId=1 name=B"}
+        << "add-customer: Virheellinen parametri: findByCustomerId" << 1 << 0;
     FOR_EACH_BACKEND("bad VAT rate")
         << QStringList{"--add-product number=1 name=A vatRate=abc"} << "add-product: Virheellinen luku: vatRate=abc"
         << 3 << 0;
