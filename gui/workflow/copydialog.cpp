@@ -70,10 +70,27 @@ bool parseIds(const QString &text, QList<int> *ids)
 CopyDialog::CopyDialog(Registry *registry, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui_CopyDialog>()), m_registry(registry)
 {
+    // The form's icons live in the main window's library, which drops them
+    // unless something refers to them.
+    Q_INIT_RESOURCE(images);
     Ui_CopyDialog *ui = m_ui.get();
     ui->setupUi(this);
-    for (QTableWidget *table : {ui->availableTableWidget, ui->selectedTableWidget})
-        table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    for (QTableWidget *table : {ui->availableTableWidget, ui->selectedTableWidget}) {
+        // Sorted only when the user clicks a header: rows that arrive are
+        // appended, so the table shows them in the order they will be copied.
+        QHeaderView *header = table->horizontalHeader();
+        header->setSectionsClickable(true);
+        connect(header, &QHeaderView::sectionClicked, table, [table, header](int section) {
+            const Qt::SortOrder order = header->isSortIndicatorShown() && header->sortIndicatorSection() == section
+                                                && header->sortIndicatorOrder() == Qt::AscendingOrder
+                                            ? Qt::DescendingOrder
+                                            : Qt::AscendingOrder;
+            header->setSortIndicatorShown(true);
+            header->setSortIndicator(section, order);
+            table->sortItems(section, order);
+        });
+        header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    }
     ui->groupListWidget->addActions(
         {ui->actionNewGroup, ui->actionReplaceGroup, ui->actionRenameGroup, ui->actionRemoveGroup});
 

@@ -11,6 +11,7 @@
 
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QFont>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -24,6 +25,11 @@ FinvoiceDialog::FinvoiceDialog(Registry *registry, QWidget *parent)
       m_printScript(new PrintScript)
 {
     m_ui->setupUi(this);
+    // The form names the "monospace" family; the hint finds a fixed-width
+    // face where no font answers to that name.
+    QFont font = m_ui->sourceTextEdit->font();
+    font.setStyleHint(QFont::Monospace);
+    m_ui->sourceTextEdit->setFont(font);
     m_printScript->id = -1;
     connect(m_ui->buttonBox, &QDialogButtonBox::accepted, this, &FinvoiceDialog::saveScriptAndAccept);
     connect(m_ui->editPushButton, &QPushButton::toggled, this, &FinvoiceDialog::toggleEditMode);
