@@ -22,6 +22,9 @@ CustomerDialog::CustomerDialog(Registry *registry, QWidget *parent)
     , m_ui(std::make_unique<Ui_CustomerDialog>())
     , m_registry(registry)
 {
+    // The icons live in a static library: its resources are registered on
+    // first use, not at start-up.
+    Q_INIT_RESOURCE(images);
     m_ui->setupUi(this);
     m_model = new CustomerTableModel(registry, this);
     m_proxy = new QSortFilterProxyModel(this);

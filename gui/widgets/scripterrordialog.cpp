@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QDialogButtonBox>
 #include <QEvent>
+#include <QPushButton>
 #include <QTextEdit>
 
 ScriptErrorDialog::ScriptErrorDialog(QWidget *parent)
@@ -12,6 +13,7 @@ ScriptErrorDialog::ScriptErrorDialog(QWidget *parent)
       m_ui(std::make_unique<Ui_ScriptErrorDialog>())
 {
     m_ui->setupUi(this);
+    setCloseButtonText();
     // Close ends the window as accepted; the callers treat both ends alike.
     connect(m_ui->buttonBox, &QDialogButtonBox::clicked, this, &QDialog::accept);
 }
@@ -26,6 +28,15 @@ void ScriptErrorDialog::appendText(const QString &message)
 void ScriptErrorDialog::changeEvent(QEvent *event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         m_ui->retranslateUi(this);
+        setCloseButtonText();
+    }
+}
+
+void ScriptErrorDialog::setCloseButtonText()
+{
+    // In Finnish also where Qt's own translations are not installed; the
+    // form cannot name a standard button's text.
+    m_ui->buttonBox->button(QDialogButtonBox::Close)->setText(tr("&Sulje"));
 }

@@ -23,6 +23,8 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void setCloseButtonText();
+
     std::unique_ptr<Ui_ScriptErrorDialog> m_ui;
 };
 

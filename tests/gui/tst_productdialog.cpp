@@ -33,6 +33,8 @@ private slots:
     void cleanup();
     void form();
     void formShortcuts();
+    void tabCycle_data();
+    void tabCycle();
     void firstOpening();
     void treeView();
     void bestMatch_data();
@@ -205,6 +207,69 @@ void TestProductDialog::formShortcuts()
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
+}
+
+void TestProductDialog::tabCycle_data()
+{
+    QTest::addColumn<bool>("grouped");
+    QTest::addColumn<QStringList>("forward");
+    QTest::addColumn<QString>("backwardStart");
+    QTest::addColumn<QStringList>("backward");
+    // Tab from the search field runs through every enabled control of the
+    // shown page; the page not shown is left out. The table keeps Tab for
+    // moving between its cells, so the walk ends there.
+    QTest::newRow("table") << false
+                           << QStringList{"ok", "cancel", "editPushButton", "treeViewCheckBox", "tableView"}
+                           << QStringLiteral("treeViewCheckBox")
+                           << QStringList{"editPushButton", "cancel", "ok", "searchLineEdit", "tableView"};
+    QTest::newRow("tree") << true
+                          << QStringList{"ok", "cancel", "treeView", "editPushButton", "treeViewCheckBox",
+                                         "searchLineEdit"}
+                          << QStringLiteral("searchLineEdit")
+                          << QStringList{"treeViewCheckBox", "editPushButton", "treeView", "cancel", "ok",
+                                         "searchLineEdit"};
+}
+
+void TestProductDialog::tabCycle()
+{
+    QFETCH(bool, grouped);
+    QFETCH(QStringList, forward);
+    QFETCH(QString, backwardStart);
+    QFETCH(QStringList, backward);
+    SettingsDialogLauncher::install([](const SettingsDialogLauncher::Request &) {
+        return SettingsDialogLauncher::Result();
+    });
+    ProductDialog dialog(m_registry.get());
+    child<QCheckBox>(dialog, "treeViewCheckBox")->setChecked(grouped);
+    dialog.searchProduct(QStringLiteral("1"));
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTRY_VERIFY(child<QLineEdit>(dialog, "searchLineEdit")->hasFocus());
+    QVERIFY(okButton(dialog)->isEnabled());
+
+    const auto focusName = [&dialog]() {
+        QWidget *focus = QApplication::focusWidget();
+        const auto *buttons = child<QDialogButtonBox>(dialog, "buttonBox");
+        if (focus == buttons->button(QDialogButtonBox::Ok))
+            return QStringLiteral("ok");
+        if (focus == buttons->button(QDialogButtonBox::Cancel))
+            return QStringLiteral("cancel");
+        return focus ? focus->objectName() : QStringLiteral("none");
+    };
+    QStringList visited;
+    for (int step = 0; step < forward.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        visited << focusName();
+    }
+    QCOMPARE(visited, forward);
+
+    child<QWidget>(dialog, backwardStart.toLatin1().constData())->setFocus(Qt::TabFocusReason);
+    visited.clear();
+    for (int step = 0; step < backward.size(); ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        visited << focusName();
+    }
+    QCOMPARE(visited, backward);
 }
 
 void TestProductDialog::firstOpening()
