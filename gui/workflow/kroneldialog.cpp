@@ -40,13 +40,16 @@ const char settingsGroup[] = "kronelDialog";
 
 KronelDialog::KronelDialog(Registry *registry, QWidget *parent)
     : QDialog(parent)
-    , m_ui(std::make_unique<Ui_KronelDialog>())
+    , m_ui(std::make_unique<Ui::KronelDialog>())
     , m_registry(registry)
     , m_model(new KronelTableModel(registry, this))
     , m_proxy(new QSortFilterProxyModel(this))
 {
-    Ui_KronelDialog *ui = m_ui.get();
+    Ui::KronelDialog *ui = m_ui.get();
     ui->setupUi(this);
+    // A large table: the window can be maximised, and has no help button.
+    setWindowFlags((windowFlags() | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+                   & ~Qt::WindowContextHelpButtonHint);
     m_proxy->setSortRole(Qt::UserRole);
     m_proxy->setSourceModel(m_model);
     QTableView *table = ui->entryTableView;

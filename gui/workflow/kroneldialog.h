@@ -14,7 +14,10 @@ class KronelTableModel;
 class ProductDialog;
 class QSortFilterProxyModel;
 class Registry;
-class Ui_KronelDialog;
+
+namespace Ui {
+class KronelDialog;
+}
 
 // Turns the time entries of a folder of Kronel export files into invoices:
 // the user checks the entries to invoice, maps Kronel customers and work
@@ -66,7 +69,7 @@ private:
     // The model row of the table's current cell; -1 when there is none.
     int currentRow() const;
 
-    std::unique_ptr<Ui_KronelDialog> m_ui;
+    std::unique_ptr<Ui::KronelDialog> m_ui;
     Registry *m_registry;
     KronelTableModel *m_model;
     QSortFilterProxyModel *m_proxy;

@@ -63,7 +63,7 @@ PrintPreviewDialog::PrintPreviewDialog(Registry *registry, QWidget *parent)
       m_previewPrinter(std::make_unique<PageListeningDevice<QPrinter>>()),
       m_printer(std::make_unique<QPrinter>(QPrinter::HighResolution))
 {
-    Ui_PrintPreviewDialog form;
+    Ui::PrintPreviewDialog form;
     form.setupUi(this);
     setupUi();
     m_engine->setScriptLoader(m_scriptLoader.get());

@@ -9,6 +9,7 @@
 #include "gui/widgets/editablecomboboxdelegate.h"
 #include "gui/workflow/ui_referencenumberdialog.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCursor>
 #include <QDialogButtonBox>
@@ -34,7 +35,7 @@ const int defaultColumnWidth = 200;
 
 ReferenceNumberDialog::ReferenceNumberDialog(Registry *registry, QWidget *parent)
     : QDialog(parent),
-      m_ui(std::make_unique<Ui_ReferenceNumberDialog>()),
+      m_ui(std::make_unique<Ui::ReferenceNumberDialog>()),
       m_registry(registry),
       m_attributeModel(new AttributeTableModel(registry, this))
 {
@@ -46,7 +47,11 @@ ReferenceNumberDialog::~ReferenceNumberDialog() = default;
 
 void ReferenceNumberDialog::setupUi()
 {
-    Ui_ReferenceNumberDialog *ui = m_ui.get();
+    Ui::ReferenceNumberDialog *ui = m_ui.get();
+    // The mode buttons' ids are the reference-number modes.
+    ui->modeButtonGroup->setId(ui->mode0RadioButton, 0);
+    ui->modeButtonGroup->setId(ui->mode1RadioButton, 1);
+    ui->modeButtonGroup->setId(ui->mode2RadioButton, 2);
     auto *validator =
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{1,19}")), this);
     ui->number1LineEdit->setValidator(validator);
@@ -141,7 +146,7 @@ int ReferenceNumberDialog::referenceNumberMode() const
 void ReferenceNumberDialog::setReferenceNumbers(const QString &defaultNumber, const QString &customerNumber,
                                                 const QString &otherNumber)
 {
-    const Ui_ReferenceNumberDialog *ui = m_ui.get();
+    const Ui::ReferenceNumberDialog *ui = m_ui.get();
     const QString *numbers[] = {&defaultNumber, &customerNumber, &otherNumber};
     QLineEdit *bodies[] = {ui->number0LineEdit, ui->number1LineEdit, ui->number2LineEdit};
     QLineEdit *checkDigits[] = {ui->checkDigit0LineEdit, ui->checkDigit1LineEdit, ui->checkDigit2LineEdit};
@@ -154,7 +159,7 @@ void ReferenceNumberDialog::setReferenceNumbers(const QString &defaultNumber, co
 
 QString ReferenceNumberDialog::referenceNumber() const
 {
-    const Ui_ReferenceNumberDialog *ui = m_ui.get();
+    const Ui::ReferenceNumberDialog *ui = m_ui.get();
     switch (referenceNumberMode()) {
     case 1:
         return ui->number1LineEdit->text() + ui->checkDigit1LineEdit->text();

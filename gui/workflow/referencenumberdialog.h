@@ -13,7 +13,10 @@ class Invoice;
 class QLineEdit;
 class QRadioButton;
 class Registry;
-class Ui_ReferenceNumberDialog;
+
+namespace Ui {
+class ReferenceNumberDialog;
+}
 
 // Edits the reference number of the invoice being edited (the settings
 // template's, the customer's own or another, each with its check digit), the
@@ -72,7 +75,7 @@ private:
     // the failing step's text in *error (rolled back).
     bool storeSettings(QString *error);
 
-    std::unique_ptr<Ui_ReferenceNumberDialog> m_ui;
+    std::unique_ptr<Ui::ReferenceNumberDialog> m_ui;
     Registry *m_registry;
     AttributeTableModel *m_attributeModel;
     int m_contextMenuRow = -1;

@@ -37,7 +37,7 @@ void fixWidth(QLineEdit *lineEdit, int width)
 
 SearchDialog::SearchDialog(Registry *registry, QWidget *parent)
     : QDialog(parent),
-      m_ui(std::make_unique<Ui_SearchDialog>()),
+      m_ui(std::make_unique<Ui::SearchDialog>()),
       m_registry(registry)
 {
     m_ui->setupUi(this);
@@ -48,7 +48,7 @@ SearchDialog::~SearchDialog() = default;
 
 QList<QLineEdit *> SearchDialog::dateLineEdits() const
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     return {ui->startDateLineEdit,         ui->endDateLineEdit,         ui->startDueDateLineEdit,
             ui->endDueDateLineEdit,        ui->startDeliveryDateLineEdit, ui->endDeliveryDateLineEdit,
             ui->balanceDateLineEdit1,      ui->balanceDateLineEdit2,    ui->startPaymentDateLineEdit,
@@ -57,7 +57,7 @@ QList<QLineEdit *> SearchDialog::dateLineEdits() const
 
 void SearchDialog::setupUi()
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     const int dateWidth = int(QFontMetrics(ui->startDateLineEdit->font())
                                   .horizontalAdvance(QStringLiteral("00.00.0000")) * 1.5);
     const int numberWidth = int(QFontMetrics(ui->startNumberLineEdit->font())
@@ -103,7 +103,7 @@ void SearchDialog::showDate(QLineEdit *lineEdit, const QDate &date) const
 
 void SearchDialog::fromCriteria(InvoiceCriteria *criteria)
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     showDate(ui->startDateLineEdit, criteria->dateFrom);
     showDate(ui->endDateLineEdit, criteria->dateTo);
     showDate(ui->startDueDateLineEdit, criteria->dueDateFrom);
@@ -135,7 +135,7 @@ void SearchDialog::fromCriteria(InvoiceCriteria *criteria)
 
 void SearchDialog::toCriteria(InvoiceCriteria *criteria)
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     ui->startNumberLineEdit->setText(removeLetters(ui->startNumberLineEdit->text()));
     ui->endNumberLineEdit->setText(removeLetters(ui->endNumberLineEdit->text()));
     criteria->clear();
@@ -174,7 +174,7 @@ void SearchDialog::toCriteria(InvoiceCriteria *criteria)
 
 void SearchDialog::fromPaymentCriteria(PaymentCriteria *criteria)
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     showDate(ui->startPaymentDateLineEdit, criteria->dateFrom);
     showDate(ui->endPaymentDateLineEdit, criteria->dateTo);
     ui->bankAccountComboBox->setCurrentIndex(0);
@@ -188,7 +188,7 @@ void SearchDialog::fromPaymentCriteria(PaymentCriteria *criteria)
 
 void SearchDialog::toPaymentCriteria(PaymentCriteria *criteria)
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     criteria->clear();
     if (!ui->startPaymentDateLineEdit->text().isEmpty())
         criteria->dateFrom = m_dateFormat.parse(ui->startPaymentDateLineEdit->text());
@@ -208,7 +208,7 @@ bool SearchDialog::paymentCriteriaEnabled() const
 void SearchDialog::setPaymentCriteriaEnabled(bool enabled)
 {
     m_paymentCriteriaEnabled = enabled;
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     for (QWidget *widget : {static_cast<QWidget *>(ui->paymentDateLabel),
                             static_cast<QWidget *>(ui->startPaymentDateLineEdit),
                             static_cast<QWidget *>(ui->paymentDateSepLabel),
@@ -281,7 +281,7 @@ QString SearchDialog::removeLetters(const QString &text) const
 
 void SearchDialog::handleFocusOutEvent(QObject *watched)
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     auto *lineEdit = qobject_cast<QLineEdit *>(watched);
     if (!lineEdit)
         return;
@@ -309,7 +309,7 @@ void SearchDialog::handleFocusOutEvent(QObject *watched)
 
 bool SearchDialog::handleArrowKey(QObject *watched, int key)
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     struct Move
     {
         QList<QWidget *> from;
@@ -378,7 +378,7 @@ bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
         auto *keyEvent = static_cast<QKeyEvent *>(event);
         if (handleArrowKey(watched, keyEvent->key()))
             return true;
-        Ui_SearchDialog *ui = m_ui.get();
+        Ui::SearchDialog *ui = m_ui.get();
         const QList<QPair<QLineEdit *, QLineEdit *>> ranges{
             {ui->startDateLineEdit, ui->endDateLineEdit},
             {ui->startDueDateLineEdit, ui->endDueDateLineEdit},
@@ -413,7 +413,7 @@ bool SearchDialog::eventFilter(QObject *watched, QEvent *event)
 
 bool SearchDialog::validate()
 {
-    Ui_SearchDialog *ui = m_ui.get();
+    Ui::SearchDialog *ui = m_ui.get();
     QString message;
     QWidget *focus = nullptr;
     const auto fail = [&message, &focus](const QString &text, QWidget *widget) {

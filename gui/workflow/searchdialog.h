@@ -12,7 +12,10 @@ class PaymentCriteria;
 class QKeyEvent;
 class QLineEdit;
 class Registry;
-class Ui_SearchDialog;
+
+namespace Ui {
+class SearchDialog;
+}
 
 // Edits invoice search conditions and, with its payment part on, payment
 // conditions, made for fast keyboard entry: short date forms rewritten on
@@ -60,7 +63,7 @@ private:
     QList<QLineEdit *> dateLineEdits() const;
     void showDate(QLineEdit *lineEdit, const QDate &date) const;
 
-    std::unique_ptr<Ui_SearchDialog> m_ui;
+    std::unique_ptr<Ui::SearchDialog> m_ui;
     Registry *m_registry;
     DateFormat m_dateFormat;
     int m_customerId = -1;
