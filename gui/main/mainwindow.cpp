@@ -78,6 +78,9 @@ MainWindow::MainWindow(Registry *registry, QWidget *parent)
       m_registry(registry),
       m_mainModel(new MainModel(registry, this))
 {
+    // The icons live in a static library, which drops them unless something
+    // refers to them.
+    Q_INIT_RESOURCE(images);
     m_ui->setupUi(this);
     m_decimalFormat.setFractionDigits(Constants::totalAmountFractionDigits);
     m_decimalFormat.setMinFractionDigits(Constants::totalAmountMinFractionDigits);
@@ -100,6 +103,10 @@ MainModel *MainWindow::mainModel() const
 void MainWindow::setupUi()
 {
     Ui_MainWindow *ui = m_ui.get();
+    // The form (mainwindow.ui) gives the number field every int and the
+    // interest field every int of hundredths of a percent, as the database
+    // and norvela-cli take them: a stored invoice shows as it is stored
+    // instead of clamping into a different number or rate.
     updateWindowTitle();
 
     ui->actionShowInvoices->setChecked(ui->listDockWidget->isVisible());
