@@ -23,6 +23,8 @@ class Ui_MainWindow;
 // The one top-level window of norvela: the invoice form in the middle, the
 // invoice list, payments and interest calculation in docks, and every
 // command in menus, the toolbar and hidden shortcuts. Owns the MainModel.
+// Its code lives by job in mainwindow*.cpp; the invoice form's filling,
+// edits and storing (saveInvoice, loadInvoice...) in mainwindowform.cpp.
 class MainWindow : public QMainWindow, public ComboBoxDelegateModel
 {
     Q_OBJECT
