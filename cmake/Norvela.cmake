@@ -4,42 +4,26 @@
 
 # With Ninja, automoc reruns only when a header it already knew changes, so a
 # header added to a globbed folder would never be moc'ed in an existing build
-# folder. When the source list changes, drop the stamp to force a rerun.
+# folder, nor a form added there generated for a source that includes it.
+# When the source list changes, drop the stamp and the parse cache to force a
+# full rerun.
 function(norvela_refresh_automoc name sources)
     set(_list_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_sources.txt)
     string(JOIN "\n" _content ${sources})
     if(EXISTS ${_list_file})
         file(READ ${_list_file} _old)
         if(NOT _old STREQUAL _content)
-            file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp)
+            file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/timestamp
+                ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/${name}_autogen.dir/ParseCache.txt)
         endif()
     endif()
     file(WRITE ${_list_file} "${_content}")
-endfunction()
-
-# Forms still written by hand (a ui_<name>.h in the tree) are not generated:
-# their includers are kept out of AUTOUIC until the form is a .ui file.
-function(norvela_skip_handwritten_forms)
-    foreach(_source ${ARGN})
-        if(NOT _source MATCHES "\\.cpp$")
-            continue()
-        endif()
-        get_filename_component(_dir ${_source} DIRECTORY)
-        file(STRINGS ${_source} _includes REGEX "^#include \"([a-z/]*/)?ui_[a-z]+\\.h\"")
-        foreach(_include ${_includes})
-            string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" _path "${_include}")
-            if(EXISTS ${CMAKE_SOURCE_DIR}/${_path} OR EXISTS ${_dir}/${_path})
-                set_source_files_properties(${_source} PROPERTIES SKIP_AUTOUIC ON)
-            endif()
-        endforeach()
-    endforeach()
 endfunction()
 
 function(norvela_add_layer name dir)
     file(GLOB _sources CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
     add_library(${name} STATIC ${_sources})
     norvela_refresh_automoc(${name} "${_sources}")
-    norvela_skip_handwritten_forms(${_sources})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
 endfunction()
 
@@ -51,7 +35,6 @@ function(norvela_add_tests)
     foreach(_source ${_tests})
         get_filename_component(_name ${_source} NAME_WE)
         add_executable(${_name} ${_source})
-        norvela_skip_handwritten_forms(${_source})
         target_link_libraries(${_name} PRIVATE ${ARG_LIBRARIES} Qt5::Test)
         target_compile_definitions(${_name} PRIVATE
             NORVELA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"

@@ -70,7 +70,7 @@ bool parseIds(const QString &text, QList<int> *ids)
 CopyDialog::CopyDialog(Registry *registry, QWidget *parent)
     : QDialog(parent), m_ui(std::make_unique<Ui_CopyDialog>()), m_registry(registry)
 {
-    // The form's icons live in the main window's library, which drops them
+    // The form's icons live in the shared views' library, which drops them
     // unless something refers to them.
     Q_INIT_RESOURCE(images);
     Ui_CopyDialog *ui = m_ui.get();
