@@ -438,12 +438,11 @@ void tst_DatabaseDialog::fileDialog()
     dialog.addDatabase();
     const QString chosen = m_folder->filePath(QStringLiteral("valittu.sqlite"));
     QString caption;
+    const ModalAnswerer::Handler choose = ModalAnswerer::chooseFile(chosen);
     m_answerer->queueHandler([&](QWidget *modal) {
-        auto *files = qobject_cast<QFileDialog *>(modal);
-        QVERIFY(files);
-        caption = files->windowTitle();
-        files->selectFile(chosen);
-        static_cast<QDialog *>(files)->accept();
+        QVERIFY(qobject_cast<QFileDialog *>(modal));
+        caption = modal->windowTitle();
+        choose(modal);
     });
     dialog.showFileDialog();
     QCOMPARE(caption, QStringLiteral("Valitse tietokanta"));
