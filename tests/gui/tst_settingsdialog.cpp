@@ -937,13 +937,10 @@ void TestSettingsDialog::loadsAndRemovesLogo()
 
     auto dialog = makeDialog();
     QString caption;
-    m_answerer->queueHandler([&caption, fileName](QWidget *modal) {
-        auto *chooser = qobject_cast<QFileDialog *>(modal);
+    const ModalAnswerer::Handler choose = ModalAnswerer::chooseFile(fileName);
+    m_answerer->queueHandler([&caption, choose](QWidget *modal) {
         caption = modal->windowTitle();
-        if (chooser) {
-            chooser->selectFile(fileName);
-            QMetaObject::invokeMethod(chooser, "accept");
-        }
+        choose(modal);
     });
     dialog->loadLogo();
     QCOMPARE(caption, QStringLiteral("Avaa kuva"));
