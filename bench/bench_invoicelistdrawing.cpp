@@ -11,7 +11,8 @@
 // pictures, which stays the same as long as the engine draws the same.
 // Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_invoicelistdrawing [invoices] [rounds]
-// NORVELA_BENCH_ENGINE_ONLY=1 draws the pictures once and stops, for a profiler;
+// NORVELA_BENCH_ENGINE_ONLY=1 draws the pictures once and stops, for a profiler
+// (with 2 it replays the recorded calls once more, for the floor's profile);
 // NORVELA_BENCH_SAVE=FOLDER writes the first page of both sides there as PNG
 // images and the whole of both as PDF files, to compare them.
 
@@ -153,7 +154,8 @@ std::unique_ptr<DisplayList> record(PrintScriptEngine *engine, int dpi)
     return calls;
 }
 
-double replayCalls(const DisplayListEngine &calls, int dpi, int *replayedPages)
+// Not inlined, so that a profiler can count it alone.
+Q_NEVER_INLINE double replayCalls(const DisplayListEngine &calls, int dpi, int *replayedPages)
 {
     PictureBook book(dpi);
     QElapsedTimer timer;
@@ -218,7 +220,7 @@ int main(int argc, char *argv[])
     QLoggingCategory::setFilterRules(QStringLiteral("norvela.*.debug=false"));
     const int count = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 100000;
     const int rounds = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
-    const bool engineOnly = qEnvironmentVariableIntValue("NORVELA_BENCH_ENGINE_ONLY") == 1;
+    const int engineOnly = qEnvironmentVariableIntValue("NORVELA_BENCH_ENGINE_ONLY");
 
     TestCompany company(QStringLiteral("sqlite"));
     Registry registry;
@@ -253,6 +255,11 @@ int main(int argc, char *argv[])
         const Pictures pictures = drawPictures(&engine, dpi);
         out << pictures.book->pages().size() << " pages, " << perPage(pictures.ms, int(pictures.book->pages().size()))
             << ", digest " << digest(*pictures.book) << Qt::endl;
+        if (engineOnly == 2) {
+            int replayed = 0;
+            const std::unique_ptr<DisplayList> calls = record(&engine, dpi);
+            out << "replayed: " << perPage(replayCalls(calls->engine(), dpi, &replayed), replayed) << Qt::endl;
+        }
         return 0;
     }
 

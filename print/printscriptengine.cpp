@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -37,9 +38,12 @@ const double singleLineBoxHeight = 2147483647.0;
 // that Qt's integer rectangle arithmetic (x + width) cannot overflow.
 const double pixelLimit = 268435456.0;
 
-void defineNumber(duk_context *ctx, const char *key, double value)
+// An own data property whatever the script did to Object.prototype. The key
+// is a literal, which Duktape finds without hashing it for every object.
+template<std::size_t length>
+void defineNumber(duk_context *ctx, const char (&key)[length], double value)
 {
-    duk_push_string(ctx, key);
+    duk_push_literal_raw(ctx, key, length - 1);
     duk_push_number(ctx, value);
     duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
 }

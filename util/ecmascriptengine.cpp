@@ -151,6 +151,8 @@ namespace {
 
 const char enginePointerKey[] = DUK_HIDDEN_SYMBOL("ptr");
 const char memberIndexKey[] = DUK_HIDDEN_SYMBOL("index");
+// Duktape keeps a function's magic number in 16 signed bits.
+const int maximumMagicIndex = 32767;
 
 // Stack traces reach users: they name this file, not the build machine's path.
 const char sourceFileName[] = "ecmascriptengine.cpp";
@@ -404,6 +406,9 @@ void ECMAScriptEngine::pushFunction(int memberIndex, const char *name)
     duk_push_c_function(m_heap, functionDispatch, DUK_VARARGS);
     duk_push_int(m_heap, memberIndex);
     duk_put_prop_string(m_heap, -2, memberIndexKey);
+    // The dispatcher reads the index from the function's magic number,
+    // which costs no property lookup; it holds what fits in 16 bits.
+    duk_set_magic(m_heap, -1, memberIndex <= maximumMagicIndex ? memberIndex : -1);
     // Stack traces then show the script's name for the function.
     duk_push_string(m_heap, "name");
     duk_push_string(m_heap, name);
@@ -412,17 +417,22 @@ void ECMAScriptEngine::pushFunction(int memberIndex, const char *name)
 
 duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
 {
+    // Every script call of a native function passes here: the keys are
+    // literals, which Duktape looks up without hashing them anew.
     duk_push_global_object(ctx);
-    duk_get_prop_string(ctx, -1, enginePointerKey);
+    duk_get_prop_literal(ctx, -1, enginePointerKey);
     auto *engine = static_cast<ECMAScriptEngine *>(duk_get_pointer(ctx, -1));
     duk_pop_2(ctx);
     if (!engine || engine->m_closingHeap)
         return 0;
-    duk_push_current_function(ctx);
-    const bool hasIndex = duk_get_prop_string(ctx, -1, memberIndexKey);
-    const duk_int_t index = duk_get_int_default(ctx, -1, -1);
-    duk_pop_2(ctx);
-    if (!hasIndex || index < 0 || index >= engine->m_members.size())
+    duk_int_t index = duk_get_current_magic(ctx);
+    if (index < 0) {
+        duk_push_current_function(ctx);
+        const bool hasIndex = duk_get_prop_literal(ctx, -1, memberIndexKey);
+        index = hasIndex ? duk_get_int_default(ctx, -1, -1) : -1;
+        duk_pop_2(ctx);
+    }
+    if (index < 0 || index >= engine->m_members.size())
         return 0;
 
     duk_context *outerContext = engine->m_callContext;
