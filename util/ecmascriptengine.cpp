@@ -165,6 +165,9 @@ QString fromDuktapeString(const char *data, std::size_t length)
 {
     if (length == 0)
         return QStringLiteral("");
+    // Every encoded surrogate begins with this byte; most texts have none.
+    if (!std::memchr(data, 0xED, length))
+        return QString::fromUtf8(data, int(length));
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     QString text;
     std::size_t runStart = 0;
@@ -366,7 +369,7 @@ void ECMAScriptEngine::registerFunc(const char *name, QObject *object, const cha
     member.name = QString::fromLatin1(name);
     member.object = object;
     member.method = metaObject->method(metaObject->indexOfMethod(signature));
-    m_members.append(member);
+    m_members.append(withDirectCall(member));
     pushFunction(m_members.size() - 1, name);
     duk_put_prop_string(m_heap, -2, name);
 }
@@ -384,7 +387,7 @@ void ECMAScriptEngine::registerProperty(const char *name, QObject *object,
         member.name = QString::fromLatin1(name);
         member.object = object;
         member.method = metaObject->method(metaObject->indexOfMethod(getterSignature));
-        m_members.append(member);
+        m_members.append(withDirectCall(member));
         pushFunction(m_members.size() - 1, name);
         flags |= DUK_DEFPROP_HAVE_GETTER;
     }
@@ -393,7 +396,7 @@ void ECMAScriptEngine::registerProperty(const char *name, QObject *object,
         member.name = QString::fromLatin1(name);
         member.object = object;
         member.method = metaObject->method(metaObject->indexOfMethod(setterSignature));
-        m_members.append(member);
+        m_members.append(withDirectCall(member));
         pushFunction(m_members.size() - 1, name);
         flags |= DUK_DEFPROP_HAVE_SETTER;
     }
@@ -466,10 +469,25 @@ duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
     return result > 0 ? 1 : 0;
 }
 
+ECMAScriptEngine::ScriptApiMember &ECMAScriptEngine::withDirectCall(ScriptApiMember &member)
+{
+    if (member.method.methodIndex() >= 0 && member.method.returnType() == QMetaType::Int
+        && member.method.parameterCount() == 0)
+        member.callIndex = member.method.methodIndex();
+    return member;
+}
+
 int ECMAScriptEngine::invokeMember(int index)
 {
     const ScriptApiMember &member = m_members.at(index);
     int result = 0;
+    // What QMetaMethod::invoke() does for a direct call on this thread,
+    // without looking the method's return type up by name on every call.
+    if (member.callIndex >= 0) {
+        void *arguments[] = { &result };
+        QMetaObject::metacall(member.object, QMetaObject::InvokeMetaMethod, member.callIndex, arguments);
+        return result;
+    }
     if (!member.method.invoke(member.object, Qt::DirectConnection, Q_RETURN_ARG(int, result)))
         return 0;
     return result;
