@@ -17,7 +17,7 @@
 // images and the whole of both as PDF files, to compare them.
 
 #include "bench/largecompany.h"
-#include "bench/pagerecording.h"
+#include "tests/print/support/pagerecording.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "print/invoicelistprintmodel.h"

@@ -1,5 +1,5 @@
-#ifndef NORVELA_BENCH_PAGERECORDING_H
-#define NORVELA_BENCH_PAGERECORDING_H
+#ifndef NORVELA_TESTS_PAGERECORDING_H
+#define NORVELA_TESTS_PAGERECORDING_H
 
 #include <QPagedPaintDevice>
 #include <QPaintEngine>
@@ -16,6 +16,9 @@
 #include <memory>
 #include <vector>
 
+// Paged devices that record what a painter draws on them, for comparing
+// the drawing of two runs call by call and for benchmarks.
+//
 // A paged device that records every page as a QPicture, as the print
 // preview's printer does: each call the painter makes on the device is made
 // again, with the same state, on a painter of the page's picture. Replaying
@@ -24,6 +27,7 @@
 class PictureBookEngine : public QPaintEngine
 {
 public:
+    // What Qt's own preview engine offers the painter.
     PictureBookEngine()
         : QPaintEngine(QPaintEngine::PaintEngineFeatures(QPaintEngine::AllFeatures
                                                          & ~QPaintEngine::ObjectBoundingModeGradients))
@@ -43,107 +47,48 @@ public:
         return true;
     }
 
-    void updateState(const QPaintEngineState &state) override
-    {
-        const QPaintEngine::DirtyFlags flags = state.state();
-        if (flags & DirtyPen)
-            m_painter.setPen(state.pen());
-        if (flags & DirtyBrush)
-            m_painter.setBrush(state.brush());
-        if (flags & DirtyBrushOrigin)
-            m_painter.setBrushOrigin(state.brushOrigin());
-        if (flags & DirtyFont)
-            m_painter.setFont(state.font());
-        if (flags & DirtyBackground)
-            m_painter.setBackground(state.backgroundBrush());
-        if (flags & DirtyBackgroundMode)
-            m_painter.setBackgroundMode(state.backgroundMode());
-        if (flags & DirtyTransform)
-            m_painter.setTransform(state.transform());
-        if (flags & DirtyClipEnabled)
-            m_painter.setClipping(state.isClipEnabled());
-        if (flags & DirtyClipRegion)
-            m_painter.setClipRegion(state.clipRegion(), state.clipOperation());
-        if (flags & DirtyClipPath)
-            m_painter.setClipPath(state.clipPath(), state.clipOperation());
-        if (flags & DirtyHints) {
-            m_painter.setRenderHints(QPainter::RenderHints(0xff), false);
-            m_painter.setRenderHints(state.renderHints(), true);
-        }
-        if (flags & DirtyCompositionMode)
-            m_painter.setCompositionMode(state.compositionMode());
-        if (flags & DirtyOpacity)
-            m_painter.setOpacity(state.opacity());
-    }
-
-    void drawPath(const QPainterPath &path) override { m_painter.drawPath(path); }
-    void drawLines(const QLine *lines, int count) override { m_painter.drawLines(lines, count); }
-    void drawLines(const QLineF *lines, int count) override { m_painter.drawLines(lines, count); }
-    void drawRects(const QRect *rects, int count) override { m_painter.drawRects(rects, count); }
-    void drawRects(const QRectF *rects, int count) override { m_painter.drawRects(rects, count); }
-    void drawEllipse(const QRectF &rect) override { m_painter.drawEllipse(rect); }
-    void drawEllipse(const QRect &rect) override { m_painter.drawEllipse(rect); }
-    void drawPoints(const QPointF *points, int count) override { m_painter.drawPoints(points, count); }
-    void drawPoints(const QPoint *points, int count) override { m_painter.drawPoints(points, count); }
+    // State changes and drawing go straight to the picture's own engine,
+    // which records them as they come.
+    void updateState(const QPaintEngineState &state) override { page()->updateState(state); }
+    void drawPath(const QPainterPath &path) override { page()->drawPath(path); }
     void drawPolygon(const QPointF *points, int count, PolygonDrawMode mode) override
     {
-        if (mode == PolylineMode)
-            m_painter.drawPolyline(points, count);
-        else
-            m_painter.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        page()->drawPolygon(points, count, mode);
     }
-    void drawPolygon(const QPoint *points, int count, PolygonDrawMode mode) override
-    {
-        if (mode == PolylineMode)
-            m_painter.drawPolyline(points, count);
-        else
-            m_painter.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-    }
+    void drawTextItem(const QPointF &point, const QTextItem &item) override { page()->drawTextItem(point, item); }
     void drawPixmap(const QRectF &rect, const QPixmap &pixmap, const QRectF &source) override
     {
-        m_painter.drawPixmap(rect, pixmap, source);
+        page()->drawPixmap(rect, pixmap, source);
     }
     void drawTiledPixmap(const QRectF &rect, const QPixmap &pixmap, const QPointF &offset) override
     {
-        m_painter.drawTiledPixmap(rect, pixmap, offset);
+        page()->drawTiledPixmap(rect, pixmap, offset);
     }
-    void drawImage(const QRectF &rect, const QImage &image, const QRectF &source,
-                   Qt::ImageConversionFlags flags) override
-    {
-        m_painter.drawImage(rect, image, source, flags);
-    }
-    void drawTextItem(const QPointF &point, const QTextItem &item) override { m_painter.drawTextItem(point, item); }
 
     Type type() const override { return QPaintEngine::User; }
 
-    // Ends the page's picture and starts the next one in the state the
-    // device's painter is in.
+    // Ends the page's picture and starts the next one, which first records
+    // the whole state the device's painter is in.
     void startPage(bool carryState)
     {
         if (m_painter.isActive())
             m_painter.end();
         pages.push_back(std::make_unique<QPicture>());
         m_painter.begin(pages.back().get());
-        QPainter *outer = carryState ? painter() : nullptr;
-        if (!outer)
+        if (!carryState || !state)
             return;
-        m_painter.setPen(outer->pen());
-        m_painter.setBrush(outer->brush());
-        m_painter.setBrushOrigin(outer->brushOrigin());
-        m_painter.setFont(outer->font());
-        m_painter.setBackground(outer->background());
-        m_painter.setBackgroundMode(outer->backgroundMode());
-        m_painter.setRenderHints(outer->renderHints());
-        m_painter.setTransform(outer->worldTransform());
-        m_painter.setOpacity(outer->opacity());
-        m_painter.setCompositionMode(outer->compositionMode());
-        if (outer->hasClipping())
-            m_painter.setClipPath(outer->clipPath());
+        const QPaintEngine::DirtyFlags pending = state->state();
+        setDirty(QPaintEngine::DirtyFlags(QPaintEngine::AllDirty & ~QPaintEngine::DirtyCompositionMode));
+        page()->updateState(*state);
+        clearDirty(QPaintEngine::AllDirty);
+        setDirty(pending);
     }
 
     std::vector<std::unique_ptr<QPicture>> pages;
 
 private:
+    QPaintEngine *page() { return m_painter.paintEngine(); }
+
     QPainter m_painter;
 };
 
