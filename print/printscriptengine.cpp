@@ -65,9 +65,11 @@ int fontWeight(const QString &style)
 const Qt::Alignment placedAlignments = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop
     | Qt::AlignBottom | Qt::AlignVCenter;
 
-// Bounds on what a run keeps of its measured texts.
+// Bounds on what a run keeps of its measured texts (some megabytes): enough
+// for the texts that a list measures to size its columns to be found again
+// when its rows are drawn.
 const std::size_t maximumMeasuredFonts = 8;
-const int maximumMeasuredTexts = 16384;
+const int maximumMeasuredTexts = 65536;
 
 void chopCharacter(QString &text)
 {
@@ -94,6 +96,24 @@ struct PrintScriptEngine::TextSizes
     };
     std::vector<Font> fonts;
     std::size_t current = 0;
+    int count = 0;
+
+    void clear()
+    {
+        fonts.clear();
+        count = 0;
+    }
+
+    void insert(QHash<QString, QSizeF> &sizes, const QString &text, const QSizeF &size)
+    {
+        if (count >= maximumMeasuredTexts) {
+            for (Font &font : fonts)
+                font.sizes.clear();
+            count = 0;
+        }
+        sizes.insert(text, size);
+        ++count;
+    }
 
     QHash<QString, QSizeF> &forFont(const QFont &font)
     {
@@ -104,7 +124,7 @@ struct PrintScriptEngine::TextSizes
                 return fonts[current].sizes;
         }
         if (fonts.size() >= maximumMeasuredFonts)
-            fonts.clear();
+            clear();
         fonts.push_back({ font, {} });
         current = fonts.size() - 1;
         return fonts.back().sizes;
@@ -206,9 +226,9 @@ bool PrintScriptEngine::run(QPagedPaintDevice *device, QPainter *painter, int re
     m_textClipping = true;
     setPageNumber(1);
     // What was measured belongs to the device's resolution.
-    m_textSizes->fonts.clear();
+    m_textSizes->clear();
     const bool ok = callGlobalFunction("print") == CallResult::Succeeded;
-    m_textSizes->fonts.clear();
+    m_textSizes->clear();
     m_device = nullptr;
     m_painter = nullptr;
     qCDebug(logScript) << "Tulostus valmis";
@@ -353,9 +373,7 @@ bool PrintScriptEngine::singleLineBounds(const QRectF &rect, Qt::Alignment align
     } else {
         size = m_painter->boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
                                        text).size();
-        if (sizes.size() >= maximumMeasuredTexts)
-            sizes.clear();
-        sizes.insert(text, size);
+        m_textSizes->insert(sizes, text, size);
     }
     // Placed as Qt places the laid out line within the box.
     qreal xOffset = 0;
