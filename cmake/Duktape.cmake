@@ -37,7 +37,7 @@ add_library(norvela_duktape STATIC "${_norvela_duktape_dir}/duktape.c")
 target_include_directories(norvela_duktape SYSTEM PUBLIC "${_norvela_duktape_dir}")
 # Third-party code: its warnings are not ours to fix. Optimised for speed
 # also in debug builds: print scripts spend their time in it.
-target_compile_options(norvela_duktape PRIVATE -w -O2)
+target_compile_options(norvela_duktape PRIVATE -w -O3)
 # Duktape does pointer arithmetic on null pointers that the undefined-
 # behaviour sanitizer reports (adding 0 to a null base); the library's own
 # behaviour is not what the sanitized builds look for. The address

@@ -7,12 +7,15 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <QHash>
+#include <QPaintEngine>
 #include <QPagedPaintDevice>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPen>
 #include <QPrinter>
+#include <QSizeF>
 #include <QTextLayout>
 #include <QTextOption>
 
@@ -20,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -33,9 +38,12 @@ const double singleLineBoxHeight = 2147483647.0;
 // that Qt's integer rectangle arithmetic (x + width) cannot overflow.
 const double pixelLimit = 268435456.0;
 
-void defineNumber(duk_context *ctx, const char *key, double value)
+// An own data property whatever the script did to Object.prototype. The key
+// is a literal, which Duktape finds without hashing it for every object.
+template<std::size_t length>
+void defineNumber(duk_context *ctx, const char (&key)[length], double value)
 {
-    duk_push_string(ctx, key);
+    duk_push_literal_raw(ctx, key, length - 1);
     duk_push_number(ctx, value);
     duk_def_prop(ctx, -3, DUK_DEFPROP_HAVE_VALUE | DUK_DEFPROP_SET_WEC);
 }
@@ -53,6 +61,16 @@ int fontWeight(const QString &style)
     return QFont::Normal;
 }
 
+// The alignments whose single-line boxes singleLineBounds() places itself.
+const Qt::Alignment placedAlignments = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignTop
+    | Qt::AlignBottom | Qt::AlignVCenter;
+
+// Bounds on what a run keeps of its measured texts (some megabytes): enough
+// for the texts that a list measures to size its columns to be found again
+// when its rows are drawn.
+const std::size_t maximumMeasuredFonts = 8;
+const int maximumMeasuredTexts = 65536;
+
 void chopCharacter(QString &text)
 {
     const int size = text.size();
@@ -64,8 +82,58 @@ void chopCharacter(QString &text)
 
 } // namespace
 
+// The sizes of single-line texts that Qt's text layout gave in this run,
+// by the painter's font. A column of a list repeats its dates, names and
+// amounts row after row, and each text drawn on one line is measured
+// before it is drawn (to cut it to its width); scripts measure the same
+// texts again to size their columns.
+struct PrintScriptEngine::TextSizes
+{
+    struct Font
+    {
+        QFont font;
+        QHash<QString, QSizeF> sizes;
+    };
+    std::vector<Font> fonts;
+    std::size_t current = 0;
+    int count = 0;
+
+    void clear()
+    {
+        fonts.clear();
+        count = 0;
+    }
+
+    void insert(QHash<QString, QSizeF> &sizes, const QString &text, const QSizeF &size)
+    {
+        if (count >= maximumMeasuredTexts) {
+            for (Font &font : fonts)
+                font.sizes.clear();
+            count = 0;
+        }
+        sizes.insert(text, size);
+        ++count;
+    }
+
+    QHash<QString, QSizeF> &forFont(const QFont &font)
+    {
+        if (current < fonts.size() && fonts[current].font == font)
+            return fonts[current].sizes;
+        for (current = 0; current < fonts.size(); ++current) {
+            if (fonts[current].font == font)
+                return fonts[current].sizes;
+        }
+        if (fonts.size() >= maximumMeasuredFonts)
+            clear();
+        fonts.push_back({ font, {} });
+        current = fonts.size() - 1;
+        return fonts.back().sizes;
+    }
+};
+
 PrintScriptEngine::PrintScriptEngine(QObject *parent)
     : PrintScriptEngineBase(parent)
+    , m_textSizes(std::make_unique<TextSizes>())
 {
 }
 
@@ -157,7 +225,10 @@ bool PrintScriptEngine::run(QPagedPaintDevice *device, QPainter *painter, int re
     m_lineHeight = -1.0;
     m_textClipping = true;
     setPageNumber(1);
+    // What was measured belongs to the device's resolution.
+    m_textSizes->clear();
     const bool ok = callGlobalFunction("print") == CallResult::Succeeded;
+    m_textSizes->clear();
     m_device = nullptr;
     m_painter = nullptr;
     qCDebug(logScript) << "Tulostus valmis";
@@ -280,6 +351,53 @@ QRectF PrintScriptEngine::singleLineBox(double x, double y, double width, Qt::Al
     return QRectF(millimetersToDevicePixels(x), millimetersToDevicePixels(y), millimetersToDevicePixels(width), height);
 }
 
+bool PrintScriptEngine::singleLineBounds(const QRectF &rect, Qt::Alignment alignment, const QString &text, QRectF *bounds)
+{
+    // Empty texts, a pen of no style and texts with length variants take
+    // their own ways through QPainter; right-to-left layouts mirror the
+    // alignment.
+    if (text.isEmpty() || (alignment & ~placedAlignments) || m_painter->pen().style() == Qt::NoPen
+        || m_painter->layoutDirection() == Qt::RightToLeft || text.contains(QChar(0x9c)))
+        return false;
+    QHash<QString, QSizeF> &sizes = m_textSizes->forFont(m_painter->font());
+    const auto found = sizes.constFind(text);
+    QSizeF size;
+    if (found != sizes.constEnd()) {
+        size = found.value();
+        // Measuring hands the painter's pending state (pen, font) to a
+        // device that records it; so does this, and nothing else.
+        if (!m_painter->paintEngine()->isExtended()) {
+            m_painter->save();
+            m_painter->restore();
+        }
+    } else {
+        size = m_painter->boundingRect(QRectF(), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                                       text).size();
+        m_textSizes->insert(sizes, text, size);
+    }
+    // Placed as Qt places the laid out line within the box.
+    qreal xOffset = 0;
+    qreal yOffset = 0;
+    if (alignment & Qt::AlignBottom)
+        yOffset = rect.height() - size.height();
+    else if (alignment & Qt::AlignVCenter)
+        yOffset = (rect.height() - size.height()) / 2;
+    if (alignment & Qt::AlignRight)
+        xOffset = rect.width() - size.width();
+    else if (alignment & Qt::AlignHCenter)
+        xOffset = (rect.width() - size.width()) / 2;
+    *bounds = QRectF(rect.x() + xOffset, rect.y() + yOffset, size.width(), size.height());
+    return true;
+}
+
+int PrintScriptEngine::singleLineWidth(Qt::Alignment alignment, const QString &text)
+{
+    QRectF bounds;
+    if (singleLineBounds(QRectF(QRect()), alignment, text, &bounds))
+        return bounds.toAlignedRect().width();
+    return m_painter->boundingRect(QRect(), int(alignment) | Qt::TextDontClip, text).width();
+}
+
 void PrintScriptEngine::drawText(double x, double y, double width, double height, Qt::Alignment alignment, const QString &text)
 {
     if (!isDrawing())
@@ -304,8 +422,7 @@ void PrintScriptEngine::drawText(double x, double y, double width, double height
     const QRectF box = singleLineBox(x, y, width, alignment);
     if (m_textClipping) {
         const int maximumWidth = millimetersToDevicePixels(width);
-        const int measureFlags = int(alignment) | Qt::TextDontClip;
-        while (!line.isEmpty() && m_painter->boundingRect(QRect(), measureFlags, line).width() > maximumWidth)
+        while (!line.isEmpty() && singleLineWidth(alignment, line) > maximumWidth)
             chopCharacter(line);
     }
     if (line.isEmpty())
@@ -333,6 +450,12 @@ QRectF PrintScriptEngine::boundingRect(double x, double y, double width, double 
         return rectToMillimeters(rect);
     }
     const QRectF box = singleLineBox(x, y, width, alignment);
+    // One line: line feeds are spaces.
+    QString line = text;
+    line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    QRectF bounds;
+    if (singleLineBounds(box, alignment, line, &bounds))
+        return rectToMillimeters(bounds);
     return rectToMillimeters(m_painter->boundingRect(box, int(alignment) | Qt::TextSingleLine, text));
 }
 

@@ -6,6 +6,8 @@
 #include <QRectF>
 #include <QString>
 
+#include <memory>
+
 class QBrush;
 class QColor;
 class QFont;
@@ -127,6 +129,16 @@ private:
     int callWithNumber(void (PrintScriptEngine::*function)(double));
     int callWithBool(void (PrintScriptEngine::*function)(bool));
     QRectF singleLineBox(double x, double y, double width, Qt::Alignment alignment) const;
+    // Where one line of text (without line feeds) lies in rect, as
+    // QPainter::boundingRect() with Qt::TextSingleLine puts it, from the
+    // text's size measured once per run and font. False for what the
+    // painter must measure itself.
+    bool singleLineBounds(const QRectF &rect, Qt::Alignment alignment, const QString &text, QRectF *bounds);
+    // The width QPainter::boundingRect() of an empty QRect gives the text.
+    int singleLineWidth(Qt::Alignment alignment, const QString &text);
+
+    struct TextSizes;
+    std::unique_ptr<TextSizes> m_textSizes;
 
     QPagedPaintDevice *m_device = nullptr;
     QPainter *m_painter = nullptr;

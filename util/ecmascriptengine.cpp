@@ -151,6 +151,8 @@ namespace {
 
 const char enginePointerKey[] = DUK_HIDDEN_SYMBOL("ptr");
 const char memberIndexKey[] = DUK_HIDDEN_SYMBOL("index");
+// Duktape keeps a function's magic number in 16 signed bits.
+const int maximumMagicIndex = 32767;
 
 // Stack traces reach users: they name this file, not the build machine's path.
 const char sourceFileName[] = "ecmascriptengine.cpp";
@@ -163,6 +165,9 @@ QString fromDuktapeString(const char *data, std::size_t length)
 {
     if (length == 0)
         return QStringLiteral("");
+    // Every encoded surrogate begins with this byte; most texts have none.
+    if (!std::memchr(data, 0xED, length))
+        return QString::fromUtf8(data, int(length));
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     QString text;
     std::size_t runStart = 0;
@@ -364,7 +369,7 @@ void ECMAScriptEngine::registerFunc(const char *name, QObject *object, const cha
     member.name = QString::fromLatin1(name);
     member.object = object;
     member.method = metaObject->method(metaObject->indexOfMethod(signature));
-    m_members.append(member);
+    m_members.append(withDirectCall(member));
     pushFunction(m_members.size() - 1, name);
     duk_put_prop_string(m_heap, -2, name);
 }
@@ -382,7 +387,7 @@ void ECMAScriptEngine::registerProperty(const char *name, QObject *object,
         member.name = QString::fromLatin1(name);
         member.object = object;
         member.method = metaObject->method(metaObject->indexOfMethod(getterSignature));
-        m_members.append(member);
+        m_members.append(withDirectCall(member));
         pushFunction(m_members.size() - 1, name);
         flags |= DUK_DEFPROP_HAVE_GETTER;
     }
@@ -391,7 +396,7 @@ void ECMAScriptEngine::registerProperty(const char *name, QObject *object,
         member.name = QString::fromLatin1(name);
         member.object = object;
         member.method = metaObject->method(metaObject->indexOfMethod(setterSignature));
-        m_members.append(member);
+        m_members.append(withDirectCall(member));
         pushFunction(m_members.size() - 1, name);
         flags |= DUK_DEFPROP_HAVE_SETTER;
     }
@@ -404,6 +409,9 @@ void ECMAScriptEngine::pushFunction(int memberIndex, const char *name)
     duk_push_c_function(m_heap, functionDispatch, DUK_VARARGS);
     duk_push_int(m_heap, memberIndex);
     duk_put_prop_string(m_heap, -2, memberIndexKey);
+    // The dispatcher reads the index from the function's magic number,
+    // which costs no property lookup; it holds what fits in 16 bits.
+    duk_set_magic(m_heap, -1, memberIndex <= maximumMagicIndex ? memberIndex : -1);
     // Stack traces then show the script's name for the function.
     duk_push_string(m_heap, "name");
     duk_push_string(m_heap, name);
@@ -412,17 +420,22 @@ void ECMAScriptEngine::pushFunction(int memberIndex, const char *name)
 
 duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
 {
+    // Every script call of a native function passes here: the keys are
+    // literals, which Duktape looks up without hashing them anew.
     duk_push_global_object(ctx);
-    duk_get_prop_string(ctx, -1, enginePointerKey);
+    duk_get_prop_literal(ctx, -1, enginePointerKey);
     auto *engine = static_cast<ECMAScriptEngine *>(duk_get_pointer(ctx, -1));
     duk_pop_2(ctx);
     if (!engine || engine->m_closingHeap)
         return 0;
-    duk_push_current_function(ctx);
-    const bool hasIndex = duk_get_prop_string(ctx, -1, memberIndexKey);
-    const duk_int_t index = duk_get_int_default(ctx, -1, -1);
-    duk_pop_2(ctx);
-    if (!hasIndex || index < 0 || index >= engine->m_members.size())
+    duk_int_t index = duk_get_current_magic(ctx);
+    if (index < 0) {
+        duk_push_current_function(ctx);
+        const bool hasIndex = duk_get_prop_literal(ctx, -1, memberIndexKey);
+        index = hasIndex ? duk_get_int_default(ctx, -1, -1) : -1;
+        duk_pop_2(ctx);
+    }
+    if (index < 0 || index >= engine->m_members.size())
         return 0;
 
     duk_context *outerContext = engine->m_callContext;
@@ -456,10 +469,25 @@ duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
     return result > 0 ? 1 : 0;
 }
 
+ECMAScriptEngine::ScriptApiMember &ECMAScriptEngine::withDirectCall(ScriptApiMember &member)
+{
+    if (member.method.methodIndex() >= 0 && member.method.returnType() == QMetaType::Int
+        && member.method.parameterCount() == 0)
+        member.callIndex = member.method.methodIndex();
+    return member;
+}
+
 int ECMAScriptEngine::invokeMember(int index)
 {
     const ScriptApiMember &member = m_members.at(index);
     int result = 0;
+    // What QMetaMethod::invoke() does for a direct call on this thread,
+    // without looking the method's return type up by name on every call.
+    if (member.callIndex >= 0) {
+        void *arguments[] = { &result };
+        QMetaObject::metacall(member.object, QMetaObject::InvokeMetaMethod, member.callIndex, arguments);
+        return result;
+    }
     if (!member.method.invoke(member.object, Qt::DirectConnection, Q_RETURN_ARG(int, result)))
         return 0;
     return result;

@@ -137,7 +137,11 @@ private:
         QString name;
         QObject *object = nullptr;
         QMetaMethod method;
+        // The method's index for QMetaObject::metacall() when it returns an
+        // int and takes nothing; -1 otherwise.
+        int callIndex = -1;
     };
+    static ScriptApiMember &withDirectCall(ScriptApiMember &member);
 
     void destroyHeap();
     // Arms the limits around a protected call, and after a failed one turns

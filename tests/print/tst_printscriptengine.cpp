@@ -1,4 +1,5 @@
 #include "print/printscriptengine.h"
+#include "support/pagerecording.h"
 #include "support/testprintmodel.h"
 #include "core/decimal.h"
 
@@ -134,6 +135,8 @@ private slots:
     void geometry();
     void measuring();
     void singleLineText();
+    void repeatedTexts_data();
+    void repeatedTexts();
     void wrappedText_data();
     void wrappedText();
     void fonts_data();
@@ -498,6 +501,205 @@ void tst_PrintScriptEngine::singleLineText()
              qPrintable(QString::number(centred.rect.top())));
     // With clipping off the whole text is drawn, past the width.
     QVERIFY(findWord(words, QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ")).rect.right() > 60);
+}
+
+namespace {
+
+// What the engine is documented to do for one-line text, done with a bare
+// painter: measure with QPainter::boundingRect() of an empty rectangle (cut
+// the text while it is too wide), then draw into the tall box at (x, y).
+class ReferenceText
+{
+public:
+    ReferenceText(QPainter *painter, int resolution)
+        : m_painter(painter)
+        , m_resolution(resolution)
+    {
+    }
+
+    int pixels(double millimeters) const { return int(std::lround(millimeters * 0.0393700787 * m_resolution)); }
+    double millimeters(int pixels) const { return double(pixels) / m_resolution * 25.4; }
+
+    QRectF box(double x, double y, double width, Qt::Alignment alignment) const
+    {
+        return QRectF(pixels(x), pixels(y), pixels(width), alignment & Qt::AlignVCenter ? 0.0 : 2147483647.0);
+    }
+
+    void draw(double x, double y, double width, Qt::Alignment alignment, const QString &text, bool clipping)
+    {
+        QString line = text;
+        line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (clipping) {
+            while (!line.isEmpty()
+                   && m_painter->boundingRect(QRect(), int(alignment) | Qt::TextDontClip, line).width() > pixels(width)) {
+                const int size = line.size();
+                line.chop(size >= 2 && line.at(size - 1).isLowSurrogate() && line.at(size - 2).isHighSurrogate() ? 2 : 1);
+            }
+        }
+        if (!line.isEmpty())
+            m_painter->drawText(box(x, y, width, alignment), int(alignment) | Qt::TextSingleLine | Qt::TextDontClip, line);
+    }
+
+    QList<double> measure(double x, double y, double width, Qt::Alignment alignment, const QString &text)
+    {
+        const QRectF r = m_painter->boundingRect(box(x, y, width, alignment), int(alignment) | Qt::TextSingleLine, text);
+        return { millimeters(int(r.x())), millimeters(int(r.y())), millimeters(int(r.width())), millimeters(int(r.height())) };
+    }
+
+private:
+    QPainter *m_painter;
+    int m_resolution;
+};
+
+QFont referenceFont(bool bold)
+{
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSizeF(10);
+    font.setWeight(bold ? QFont::Bold : QFont::Normal);
+    font.setItalic(false);
+    return font;
+}
+
+QString scriptString(const QString &text)
+{
+    QString quoted;
+    for (const QChar c : text)
+        quoted += QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace
+
+void tst_PrintScriptEngine::repeatedTexts_data()
+{
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("a list's repeated cells") << QStringList { "Asiakas 1", "10,01", "0,00", "Asiakas 1", "0,00", "10,01" };
+    QTest::newRow("cut to the width") << QStringList { "Leikattu ABCDEFGHIJKLMNOPQRSTUVWXYZ", "Leikattu ABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                                       "Leikattu ABCDEFGHIJ", "Leikattu" };
+    QTest::newRow("line feeds, returns and tabs") << QStringList { "Rivi\nvaihto", "Rivi vaihto", "Rivi\rpaluu",
+                                                                   "Sarkain\tväli", "Rivi\nvaihto" };
+    QTest::newRow("spaces at the ends") << QStringList { "  välit  ", "välit", "välit  ", "  välit  " };
+    QTest::newRow("right to left, other scripts") << QStringList { QString::fromUtf8("שלום עולם"), QString::fromUtf8("مرحبا بالعالم"),
+                                                                    QString::fromUtf8("漢字かな"), QString::fromUtf8("hymy 😀😀😀😀😀😀😀😀😀😀"),
+                                                                    QString::fromUtf8("שלום עולם") };
+    QTest::newRow("length variants") << QStringList { QStringLiteral("Pitkä ja leveä muoto") + QChar(0x9c) + QStringLiteral("Lyhyt"),
+                                                      QStringLiteral("Pitkä ja leveä muoto") + QChar(0x9c) + QStringLiteral("Lyhyt") };
+    QTest::newRow("empty and one character") << QStringList { "", "x", "", "x" };
+}
+
+// Each text drawn and measured twice in each font and alignment, the fonts
+// changing between measuring and drawing, must reach the device exactly as
+// the painter's own measuring and drawing of them do: the same calls, the
+// same state changes at the same points, recorded picture for picture.
+void tst_PrintScriptEngine::repeatedTexts()
+{
+    QFETCH(QStringList, texts);
+    const int resolution = 300;
+    const QStringList drawFunctions { "drawText", "drawTextRight", "drawTextHCenter", "drawTextVCenter", "drawTextCenter" };
+    const QList<Qt::Alignment> drawAlignments { Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignVCenter, Qt::AlignCenter };
+    const QStringList measureFunctions { "boundingRect", "boundingRectRight", "boundingRectCenter" };
+    const QList<Qt::Alignment> measureAlignments { Qt::AlignLeft, Qt::AlignRight, Qt::AlignCenter };
+
+    QStringList quoted;
+    for (const QString &text : texts)
+        quoted.append(scriptString(text));
+    const QByteArray script = QStringLiteral(
+            "var TEXTS = [%1];"
+            "var DRAW = [%2];"
+            "var MEASURE = [%3];"
+            "function print() {"
+            "  setPen('#000', 0.5);"
+            "  for (var round = 0; round < 2; ++round) {"
+            "    for (var bold = 0; bold < 2; ++bold) {"
+            "      setFont('Arial', 10, bold ? 'bold' : 'normal');"
+            "      for (var m = 0; m < MEASURE.length; ++m)"
+            "        for (var t = 0; t < TEXTS.length; ++t) {"
+            "          var r = this[MEASURE[m]](20, 10 + t, 30, 0, TEXTS[t]);"
+            "          report([r.x, r.y, r.width, r.height].join(' '));"
+            "        }"
+            "    }"
+            "    var y = 10;"
+            "    for (bold = 1; bold >= 0; --bold) {"
+            "      setFont('Arial', 10, bold ? 'bold' : 'normal');"
+            "      for (var d = 0; d < DRAW.length; ++d)"
+            "        for (t = 0; t < TEXTS.length; ++t) {"
+            "          this[DRAW[d]](20, y, 30, 0, TEXTS[t]);"
+            "          y += 4;"
+            "        }"
+            "    }"
+            "    setTextClipping(false);"
+            "    for (t = 0; t < TEXTS.length; ++t) {"
+            "      drawTextRight(20, y, 30, 0, TEXTS[t]);"
+            "      y += 4;"
+            "    }"
+            "    setTextClipping(true);"
+            "    newPage();"
+            "  }"
+            "}")
+            .arg(quoted.join(QLatin1Char(',')), QLatin1Char('"') + drawFunctions.join(QStringLiteral("\",\"")) + QLatin1Char('"'),
+                 QLatin1Char('"') + measureFunctions.join(QStringLiteral("\",\"")) + QLatin1Char('"'))
+            .toUtf8();
+
+    TestEngine engine;
+    QVERIFY2(engine.evaluate(script), qPrintable(engine.lastError()));
+    engine.setModel(&m_model);
+    PictureBook drawn(resolution);
+    {
+        QPainter painter(&drawn);
+        QVERIFY2(engine.run(&drawn, &painter, resolution), qPrintable(engine.lastError()));
+    }
+
+    PictureBook expected(resolution);
+    QList<QList<double>> expectedBoxes;
+    {
+        QPainter painter(&expected);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+        ReferenceText reference(&painter, resolution);
+        QPen pen(QColor(QStringLiteral("#000")));
+        pen.setWidth(reference.pixels(0.5));
+        painter.setPen(pen);
+        for (int round = 0; round < 2; ++round) {
+            for (int bold = 0; bold < 2; ++bold) {
+                painter.setFont(referenceFont(bold));
+                for (const Qt::Alignment alignment : measureAlignments) {
+                    for (int t = 0; t < texts.size(); ++t)
+                        expectedBoxes.append(reference.measure(20, 10 + t, 30, alignment, texts.at(t)));
+                }
+            }
+            double y = 10;
+            for (int bold = 1; bold >= 0; --bold) {
+                painter.setFont(referenceFont(bold));
+                for (const Qt::Alignment alignment : drawAlignments) {
+                    for (const QString &text : texts) {
+                        reference.draw(20, y, 30, alignment, text, true);
+                        y += 4;
+                    }
+                }
+            }
+            for (const QString &text : texts) {
+                reference.draw(20, y, 30, Qt::AlignRight, text, false);
+                y += 4;
+            }
+            expected.newPage();
+        }
+    }
+
+    QCOMPARE(engine.reports.size(), expectedBoxes.size());
+    for (int i = 0; i < expectedBoxes.size(); ++i) {
+        QList<double> box;
+        for (const QString &number : engine.reports.at(i).split(QLatin1Char(' ')))
+            box.append(number.toDouble());
+        QCOMPARE(box, expectedBoxes.at(i));
+    }
+    QCOMPARE(drawn.pages().size(), expected.pages().size());
+    for (std::size_t page = 0; page < drawn.pages().size(); ++page) {
+        // The page that the last break starts stays empty.
+        if (page + 1 < drawn.pages().size())
+            QVERIFY2(drawn.pages().at(page)->size() > 1000, "nothing drawn");
+        QCOMPARE(QByteArray(drawn.pages().at(page)->data(), int(drawn.pages().at(page)->size())),
+                 QByteArray(expected.pages().at(page)->data(), int(expected.pages().at(page)->size())));
+    }
 }
 
 void tst_PrintScriptEngine::wrappedText_data()
