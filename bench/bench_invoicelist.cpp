@@ -4,6 +4,9 @@
 // same rows through a bare QSqlQuery. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_invoicelist [invoices]
 
+#include "bench/invoicelistwindow.h"
+#include "bench/largecompany.h"
+#include "bench/median.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
 #include "db/database.h"
@@ -12,8 +15,6 @@
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "tests/gui/support/testcompany.h"
-#include "bench/invoicelistwindow.h"
-#include "bench/largecompany.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,12 +31,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
 
 // The same columns as the invoice summaries, read into records.
 double bareFetch(const QString &fileName, int expected)

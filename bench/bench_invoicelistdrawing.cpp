@@ -17,15 +17,16 @@
 // images and the whole of both as PDF files, to compare them.
 
 #include "bench/largecompany.h"
-#include "tests/print/support/pagerecording.h"
+#include "bench/median.h"
+#include "core/invoicecriteria.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "print/invoicelistprintmodel.h"
 #include "print/printscriptengine.h"
 #include "print/scripthelper.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/print/support/pagerecording.h"
 #include "util/scriptloader.h"
-#include "core/invoicecriteria.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -47,15 +48,6 @@
 namespace {
 
 QTextStream out(stdout);
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-// The report's default columns, as the preview shows them on first use.
-const int defaultColumns = 0b01111110111;
 
 struct Pictures
 {
@@ -237,7 +229,7 @@ int main(int argc, char *argv[])
 
     InvoiceListPrintModel model(&registry);
     model.criteria()->limit = -1;
-    model.setColumnFlags(defaultColumns);
+    model.setColumnFlags(invoiceListDefaultColumns);
     if (!model.run()) {
         out << "model run failed: " << model.lastError() << '\n';
         return 1;

@@ -8,18 +8,19 @@
 // most 500 ms). Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_invoicelistpreview [invoices] [rounds]
 
-#include "eventgap.h"
+#include "bench/largecompany.h"
+#include "bench/median.h"
 #include "core/invoicecriteria.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "eventgap.h"
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/invoicelistprintpreviewdialog.h"
 #include "print/invoicelistprintmodel.h"
 #include "print/printscriptengine.h"
 #include "print/scripthelper.h"
 #include "tests/gui/support/testcompany.h"
-#include "bench/largecompany.h"
 #include "util/scriptloader.h"
 
 #include <QApplication>
@@ -42,22 +43,13 @@ namespace {
 
 QTextStream out(stdout);
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-// The report's default columns, as the preview shows them on first use.
-const int defaultColumns = 0b01111110111;
-
 double bareRun(Registry *registry, int *pages)
 {
     QElapsedTimer timer;
     timer.start();
     InvoiceListPrintModel model(registry);
     model.criteria()->limit = -1;
-    model.setColumnFlags(defaultColumns);
+    model.setColumnFlags(invoiceListDefaultColumns);
     if (!model.run()) {
         out << "model run failed: " << model.lastError() << '\n';
         return -1;

@@ -7,6 +7,7 @@
 // PostgreSQL comes from NORVELA_TEST_PGHOST, NORVELA_TEST_PGPORT,
 // NORVELA_TEST_PGUSER and NORVELA_TEST_PGPASSWORD.
 
+#include "bench/median.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
 #include "core/invoiceitem.h"
@@ -608,12 +609,6 @@ QList<Case> cases(int invoices)
     };
     list << maxNumber;
     return list;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
 }
 
 // Fills the open database and times every case; true when every ratio is

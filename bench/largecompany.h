@@ -12,6 +12,10 @@
 
 #include <memory>
 
+// The invoice list report's default columns, as its preview shows them on
+// first use.
+const int invoiceListDefaultColumns = 0b01111110111;
+
 // Stores 200 customers and count invoices (numbers 1 to count, thirty a
 // day from 2015 on, every fourth one open, or with paidOneIn every one of
 // that many paid and the others open) in the registry's open company
