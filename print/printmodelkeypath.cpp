@@ -2,25 +2,14 @@
 
 QStringList PrintModelKeyPath::split(const QString &keyPath)
 {
-    // What QString::split() with empty parts kept gives, in one pass over
-    // the characters and one allocation of the list: scripts look up a
-    // value for every cell they print.
-    const QChar *characters = keyPath.constData();
-    const int size = keyPath.size();
-    int elements = 1;
-    for (int i = 0; i < size; ++i) {
-        if (characters[i] == QLatin1Char('/'))
-            ++elements;
-    }
+    // What QString::split() with empty parts kept gives, with the list
+    // allocated once: scripts look up a value for every cell they print.
     QStringList path;
-    path.reserve(elements);
+    path.reserve(keyPath.count(QLatin1Char('/')) + 1);
     int start = 0;
-    for (int i = 0; i <= size; ++i) {
-        if (i == size || characters[i] == QLatin1Char('/')) {
-            path.append(keyPath.mid(start, i - start));
-            start = i + 1;
-        }
-    }
+    for (int slash; (slash = keyPath.indexOf(QLatin1Char('/'), start)) >= 0; start = slash + 1)
+        path.append(keyPath.mid(start, slash - start));
+    path.append(keyPath.mid(start));
     return path;
 }
 

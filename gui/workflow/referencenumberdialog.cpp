@@ -25,6 +25,8 @@
 #include <QSettings>
 #include <QTableView>
 
+#include <algorithm>
+
 namespace {
 
 const char reverseChargeText[] = "Ostaja verovelvollinen, AVL 8c §";
@@ -48,7 +50,7 @@ ReferenceNumberDialog::~ReferenceNumberDialog() = default;
 void ReferenceNumberDialog::setupUi()
 {
     Ui::ReferenceNumberDialog *ui = m_ui.get();
-    // The mode buttons' ids are the reference-number modes.
+    // The mode buttons' ids are the reference-number modes they choose.
     ui->modeButtonGroup->setId(ui->mode0RadioButton, 0);
     ui->modeButtonGroup->setId(ui->mode1RadioButton, 1);
     ui->modeButtonGroup->setId(ui->mode2RadioButton, 2);
@@ -126,21 +128,13 @@ void ReferenceNumberDialog::setupUi()
 
 void ReferenceNumberDialog::setReferenceNumberMode(int mode)
 {
-    if (mode == 1)
-        m_ui->mode1RadioButton->setChecked(true);
-    else if (mode == 2)
-        m_ui->mode2RadioButton->setChecked(true);
-    else
-        m_ui->mode0RadioButton->setChecked(true);
+    QAbstractButton *button = m_ui->modeButtonGroup->button(mode);
+    (button ? button : m_ui->mode0RadioButton)->setChecked(true);
 }
 
 int ReferenceNumberDialog::referenceNumberMode() const
 {
-    if (m_ui->mode1RadioButton->isChecked())
-        return 1;
-    if (m_ui->mode2RadioButton->isChecked())
-        return 2;
-    return 0;
+    return std::max(0, m_ui->modeButtonGroup->checkedId());
 }
 
 void ReferenceNumberDialog::setReferenceNumbers(const QString &defaultNumber, const QString &customerNumber,
