@@ -193,6 +193,84 @@ QString safeProcessingInstructionData(const QString &data)
     return result;
 }
 
+bool isDtdDelimiter(QChar c)
+{
+    switch (c.unicode()) {
+    case ' ': case '\t': case '\n': case '\r':
+    case '<': case '>': case '!': case '[': case ']': case '(': case ')':
+    case '|': case ',': case '*': case '?': case '+': case '%': case ';':
+    case '"': case '\'': case '#':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Qt's reader checks the structure of a document type declaration but takes
+// any word in it for a name, where libxml2 and other readers refuse the whole
+// document. So each name is checked here: the words outside literals (a word
+// in an attribute's enumeration need only be a name token) and the entity
+// references inside them. Comments and processing instructions have been
+// refused before.
+bool hasXmlNames(const QString &dtd)
+{
+    const int size = dtd.size();
+    QString declaration;          // ELEMENT, ATTLIST, ... while inside one
+    QString previousWord;
+    bool nameTokenGroup = false;  // inside an attribute's enumeration
+    int i = 0;
+    while (i < size) {
+        const QChar c = dtd.at(i);
+        if (dtd.midRef(i).startsWith(QLatin1String("<!"))) {
+            int end = i + 2;
+            while (end < size && !isDtdDelimiter(dtd.at(end)))
+                ++end;
+            declaration = dtd.mid(i + 2, end - i - 2);
+            previousWord.clear();
+            i = end;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
+            int end = dtd.indexOf(c, i + 1);
+            if (end < 0)
+                end = size;
+            for (int reference = dtd.indexOf(QLatin1Char('&'), i + 1); reference >= 0 && reference < end;
+                 reference = dtd.indexOf(QLatin1Char('&'), reference + 1)) {
+                const int semicolon = dtd.indexOf(QLatin1Char(';'), reference + 1);
+                if (reference + 1 < end && dtd.at(reference + 1) == QLatin1Char('#'))
+                    continue;
+                if (semicolon < 0 || semicolon > end || !isXmlName(dtd.mid(reference + 1, semicolon - reference - 1)))
+                    return false;
+            }
+            i = end + 1;
+        } else if (c == QLatin1Char('#')) {
+            // #PCDATA, #IMPLIED and the like: keywords Qt's reader knows.
+            ++i;
+            while (i < size && !isDtdDelimiter(dtd.at(i)))
+                ++i;
+        } else if (c == QLatin1Char('(')) {
+            nameTokenGroup = declaration == QLatin1String("ATTLIST") && previousWord != QLatin1String("NOTATION");
+            ++i;
+        } else if (c == QLatin1Char(')')) {
+            nameTokenGroup = false;
+            ++i;
+        } else if (c == QLatin1Char('>')) {
+            declaration.clear();
+            ++i;
+        } else if (isDtdDelimiter(c)) {
+            ++i;
+        } else {
+            int end = i;
+            while (end < size && !isDtdDelimiter(dtd.at(end)))
+                ++end;
+            previousWord = dtd.mid(i, end - i);
+            // A name token is a name that may start with any name character.
+            if (!isXmlName(nameTokenGroup ? QLatin1Char('a') + previousWord : previousWord))
+                return false;
+            i = end;
+        }
+    }
+    return true;
+}
+
 // The text is one whole document type declaration and nothing else.
 bool isDoctypeDeclaration(const QString &dtd)
 {
@@ -223,7 +301,7 @@ bool isDoctypeDeclaration(const QString &dtd)
             return false;
         }
     }
-    return !reader.hasError() && declarations == 1;
+    return !reader.hasError() && declarations == 1 && hasXmlNames(dtd);
 }
 
 void writeParty(QXmlStreamWriter &writer, const char *element, const QString &partyId, const char *role)

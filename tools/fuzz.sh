@@ -16,6 +16,10 @@ norvela_install_packages
 CC=clang CXX=clang++ norvela_build "$FUZZ_BUILD" -DNORVELA_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
+# Qt seeds its hash tables at random in each process, and the order of their
+# walks steers which inputs find new coverage: a fixed seed keeps a run the
+# same from machine to machine.
+export QT_HASH_SEED=0
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$NORVELA_ROOT/fuzz/lsan.supp:print_suppressions=0
 corpus_root="$NORVELA_ROOT/fuzz/corpus"

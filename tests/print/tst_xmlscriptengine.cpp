@@ -426,6 +426,24 @@ void tst_XmlScriptEngine::documentStaysWellFormed_data()
         "Virheellinen dokumenttityypin määrittely: A SYSTEM \"a.dtd\"");
     row("doctype with more", "doctype('<!DOCTYPE A><B/>'); textElement('A', 1);", "",
         "Virheellinen dokumenttityypin määrittely");
+    // Names the declaration's structure leaves to the writer to check.
+    row("doctype name", "doctype('<!DOCTYPE @>'); textElement('A', 1);", "",
+        "Virheellinen dokumenttityypin määrittely: <!DOCTYPE @>");
+    row("doctype element name", "doctype('<!DOCTYPE A [<!ELEMENT A (B|@)>]>'); textElement('A', 1);", "",
+        "Virheellinen dokumenttityypin määrittely");
+    row("doctype attribute name", "doctype('<!DOCTYPE A [<!ATTLIST A @ CDATA #IMPLIED>]>'); textElement('A', 1);", "",
+        "Virheellinen dokumenttityypin määrittely");
+    row("doctype enumeration", "doctype('<!DOCTYPE A [<!ATTLIST A b (x|@) #IMPLIED>]>'); textElement('A', 1);", "",
+        "Virheellinen dokumenttityypin määrittely");
+    row("doctype notation enumeration",
+        "doctype('<!DOCTYPE A [<!ATTLIST A b NOTATION (1x) #IMPLIED>]>'); textElement('A', 1);", "",
+        "Virheellinen dokumenttityypin määrittely");
+    row("doctype entity reference", "doctype('<!DOCTYPE A [<!ENTITY e \"&@;\">]>'); textElement('A', 1);", "",
+        "Virheellinen dokumenttityypin määrittely");
+    row("doctype names",
+        "doctype('<!DOCTYPE A [<!ENTITY e \"&#64;&lt;\"><!ATTLIST A b (1x|-y) \"1x\">]>'); "
+        "textElement('A', 1);",
+        "<!DOCTYPE A [<!ENTITY e \"&#64;&lt;\"><!ATTLIST A b (1x|-y) \"1x\">]>\n<A>1</A>\n");
     row("doctype twice", "doctype('<!DOCTYPE A>'); doctype('<!DOCTYPE A>'); textElement('A', 1);", "",
         "Dokumenttityyppi on jo määritelty");
     row("doctype after root", "startElement('A'); doctype('<!DOCTYPE A>');", "",
