@@ -16,10 +16,15 @@ norvela_install_packages
 CC=clang CXX=clang++ norvela_build "$FUZZ_BUILD" -DNORVELA_FUZZ=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 
-# Qt seeds its hash tables at random in each process, and the order of their
-# walks steers which inputs find new coverage: a fixed seed keeps a run the
-# same from machine to machine.
+# Qt seeds its hash tables at random in each process, Duktape seeds its string
+# table from the heap's address, and both steer which inputs find new
+# coverage: a fixed hash seed and, where the system allows it, no address
+# randomisation keep the runs of two machines on nearly the same path.
 export QT_HASH_SEED=0
+fixed_layout=()
+if setarch "$(uname -m)" -R true 2>/dev/null; then
+    fixed_layout=(setarch "$(uname -m)" -R)
+fi
 export QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export LSAN_OPTIONS=suppressions=$NORVELA_ROOT/fuzz/lsan.supp:print_suppressions=0
 corpus_root="$NORVELA_ROOT/fuzz/corpus"
@@ -53,7 +58,7 @@ run_target() {
     local status=0
     # New inputs go into the scratch corpus, the first folder: the seed
     # folders stay as they are.
-    (cd "$work" && "$FUZZ_BUILD/fuzz/fuzz_$name" -rss_limit_mb=2048 -timeout=20 "$@" \
+    (cd "$work" && "${fixed_layout[@]}" "$FUZZ_BUILD/fuzz/fuzz_$name" -rss_limit_mb=2048 -timeout=20 "$@" \
         "$work/corpus" "${seeds[@]}") >"$work/log" 2>&1 || status=$?
     if [ $status -ne 0 ]; then
         tail -n 40 "$work/log" >&2
