@@ -220,12 +220,10 @@ int main(int argc, char *argv[])
     if (!company.open(&registry, &mainModel))
         return 1;
     QString error;
-    std::unique_ptr<Query> query(registry.database()->query());
-    if (!seedLargeCompany(&registry, count, &error) || !registry.fetchCustomers(query.get())) {
+    if (!seedLargeCompanyForLists(&registry, count, &error)) {
         out << "seeding failed: " << error << '\n';
         return 1;
     }
-    query.reset();
 
     InvoiceListPrintModel model(&registry);
     model.criteria()->limit = -1;

@@ -11,8 +11,6 @@
 #include "bench/largecompany.h"
 #include "bench/median.h"
 #include "core/invoicecriteria.h"
-#include "db/database.h"
-#include "db/query.h"
 #include "db/registry.h"
 #include "eventgap.h"
 #include "gui/main/mainmodel.h"
@@ -116,12 +114,10 @@ int main(int argc, char *argv[])
     if (!company.open(&registry, &model))
         return 1;
     QString error;
-    std::unique_ptr<Query> query(registry.database()->query());
-    if (!seedLargeCompany(&registry, count, &error) || !registry.fetchCustomers(query.get())) {
+    if (!seedLargeCompanyForLists(&registry, count, &error)) {
         out << "seeding failed: " << error << '\n';
         return 1;
     }
-    query.reset();
     out << count << " invoices" << Qt::endl;
 
     std::vector<double> bare;

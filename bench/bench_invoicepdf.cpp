@@ -17,15 +17,14 @@
 #include "db/sqlitedatabase.h"
 #include "print/invoiceprintmodel.h"
 #include "print/printscriptengine.h"
+#include "tests/print/support/pagerecording.h"
 
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QPageLayout>
 #include <QLoggingCategory>
 #include <QPageSize>
-#include <QPagedPaintDevice>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
@@ -33,7 +32,6 @@
 #include <QTemporaryDir>
 #include <QTextItem>
 
-#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -63,58 +61,11 @@ public:
             ++textItems;
     }
     Type type() const override { return QPaintEngine::User; }
+    // The recording device's page break.
+    void startPage(bool) { ++pages; }
 
     int textItems = 0;
-};
-
-class CountingDevice : public QPagedPaintDevice
-{
-public:
-    // The only public way to make a paged device of one's own.
-    QT_WARNING_PUSH
-    QT_WARNING_DISABLE_DEPRECATED
-    CountingDevice() = default;
-    QT_WARNING_POP
-
-    QPaintEngine *paintEngine() const override { return &engine; }
-    bool newPage() override
-    {
-        ++pages;
-        return true;
-    }
-
-    mutable CountingPaintEngine engine;
     int pages = 1;
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        const int dpi = 1200;
-        switch (metric) {
-        case PdmWidth:
-            return qRound(210.0 / 25.4 * dpi);
-        case PdmHeight:
-            return qRound(297.0 / 25.4 * dpi);
-        case PdmWidthMM:
-            return 210;
-        case PdmHeightMM:
-            return 297;
-        case PdmNumColors:
-            return INT_MAX;
-        case PdmDepth:
-            return 32;
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return dpi;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return int(devicePixelRatioFScale());
-        }
-        return 0;
-    }
 };
 
 void fail(const char *what, const QString &error)
@@ -254,16 +205,15 @@ int main(int argc, char *argv[])
         // One invoice on the counting device: how many text items a file
         // holds, and that it is one page.
         model.copyInvoice(&all, 0);
-        CountingDevice counter;
-        counter.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF()));
+        RecordingDevice<CountingPaintEngine> counter(1200);
         {
             QPainter painter(&counter);
             if (!engine.run(&counter, &painter, 1200))
                 fail("counting", engine.lastError());
         }
-        textItems = counter.engine.textItems;
-        if (counter.pages != 1)
-            fail("counting", QStringLiteral("the invoice took %1 pages").arg(counter.pages));
+        textItems = counter.engine().textItems;
+        if (counter.engine().pages != 1)
+            fail("counting", QStringLiteral("the invoice took %1 pages").arg(counter.engine().pages));
 
         // The two sides take turns file by file, so that both meet the same
         // load on a busy machine.

@@ -41,4 +41,17 @@ inline bool seedLargeCompany(Registry *registry, int count, QString *error, int 
     return registry->database()->commit();
 }
 
+// The same, with the customers then read into the registry, as the window
+// has them when it prints a list.
+inline bool seedLargeCompanyForLists(Registry *registry, int count, QString *error)
+{
+    if (!seedLargeCompany(registry, count, error))
+        return false;
+    std::unique_ptr<Query> query(registry->database()->query());
+    if (registry->fetchCustomers(query.get()))
+        return true;
+    *error = query->lastError();
+    return false;
+}
+
 #endif

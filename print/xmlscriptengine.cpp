@@ -218,13 +218,16 @@ bool hasXmlNames(const QString &dtd)
     QString declaration;          // ELEMENT, ATTLIST, ... while inside one
     QString previousWord;
     bool nameTokenGroup = false;  // inside an attribute's enumeration
+    const auto wordEnd = [&dtd, size](int from) {
+        while (from < size && !isDtdDelimiter(dtd.at(from)))
+            ++from;
+        return from;
+    };
     int i = 0;
     while (i < size) {
         const QChar c = dtd.at(i);
         if (dtd.midRef(i).startsWith(QLatin1String("<!"))) {
-            int end = i + 2;
-            while (end < size && !isDtdDelimiter(dtd.at(end)))
-                ++end;
+            const int end = wordEnd(i + 2);
             declaration = dtd.mid(i + 2, end - i - 2);
             previousWord.clear();
             i = end;
@@ -234,18 +237,16 @@ bool hasXmlNames(const QString &dtd)
                 end = size;
             for (int reference = dtd.indexOf(QLatin1Char('&'), i + 1); reference >= 0 && reference < end;
                  reference = dtd.indexOf(QLatin1Char('&'), reference + 1)) {
-                const int semicolon = dtd.indexOf(QLatin1Char(';'), reference + 1);
                 if (reference + 1 < end && dtd.at(reference + 1) == QLatin1Char('#'))
                     continue;
+                const int semicolon = dtd.indexOf(QLatin1Char(';'), reference + 1);
                 if (semicolon < 0 || semicolon > end || !isXmlName(dtd.mid(reference + 1, semicolon - reference - 1)))
                     return false;
             }
             i = end + 1;
         } else if (c == QLatin1Char('#')) {
             // #PCDATA, #IMPLIED and the like: keywords Qt's reader knows.
-            ++i;
-            while (i < size && !isDtdDelimiter(dtd.at(i)))
-                ++i;
+            i = wordEnd(i + 1);
         } else if (c == QLatin1Char('(')) {
             nameTokenGroup = declaration == QLatin1String("ATTLIST") && previousWord != QLatin1String("NOTATION");
             ++i;
@@ -258,9 +259,7 @@ bool hasXmlNames(const QString &dtd)
         } else if (isDtdDelimiter(c)) {
             ++i;
         } else {
-            int end = i;
-            while (end < size && !isDtdDelimiter(dtd.at(end)))
-                ++end;
+            const int end = wordEnd(i);
             previousWord = dtd.mid(i, end - i);
             // A name token is a name that may start with any name character.
             if (!isXmlName(nameTokenGroup ? QLatin1Char('a') + previousWord : previousWord))

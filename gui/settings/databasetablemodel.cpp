@@ -15,7 +15,7 @@ const char entriesArray[] = "settings";
 } // namespace
 
 DatabaseTableModel::DatabaseTableModel(Registry *registry, QObject *parent)
-    : QAbstractTableModel(parent),
+    : NumberNameTableModel(parent),
       m_registry(registry)
 {
 }
@@ -25,11 +25,6 @@ DatabaseTableModel::~DatabaseTableModel() = default;
 int DatabaseTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_databases.size());
-}
-
-int DatabaseTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
 }
 
 QVariant DatabaseTableModel::data(const QModelIndex &index, int role) const
@@ -45,24 +40,6 @@ QVariant DatabaseTableModel::data(const QModelIndex &index, int role) const
     default:
         return QVariant();
     }
-}
-
-QVariant DatabaseTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section == 0)
-        return tr("Nro");
-    if (section == 1)
-        return tr("Nimi");
-    return QVariant();
-}
-
-Qt::ItemFlags DatabaseTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 bool DatabaseTableModel::removeRows(int row, int count, const QModelIndex &parent)

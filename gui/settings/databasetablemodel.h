@@ -1,7 +1,8 @@
 #ifndef NORVELA_DATABASETABLEMODEL_H
 #define NORVELA_DATABASETABLEMODEL_H
 
-#include <QAbstractTableModel>
+#include "gui/widgets/numbernametablemodel.h"
+
 #include <QString>
 
 #include <memory>
@@ -19,7 +20,7 @@ class Registry;
 // (DatabasePasswordStore), keyed by company number; save() rewrites the
 // whole array and the whole password file, so that a removed company leaves
 // neither keys nor a password behind.
-class DatabaseTableModel : public QAbstractTableModel
+class DatabaseTableModel : public NumberNameTableModel
 {
     Q_OBJECT
 
@@ -28,10 +29,7 @@ public:
     ~DatabaseTableModel() override;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool removeRows(int row, int count, const QModelIndex &parent = QModelIndex()) override;
 
     // Appends the entries of the settings file.

@@ -4,7 +4,7 @@
 #include "db/registry.h"
 
 CustomerTableModel::CustomerTableModel(Registry *registry, QObject *parent)
-    : QAbstractTableModel(parent)
+    : NumberNameTableModel(parent)
     , m_registry(registry)
 {
 }
@@ -12,11 +12,6 @@ CustomerTableModel::CustomerTableModel(Registry *registry, QObject *parent)
 int CustomerTableModel::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : m_registry->customerCount();
-}
-
-int CustomerTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
 }
 
 QVariant CustomerTableModel::data(const QModelIndex &index, int role) const
@@ -33,24 +28,6 @@ QVariant CustomerTableModel::data(const QModelIndex &index, int role) const
     if (index.column() == 1)
         return customer->name;
     return QVariant();
-}
-
-QVariant CustomerTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section == 0)
-        return tr("Nro");
-    if (section == 1)
-        return tr("Nimi");
-    return QVariant();
-}
-
-Qt::ItemFlags CustomerTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 int CustomerTableModel::indexOfCustomer(int id) const

@@ -1,7 +1,7 @@
 #ifndef NORVELA_CUSTOMERTABLEMODEL_H
 #define NORVELA_CUSTOMERTABLEMODEL_H
 
-#include <QAbstractTableModel>
+#include "gui/widgets/numbernametablemodel.h"
 
 class Registry;
 
@@ -9,7 +9,7 @@ class Registry;
 // read live from the registry on every call. The role SearchTextRole gives
 // the number run together with the name ("12Acme Oy"), which the customer
 // picker filters on.
-class CustomerTableModel : public QAbstractTableModel
+class CustomerTableModel : public NumberNameTableModel
 {
     Q_OBJECT
 
@@ -19,10 +19,7 @@ public:
     explicit CustomerTableModel(Registry *registry, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
     // The row of the first active customer with that id; -1 when none.
     int indexOfCustomer(int id) const;

@@ -4,7 +4,7 @@
 #include "db/registry.h"
 
 ProductTableModel::ProductTableModel(Registry *registry, QObject *parent)
-    : QAbstractTableModel(parent)
+    : NumberNameTableModel(parent)
     , m_registry(registry)
 {
     connect(registry, &Registry::beginUpdateProducts, this, &ProductTableModel::beginUpdateProducts);
@@ -17,11 +17,6 @@ int ProductTableModel::rowCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : m_items.size();
 }
 
-int ProductTableModel::columnCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : 2;
-}
-
 QVariant ProductTableModel::data(const QModelIndex &index, int role) const
 {
     const Product *product = productAt(index);
@@ -32,24 +27,6 @@ QVariant ProductTableModel::data(const QModelIndex &index, int role) const
     if (index.column() == 1)
         return product->name;
     return QVariant();
-}
-
-QVariant ProductTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section == 0)
-        return tr("Nro");
-    if (section == 1)
-        return tr("Nimi");
-    return QVariant();
-}
-
-Qt::ItemFlags ProductTableModel::flags(const QModelIndex &index) const
-{
-    if (!index.isValid())
-        return Qt::NoItemFlags;
-    return Qt::ItemIsSelectable | Qt::ItemIsEnabled;
 }
 
 void ProductTableModel::sort(int column, Qt::SortOrder order)

@@ -1,9 +1,9 @@
 #ifndef NORVELA_PRODUCTTABLEMODEL_H
 #define NORVELA_PRODUCTTABLEMODEL_H
 
+#include "gui/widgets/numbernametablemodel.h"
 #include "gui/widgets/productsearch.h"
 
-#include <QAbstractTableModel>
 #include <QVector>
 
 class Product;
@@ -13,7 +13,7 @@ class Registry;
 // picker: filtered by a search phrase, sorted by number or name, with the
 // best match for the phrase. Holds pointers into the registry's product
 // cache and empties itself while the registry replaces that cache.
-class ProductTableModel : public QAbstractTableModel
+class ProductTableModel : public NumberNameTableModel
 {
     Q_OBJECT
 
@@ -21,10 +21,7 @@ public:
     explicit ProductTableModel(Registry *registry, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
-    Qt::ItemFlags flags(const QModelIndex &index) const override;
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     void setFilter(const QString &phrase);

@@ -2,6 +2,7 @@
 
 #include "core/product.h"
 #include "db/registry.h"
+#include "gui/widgets/numbernametablemodel.h"
 
 #include <QMap>
 #include <QSize>
@@ -84,13 +85,7 @@ QVariant ProductTreeModel::data(const QModelIndex &index, int role) const
 
 QVariant ProductTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QVariant();
-    if (section == 0)
-        return tr("Nro");
-    if (section == 1)
-        return tr("Nimi");
-    return QVariant();
+    return NumberNameTableModel::header(section, orientation, role);
 }
 
 void ProductTreeModel::sort(int column, Qt::SortOrder order)
