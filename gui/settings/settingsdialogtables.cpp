@@ -400,14 +400,18 @@ bool SettingsDialog::moveToNextCell(QTableView *view, QAbstractItemModel *model)
     commitEditor(view);
     if (!cell.isValid())
         return true;
+    // The next column the user sees: what is typed must never go into a
+    // hidden one.
     QHeaderView *header = view->horizontalHeader();
-    const int position = header->visualIndex(cell.column());
+    int next = header->visualIndex(cell.column()) + 1;
+    while (next < header->count() && header->isSectionHidden(header->logicalIndex(next)))
+        ++next;
     // In the last column the key stops here: it must not reach the
     // dialog's default button.
-    if (position >= model->columnCount() - 1)
+    if (next >= header->count())
         return true;
     // The key then goes on to the view, which is editing and keeps it.
-    editCell(view, model->index(cell.row(), header->logicalIndex(position + 1)));
+    editCell(view, model->index(cell.row(), header->logicalIndex(next)));
     return false;
 }
 

@@ -52,6 +52,8 @@ private slots:
     void newRowBecomesDefaultWhenStored();
     void typingStaysInSortedRow_data();
     void typingStaysInSortedRow();
+    void returnSkipsHiddenColumns_data();
+    void returnSkipsHiddenColumns();
     void menusFollowSelection();
     void headerMenuMovesColumns_data();
     void headerMenuMovesColumns();
@@ -540,6 +542,58 @@ void TestSettingsDialogTables::typingStaysInSortedRow()
     const int firstColumn = products || accounts ? 0 : 1;
     QCOMPARE(tableView->currentIndex().column(), typed.size() + firstColumn);
     QCOMPARE(tableView->currentIndex().siblingAtColumn(firstColumn).data().toString(), typed.at(0));
+}
+
+void TestSettingsDialogTables::returnSkipsHiddenColumns_data()
+{
+    QTest::addColumn<bool>("countryShown");
+    QTest::addColumn<QString>("country");
+
+    // With the optional columns hidden, Return in the town stays there; what
+    // is typed next goes into the town's own cell, not into a hidden field.
+    QTest::newRow("optional columns hidden") << false << QString();
+    QTest::newRow("country shown") << true << QStringLiteral("Suomi");
+}
+
+void TestSettingsDialogTables::returnSkipsHiddenColumns()
+{
+    QFETCH(bool, countryShown);
+    QFETCH(QString, country);
+    m_dialog->setCurrentTab(SettingsDialog::CustomersTab);
+    m_dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_dialog.get()));
+    QTableView *table = view("customerTableView");
+    const int countryColumn = 5;
+    QVERIFY(table->isColumnHidden(countryColumn));
+    // Between the town and the country the user may have hidden columns
+    // that the table shows, or moved them: the country follows the town.
+    table->setColumnHidden(countryColumn, !countryShown);
+
+    QTest::mouseClick(m_dialog->findChild<QPushButton *>("addCustomerPushButton"), Qt::LeftButton);
+    QStringList typed{QStringLiteral("Kahvila Aamukaste"), QStringLiteral("Satamakatu 4"), QStringLiteral("33200"),
+                      QStringLiteral("Tampere")};
+    if (countryShown)
+        typed << country;
+    for (const QString &text : typed) {
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && table->isAncestorOf(editor));
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    }
+    // The cell that has the keys now is one the user sees.
+    QVERIFY(!table->isColumnHidden(table->currentIndex().column()));
+    QWidget *focus = QApplication::focusWidget();
+    QVERIFY(focus && focus->isVisible());
+
+    const Customer *added = nullptr;
+    for (int row = 0; row < customers()->rowCount(); ++row) {
+        if (customers()->customer(row)->name == typed.first())
+            added = customers()->customer(row);
+    }
+    QVERIFY(added);
+    QCOMPARE(added->townName, QStringLiteral("Tampere"));
+    QCOMPARE(added->country, country);
 }
 
 void TestSettingsDialogTables::menusFollowSelection()
