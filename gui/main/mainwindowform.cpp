@@ -16,6 +16,7 @@
 #include "gui/main/paymenttablemodel.h"
 #include "gui/main/ui_mainwindow.h"
 #include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/openeditor.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -49,6 +50,9 @@ bool MainWindow::isInvoiceEmpty() const
 
 bool MainWindow::saveInvoice()
 {
+    // What is typed in a cell still being edited belongs to this save.
+    commitOpenEditor(m_ui->invoiceItemTableView);
+    commitOpenEditor(m_ui->paymentTableView);
     if (isInvoiceEmpty() || !m_registry->isConnected())
         return true;
     Ui_MainWindow *ui = m_ui.get();
@@ -338,6 +342,9 @@ void MainWindow::setFieldsEditable(bool editable)
         action->setEnabled(editable);
     ui->actionEdit->setChecked(editable);
     ui->actionEditButton->setChecked(editable);
+    // A row editor left open would take keys that change nothing.
+    if (!editable)
+        closeOpenEditor(ui->invoiceItemTableView);
 }
 
 void MainWindow::updateAmountLabels()

@@ -181,7 +181,6 @@ private:
     void moveBankAccount(int offset);
     void moveCustomerColumn(int offset);
     // Stores the text of the view's open editor, if any, in the model.
-    void commitEditor(QTableView *view);
     // Where a table command edits a new row.
     void editCell(QTableView *view, const QModelIndex &index);
     // The source row of the first selected cell of a view; -1 when none.

@@ -13,13 +13,13 @@
 #include "gui/settings/editableproducttablemodel.h"
 #include "gui/settings/ui_settingsdialog.h"
 #include "gui/widgets/naturalsortfilterproxymodel.h"
+#include "gui/widgets/openeditor.h"
 #include "gui/workflow/printpreviewdialog.h"
 #include "print/customerlistprintmodel.h"
 #include "print/printscriptengine.h"
 #include "print/productlistprintmodel.h"
 #include "print/scripthelper.h"
 
-#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QDesktopServices>
 #include <QHeaderView>
@@ -48,14 +48,6 @@ void SettingsDialog::editCell(QTableView *view, const QModelIndex &index)
 {
     view->setCurrentIndex(index);
     view->edit(index);
-}
-
-void SettingsDialog::commitEditor(QTableView *view)
-{
-    const QModelIndex current = view->currentIndex();
-    QWidget *editor = current.isValid() ? view->indexWidget(current) : nullptr;
-    if (editor)
-        emit view->itemDelegate(current)->commitData(editor);
 }
 
 void SettingsDialog::addCustomer()
@@ -397,7 +389,7 @@ bool SettingsDialog::moveToNextCell(QTableView *view, QAbstractItemModel *model)
     // What is being typed is stored first. In a sorted table that may move
     // the row; the persistent cell follows it, so the next cell is the same
     // record's and not whichever record has taken the row's old place.
-    commitEditor(view);
+    commitOpenEditor(view);
     if (!cell.isValid())
         return true;
     // The next column the user sees: what is typed must never go into a

@@ -13,6 +13,7 @@
 #include "gui/main/mainwindow.h"
 #include "gui/main/paymenttablemodel.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTimer>
@@ -44,6 +46,7 @@ private slots:
     void cleanup();
     void editCycleByKeysAndMouse_data();
     void editCycleByKeysAndMouse();
+    void f6StoresCellsBeingTyped();
     void refusedSaveLeavesDatabaseUnchanged_data();
     void refusedSaveLeavesDatabaseUnchanged();
     void editModeAndEmptyInvoice();
@@ -295,6 +298,54 @@ void TestInvoiceForm::editCycleByKeysAndMouse()
     QCOMPARE(rows->model()->index(1, 0).data().toString(), QStringLiteral("20 Tarvike"));
     QCOMPARE(rows->model()->index(1, 8).data().toString(), QStringLiteral("31,00"));
     QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(messages()));
+}
+
+void TestInvoiceForm::f6StoresCellsBeingTyped()
+{
+    Fixture fixture;
+    QVERIFY2(openCompany(fixture, QStringLiteral("sqlite")), qPrintable(messages()));
+    MainWindow *window = fixture.window.get();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *rows = child<QTableView>(window, "invoiceItemTableView");
+    auto *payments = child<QTableView>(window, "paymentTableView");
+    QTest::keyClick(window, Qt::Key_F7);
+    window->setCustomer(fixture.customerId);
+    typeIntoCell(rows, 0, 0, QStringLiteral("10"));
+
+    // The quantity is typed, and F6 pressed before Return or a click
+    // leaves the cell.
+    const QModelIndex quantity = rows->model()->index(0, 2);
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, Qt::NoModifier, rows->visualRect(quantity).center());
+    QTest::keyClick(rows, Qt::Key_4);
+    QVERIFY(rows->indexWidget(quantity));
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(messages()));
+    QVERIFY(!model->isEditable());
+    const int id = model->invoice()->id;
+    QVERIFY(id >= 0);
+    {
+        const std::unique_ptr<Query> query(fixture.registry->database()->query());
+        const QList<InvoiceItem> items = StoredInvoices::items(query.get(), id);
+        QCOMPARE(items.size(), 1);
+        QCOMPARE(items.first().quantity, 40000);
+    }
+    // 4 x 124,00; the read-only rows keep no editor that would take keys.
+    QCOMPARE(StoredInvoices::balance(fixture.registry.get(), id), 49600);
+    QVERIFY(!rows->indexWidget(rows->currentIndex()));
+
+    // So does a payment's amount.
+    QTest::mouseClick(child<QPushButton>(window, "addPaymentPushButton"), Qt::LeftButton);
+    QVERIFY(model->isEditable());
+    QTest::keyClick(payments, Qt::Key_5);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("0"));
+    QVERIFY(payments->indexWidget(payments->currentIndex()));
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(messages()));
+    QCOMPARE(StoredInvoices::paymentCount(fixture.registry.get(), id), 1);
+    QCOMPARE(StoredInvoices::balance(fixture.registry.get(), id), 44600);
+    QCOMPARE(child<QLabel>(window, "balanceLabel")->text(), QStringLiteral("446,00"));
 }
 
 void TestInvoiceForm::refusedSaveLeavesDatabaseUnchanged_data()
