@@ -320,7 +320,11 @@ bool MainModel::loadInvoice(int id, int row)
 {
     Query *query = m_registry->database()->query();
     qCDebug(logUi).noquote() << tr("Haetaan laskun id=%1 tiedot").arg(id);
-    bool ok = query->fetchInvoiceDetails(id);
+    // Read before the invoice: a change stored while it is being read then
+    // makes the stored state differ from this one, and the next save asks
+    // instead of writing over it.
+    QString loadedState;
+    bool ok = readStoredState(query, id, &loadedState) && query->fetchInvoiceDetails(id);
     if (!ok) {
         m_lastError = query->lastError();
     } else if (!query->next()) {
@@ -335,6 +339,8 @@ bool MainModel::loadInvoice(int id, int row)
         ok = m_invoiceItemTableModel->loadInvoiceItems(query, id) && m_paymentTableModel->loadPayments(query, id);
         if (!ok)
             m_lastError = query->lastError();
+        m_loadedState = loadedState;
+        m_replaceStoredRows = false;
     }
     delete query;
     return ok;
@@ -368,19 +374,25 @@ bool MainModel::storedInvoiceState(QString *state)
     if (id < 0 || id == noInvoiceId)
         return true;
     const std::unique_ptr<Query> query(m_registry->database()->query());
-    if (!query->fetchInvoiceDetails(id)) {
+    if (!readStoredState(query.get(), id, state)) {
         m_lastError = query->lastError();
         return false;
     }
+    return true;
+}
+
+bool MainModel::readStoredState(Query *query, int id, QString *state)
+{
+    state->clear();
+    if (!query->fetchInvoiceDetails(id))
+        return false;
     if (!query->next())
         return true;
     Invoice stored;
     query->invoiceDetails(&stored);
     QStringList parts{invoiceRecordState(stored)};
-    if (!query->fetchInvoiceItems(id)) {
-        m_lastError = query->lastError();
+    if (!query->fetchInvoiceItems(id))
         return false;
-    }
     while (query->next()) {
         InvoiceItem item;
         query->invoiceItem(&item);
@@ -390,10 +402,8 @@ bool MainModel::storedInvoiceState(QString *state)
                              QString::number(item.discount), item.text, QString::number(item.rowNumber)}
                      .join(fieldSeparator);
     }
-    if (!query->fetchPayments(id)) {
-        m_lastError = query->lastError();
+    if (!query->fetchPayments(id))
         return false;
-    }
     while (query->next()) {
         Payment payment;
         query->payment(&payment);
@@ -447,9 +457,24 @@ bool MainModel::saveInvoice()
 
     Database *database = m_registry->database();
     const std::unique_ptr<Query> query(database->query());
+    m_storedInvoiceChanged = false;
     if (!database->transaction()) {
         m_lastError = database->lastError();
         return false;
+    }
+    // Compared under the write lock, so that nothing another program stores
+    // can come between this look and the write. An invoice removed meanwhile
+    // is left to the update, which finds no row.
+    if (idBeforeSave >= 0) {
+        QString stored;
+        if (!readStoredState(query.get(), idBeforeSave, &stored))
+            return fail(query->lastError());
+        if (!stored.isEmpty() && stored != m_loadedState) {
+            m_foundState = stored;
+            m_storedInvoiceChanged = true;
+            // The window asks the user; there is no failure text to show.
+            return fail(QString());
+        }
     }
     // The write transaction keeps other programs from taking the number
     // between this check and the save; the number was chosen long before.
@@ -473,15 +498,22 @@ bool MainModel::saveInvoice()
     // stored since this invoice was read is not in the payment table, and
     // must not be undone. A new invoice has no payments but these.
     int storedBalance = m_invoice->balance;
+    // The state written is read back before the commit: it is the one the
+    // next save compares with.
+    QString savedState;
     const bool saved = query->saveInvoice(m_invoice.get())
+                       && (!m_replaceStoredRows || idBeforeSave < 0 || query->deleteInvoiceItems(m_invoice->id))
                        && m_invoiceItemTableModel->saveInvoiceItems(query.get(), m_invoice->id)
                        && m_paymentTableModel->savePayments(query.get(), m_invoice->id)
-                       && (idBeforeSave < 0 || query->storeInvoiceBalance(m_invoice->id, &storedBalance));
+                       && (idBeforeSave < 0 || query->storeInvoiceBalance(m_invoice->id, &storedBalance))
+                       && readStoredState(query.get(), m_invoice->id, &savedState);
     if (!saved || !database->commit()) {
         fail(saved ? database->lastError() : query->lastError());
         m_invoice->id = idBeforeSave;
         return false;
     }
+    m_loadedState = savedState;
+    m_replaceStoredRows = false;
     m_invoiceItemTableModel->committed();
     m_paymentTableModel->committed();
     if (storedBalance != m_invoice->balance) {
@@ -507,6 +539,43 @@ bool MainModel::saveInvoice()
     m_invoiceTableModel->loadInvoices(query.get(), m_lastCriteria->descending);
     m_invoiceIndex = m_invoiceTableModel->indexByInvoiceId(m_invoice->id);
     return true;
+}
+
+bool MainModel::isStoredInvoiceChanged() const
+{
+    return m_storedInvoiceChanged;
+}
+
+QString MainModel::changedInvoiceState() const
+{
+    return m_foundState;
+}
+
+QString MainModel::loadedInvoiceState() const
+{
+    return m_loadedState;
+}
+
+void MainModel::keepEditedInvoice(const QString &storedState)
+{
+    const int rowsStart = m_loadedState.indexOf(recordSeparator);
+    const int storedRowsStart = storedState.indexOf(recordSeparator);
+    const QString loadedRows = rowsStart < 0 ? QString() : m_loadedState.mid(rowsStart);
+    const QString storedRows = storedRowsStart < 0 ? QString() : storedState.mid(storedRowsStart);
+    if (loadedRows != storedRows) {
+        // Rows (or payments) were stored meanwhile. The total written is that
+        // of the editor's rows, so the stored rows must become exactly those:
+        // they go in anew, and the stored ones go.
+        std::vector<InvoiceItem> rows(size_t(m_invoiceItemTableModel->rowCount()));
+        for (int row = 0; row < int(rows.size()); ++row)
+            m_invoiceItemTableModel->toInvoiceItem(row, &rows[size_t(row)]);
+        m_invoiceItemTableModel->clearInvoiceItems();
+        for (const InvoiceItem &item : rows)
+            m_invoiceItemTableModel->fromInvoiceItem(&item);
+        m_replaceStoredRows = true;
+    }
+    m_loadedState = storedState;
+    m_storedInvoiceChanged = false;
 }
 
 bool MainModel::removeInvoice()

@@ -13,6 +13,7 @@ class InvoiceItemTableModel;
 class InvoiceTableModel;
 class PaymentTableModel;
 class QSettings;
+class Query;
 class QSortFilterProxyModel;
 class Registry;
 
@@ -74,8 +75,22 @@ public:
     int createInvoice();
     // Stores the invoice, its rows and payments in one transaction. After a
     // failure the editor keeps everything, and the next save stores what
-    // the rolled-back one had inserted as new records again.
+    // the rolled-back one had inserted as new records again. A stored
+    // invoice is written only while the database still holds it as it was
+    // loaded or last saved here; otherwise nothing is written and
+    // isStoredInvoiceChanged() tells so.
     bool saveInvoice();
+    // Whether the last saveInvoice() was refused because another program
+    // changed the stored invoice (record, rows or payments) meanwhile, and
+    // the stored state it found then.
+    bool isStoredInvoiceChanged() const;
+    QString changedInvoiceState() const;
+    // The stored state the edited invoice was loaded from or last saved as.
+    QString loadedInvoiceState() const;
+    // The user keeps the edited invoice over the stored state given: the
+    // next save may write it, with the rows as they are in the editor,
+    // unless the stored invoice changes once more.
+    void keepEditedInvoice(const QString &storedState);
     // Deletes the edited invoice with its rows and payments; a new one is
     // only dropped. Leaves no invoice in the editor.
     bool removeInvoice();
@@ -114,6 +129,9 @@ private:
     bool loadInvoice(int id, int row);
     // The record part of a stored state for an invoice as it is in memory.
     static QString invoiceRecordState(const Invoice &invoice);
+    // What storedInvoiceState() gives, read through the caller's query (and
+    // so inside the caller's transaction).
+    static bool readStoredState(Query *query, int id, QString *state);
 
     Registry *m_registry;
     InvoiceTableModel *m_invoiceTableModel;
@@ -123,6 +141,14 @@ private:
     InterestOnArrearsTableModel *m_interestTableModel;
     std::unique_ptr<Invoice> m_invoice;
     int m_invoiceIndex = -1;
+    // The stored state the edited invoice was loaded from or last saved as;
+    // a save writes only over this state.
+    QString m_loadedState;
+    // What the last save refused for a changed stored invoice found.
+    QString m_foundState;
+    bool m_storedInvoiceChanged = false;
+    // The rows of the editor replace every stored row at the next save.
+    bool m_replaceStoredRows = false;
     QString m_lastError;
     bool m_editable = false;
     int m_lastInvoiceId = -1;

@@ -227,6 +227,13 @@ private:
     void followStoredInvoice(const QString &before);
     // Whether the form holds anything the last save did not store.
     bool hasUnsavedEdits(const QString &storedState) const;
+    // The stored invoice changed under an edit not yet saved: true when the
+    // user chose to load the stored one.
+    bool askToLoadStoredInvoice();
+    // A save refused because another program changed the stored invoice:
+    // the form follows what is stored, or, when the user keeps the edits,
+    // they are stored over it (*stored). The result is saveInvoice's.
+    bool saveOverChangedInvoice(bool *stored);
     // What the form showed after the last load or save, so that a save
     // writes back only the fields the user changed: a field that cannot
     // show the stored value (a date that is not valid, a type out of

@@ -141,14 +141,43 @@ bool MainWindow::saveInvoice()
         if (ui->dueDateEdit->date() != loaded.dueDate)
             invoice->dueDate = ui->dueDateEdit->date();
     }
-    if (!m_mainModel->saveInvoice())
-        return showErrorMessage(tr("Laskun tallentaminen epäonnistui. %1"), m_mainModel->lastError());
+    if (!m_mainModel->saveInvoice()) {
+        if (!m_mainModel->isStoredInvoiceChanged())
+            return showErrorMessage(tr("Laskun tallentaminen epäonnistui. %1"), m_mainModel->lastError());
+        bool stored = false;
+        const bool result = saveOverChangedInvoice(&stored);
+        if (!stored)
+            return result;
+    }
     rememberForm();
     m_mainModel->invoiceTableModel()->setInvoiceType(index, invoice->type);
     // A new invoice now has its place in the list; the figures are those stored.
     updateAmountLabels();
     updatePosition();
     return true;
+}
+
+bool MainWindow::saveOverChangedInvoice(bool *stored)
+{
+    // Another program stored the invoice since it was read here; writing the
+    // whole record now would undo that without a word.
+    *stored = false;
+    while (m_mainModel->isStoredInvoiceChanged()) {
+        if (!hasUnsavedEdits(m_mainModel->loadedInvoiceState()) || askToLoadStoredInvoice()) {
+            // The form shows what is stored, which leaves nothing to store.
+            if (!m_mainModel->reloadInvoice())
+                return showErrorMessage(tr("Laskutustietojen hakeminen epäonnistui. %1"), m_mainModel->lastError());
+            loadInvoice();
+            updateInvoiceSelection();
+            return true;
+        }
+        m_mainModel->keepEditedInvoice(m_mainModel->changedInvoiceState());
+        if (m_mainModel->saveInvoice()) {
+            *stored = true;
+            return true;
+        }
+    }
+    return showErrorMessage(tr("Laskun tallentaminen epäonnistui. %1"), m_mainModel->lastError());
 }
 
 bool MainWindow::toggleEditMode(bool on)

@@ -252,15 +252,11 @@ void MainWindow::followStoredInvoice(const QString &before)
         updateInvoiceSelection();
         return;
     }
-    if (hasUnsavedEdits(before)) {
-        const QMessageBox::StandardButton answer = QMessageBox::question(
-            this, windowTitle(),
-            tr("Lasku %1 on muuttunut tietokannassa. Haluatko ladata tallennetun laskun? "
-               "Tekemäsi tallentamattomat muutokset menetetään.")
-                .arg(invoice->number),
-            QMessageBox::Yes | QMessageBox::No);
-        if (answer != QMessageBox::Yes)
-            return;
+    if (hasUnsavedEdits(before) && !askToLoadStoredInvoice()) {
+        // The answer holds for what is stored now: the next save stores the
+        // edits over it without asking again.
+        m_mainModel->keepEditedInvoice(after);
+        return;
     }
     if (!m_mainModel->reloadInvoice()) {
         DatabaseErrorBox::critical(this, windowTitle(), tr("Laskutustietojen hakeminen epäonnistui. %1"),
@@ -269,4 +265,15 @@ void MainWindow::followStoredInvoice(const QString &before)
     }
     loadInvoice();
     updateInvoiceSelection();
+}
+
+bool MainWindow::askToLoadStoredInvoice()
+{
+    const QMessageBox::StandardButton answer = QMessageBox::question(
+        this, windowTitle(),
+        tr("Lasku %1 on muuttunut tietokannassa. Haluatko ladata tallennetun laskun? "
+           "Tekemäsi tallentamattomat muutokset menetetään.")
+            .arg(m_mainModel->invoice()->number),
+        QMessageBox::Yes | QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
