@@ -13,6 +13,7 @@
 #include "core/payment.h"
 #include "core/paymentcriteria.h"
 #include "core/product.h"
+#include "core/recordlimits.h"
 #include "db/database.h"
 #include "db/postgresqldatabase.h"
 #include "db/query.h"
@@ -254,10 +255,10 @@ void CommandLineInterface::parseArguments(QStringList &arguments)
 bool CommandLineInterface::refuseNulCharacters(const QStringList &arguments)
 {
     for (const QString &argument : arguments) {
-        if (argument.contains(QChar(0))) {
+        if (RecordLimits::containsNulCharacter(argument)) {
             QString key = argument.left(argument.indexOf(QLatin1Char('=')));
             key.remove(QChar(0));
-            fail(ExitCodeInvalidValue, QStringLiteral("Virheellinen arvo: %1 sisältää NUL-merkin").arg(key));
+            fail(ExitCodeInvalidValue, QStringLiteral("Virheellinen arvo: %1").arg(RecordLimits::nulCharacterError(key)));
             return false;
         }
     }

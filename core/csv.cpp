@@ -83,7 +83,9 @@ QStringList CSV::readLine()
 {
     // Read character by character rather than with QTextStream::readLine():
     // a quoted field may hold a line break, which must neither end the record
-    // nor lose a carriage return written inside the field.
+    // nor lose a carriage return written inside the field; and a lone CR,
+    // which QTextStream takes for text, ends a line as spreadsheet programs
+    // write it.
     QStringList fields;
     QString field;
     bool quoted = false;
@@ -93,9 +95,20 @@ QStringList CSV::readLine()
     while (readChar(&c)) {
         if (quoted) {
             if (c != quote) {
-                if (c == lineFeed)
-                    ++m_linesEnded;
                 field.append(c);
+                if (c == carriageReturn) {
+                    // CR LF is one line break in the field, as is a lone CR.
+                    QChar next;
+                    if (readChar(&next)) {
+                        if (next == lineFeed)
+                            field.append(next);
+                        else
+                            unreadChar(next);
+                    }
+                    ++m_linesEnded;
+                } else if (c == lineFeed) {
+                    ++m_linesEnded;
+                }
                 continue;
             }
             QChar next;
@@ -119,18 +132,9 @@ QStringList CSV::readLine()
             field.clear();
             continue;
         }
-        if (c == carriageReturn) {
-            // CR LF and a CR at the end of the stream end the line, as they
-            // do for QTextStream::readLine(); a lone CR is text.
-            QChar next;
-            if (readChar(&next) && next != lineFeed) {
-                unreadChar(next);
-                field.append(c);
-                continue;
-            }
-            c = lineFeed;
-        }
-        if (c == lineFeed) {
+        if (c == carriageReturn || c == lineFeed) {
+            if (c == carriageReturn)
+                skipLineFeed();
             ++m_linesEnded;
             if (!field.isEmpty())
                 fields.append(field);
@@ -150,6 +154,32 @@ QStringList CSV::readLine()
     if (!field.isEmpty())
         fields.append(field);
     return fields;
+}
+
+void CSV::skipLineFeed()
+{
+    QChar next;
+    if (readChar(&next) && next != lineFeed)
+        unreadChar(next);
+}
+
+QString CSV::readRawLine()
+{
+    QChar c;
+    if (!readChar(&c))
+        return QString();
+    // Empty, not null, for an empty line.
+    QString line(QLatin1String(""));
+    do {
+        if (c == carriageReturn || c == lineFeed) {
+            if (c == carriageReturn)
+                skipLineFeed();
+            ++m_linesEnded;
+            break;
+        }
+        line.append(c);
+    } while (readChar(&c));
+    return line;
 }
 
 int CSV::lineNumber() const

@@ -24,12 +24,18 @@ public:
     void writeLine();
 
     // The fields of the next record, skipping empty lines; an empty list at
-    // the end of the stream. A quoted field may span line breaks. A record's
-    // last field is returned only when it is not empty.
+    // the end of the stream. A line ends at LF, at CR LF or at a lone CR (as
+    // spreadsheet programs write it). A quoted field may span line breaks,
+    // which it keeps as they are written. A record's last field is returned
+    // only when it is not empty.
     QStringList readLine();
+    // The next line as it stands, quotes and delimiters included, without
+    // its line end (which is found as readLine() finds it); a null text at
+    // the end of the stream.
+    QString readRawLine();
     // The line on which the record last returned by readLine() began,
-    // counting the lines this reader has read, the first being 1. Line
-    // breaks inside quoted fields count; a lone CR is text.
+    // counting the lines this reader has read (readRawLine() included), the
+    // first being 1. Line breaks inside quoted fields count.
     int lineNumber() const;
     // Whether the stream ended inside a quoted field: the record that
     // readLine() last returned (or the empty list at the end) then holds
@@ -41,6 +47,8 @@ private:
     bool needsQuoting(const QString &text) const;
     bool readChar(QChar *c);
     void unreadChar(QChar c);
+    // After a CR: passes over the LF of a CR LF pair.
+    void skipLineFeed();
 
     QTextStream *m_stream;
     QString m_delimiters;

@@ -114,7 +114,9 @@ EncodingScan scanEncoding(QIODevice *device)
     if (head.startsWith("\xff\xfe") || head.startsWith("\xfe\xff") || head.startsWith(QByteArray("\0\0\xfe\xff", 4)))
         return result;
 
+    // Lines end as the CSV reader ends them: at LF, CR LF or a lone CR.
     int line = 1;
+    bool afterCarriageReturn = false;
     int firstInvalidLine = 0;
     int firstUndefinedLine = 0;
     bool multiByte = false;
@@ -131,8 +133,9 @@ EncodingScan scanEncoding(QIODevice *device)
             break;
         for (qint64 i = 0; i < count; ++i) {
             const auto byte = static_cast<unsigned char>(chunk[i]);
-            if (byte == '\n')
+            if (byte == '\r' || (byte == '\n' && !afterCarriageReturn))
                 ++line;
+            afterCarriageReturn = byte == '\r';
             if (byte < 0x80 && expected == 0)
                 continue;
             if (undefinedInWindows1252(byte) && firstUndefinedLine == 0)
@@ -193,6 +196,59 @@ EncodingScan scanEncoding(QIODevice *device)
 QString valueMessage(const char *context, const char *text, qint64 line, const QString &value)
 {
     return QCoreApplication::translate(context, text).arg(line).arg(value);
+}
+
+// The customer table's names of the columns of a customer file.
+const char *const customerColumnLabels[customerColumns] = {
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Nro"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Nimi"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Lähiosoite"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Postinumero"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Postitoimipaikka"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Maa"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Yhteyshenkilö"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Sähköpostiosoite"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Puhelinnumero"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Y-tunnus / VAT"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Viitenumero"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Maksuehdot"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Verkkolaskuvälittäjä"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Verkkolaskuosoite"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "OVT-tunnus"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Oma 1"),
+    QT_TRANSLATE_NOOP("CustomerCSVFormat", "Oma 2"),
+};
+const int ediCodeColumn = 14;
+
+// The product table's names of the columns of a product file.
+const int productColumns = 7;
+const char *const productColumnLabels[productColumns] = {
+    QT_TRANSLATE_NOOP("ProductCSVFormat", "Nro"),
+    QT_TRANSLATE_NOOP("ProductCSVFormat", "Nimi"),
+    QT_TRANSLATE_NOOP("ProductCSVFormat", "Yksikkö"),
+    QT_TRANSLATE_NOOP("ProductCSVFormat", "Veroton"),
+    QT_TRANSLATE_NOOP("ProductCSVFormat", "Verollinen"),
+    QT_TRANSLATE_NOOP("ProductCSVFormat", "ALV-%"),
+    QT_TRANSLATE_NOOP("ProductCSVFormat", "Tuoteryhmä"),
+};
+
+// Refuses a line with a NUL character in a column that is read, as the
+// command line refuses such a value: the message names the line and the
+// column by the label of its layout (labels[i] for column i). True when
+// the line has none.
+bool refuseNulCharacter(const QStringList &fields, const char *const *labels, int columns, bool withoutEdiCode,
+                        const char *context, qint64 line, QString *error)
+{
+    for (int column = 0; column < columns && column < fields.size(); ++column) {
+        if (!RecordLimits::containsNulCharacter(fields.at(column)))
+            continue;
+        const int label = withoutEdiCode && column >= ediCodeColumn ? column + 1 : column;
+        *error = QCoreApplication::translate("CSVImportLines", "Virheellinen arvo tiedoston rivillä %1: %2.")
+                     .arg(line)
+                     .arg(RecordLimits::nulCharacterError(QCoreApplication::translate(context, labels[label])));
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -267,8 +323,7 @@ bool CSVImportLines::start()
     if (scan.codec)
         m_stream.setCodec(scan.codec);
 
-    const QString headerLine = m_stream.readLine();
-    QString headerText = headerLine;
+    QString headerText = m_csv.readRawLine();
     QTextStream headerStream(&headerText);
     CSV headerFields(&headerStream);
     headerFields.setDelimiters(m_csv.delimiters());
@@ -288,8 +343,7 @@ QStringList CSVImportLines::next(int *line)
     if (!start())
         return QStringList();
     QStringList fields = m_csv.readLine();
-    // The header was the first line.
-    *line = m_csv.lineNumber() + 1;
+    *line = m_csv.lineNumber();
     if (m_csv.unclosedQuote()) {
         // The rest of the file would end up in one field of this record.
         m_error = tr("Sulkematon lainausmerkki tiedoston rivillä %1: kenttä jatkuu tiedoston loppuun asti. "
@@ -351,6 +405,10 @@ bool CustomerCSVFormat::read(ImportedCustomer *record)
     }
     while (fields.size() < customerColumns)
         fields.append(QLatin1String(""));
+    // The export's layout has one column fewer: no EDI code.
+    if (!refuseNulCharacter(fields, customerColumnLabels, m_exportLayout ? customerColumns - 1 : customerColumns,
+                            m_exportLayout, "CustomerCSVFormat", line, &m_error))
+        return false;
 
     bool ok = false;
     const int number = fields.at(0).toInt(&ok);
@@ -407,6 +465,8 @@ bool ProductCSVFormat::read(ImportedProduct *record)
         m_error = m_lines.errorString();
         return false;
     }
+    if (!refuseNulCharacter(fields, productColumnLabels, productColumns, false, "ProductCSVFormat", line, &m_error))
+        return false;
     const int count = fields.size();
     const auto column = [&fields, count](int index) { return index < count ? fields.at(index) : QString(); };
 

@@ -20,6 +20,8 @@ class QIODevice;
 // below a root of any name. A reader hands out one record at a time and
 // stops at the end of the file or at the first bad record, which it does
 // not hand out; errorString() then tells the user what and on which line.
+// A CSV record with a NUL character in a text it stores is bad: no
+// database keeps that character as given.
 // The caller opens and closes the device; the readers only read it.
 
 // A customer as read from a file, to be merged into a working-copy record.

@@ -42,6 +42,16 @@ int RecordLimits::length(const QString &text)
     return text.size() - surrogatePairs;
 }
 
+bool RecordLimits::containsNulCharacter(const QString &text)
+{
+    return text.contains(QChar(0));
+}
+
+QString RecordLimits::nulCharacterError(const QString &field)
+{
+    return tr("%1 sisältää NUL-merkin").arg(field);
+}
+
 QString RecordLimits::customerError(const Customer &customer)
 {
     // Labelled as the customer table's columns.

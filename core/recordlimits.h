@@ -32,6 +32,15 @@ public:
     // as one.
     static int length(const QString &text);
 
+    // Whether the text holds a NUL character. Neither backend keeps one as
+    // given: PostgreSQL refuses the statement with its own English message,
+    // SQLite stores it and what reads it later cuts it off or replaces it.
+    // A value holding one is refused before it is taken, in the words of
+    // nulCharacterError().
+    static bool containsNulCharacter(const QString &text);
+    // "<field> sisältää NUL-merkin", naming the field as the user gave it.
+    static QString nulCharacterError(const QString &field);
+
     // Empty when every field fits; otherwise a message naming the record
     // and its first field that is too long.
     static QString customerError(const Customer &customer);

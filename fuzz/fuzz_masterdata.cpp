@@ -1,7 +1,8 @@
 // The customer and product import readers on any bytes: the first byte
 // chooses the reader (customer or product, CSV with "," or ";", or XML),
 // the rest is the file. Besides crashes, leaks and undefined behaviour:
-// every record handed out is one the import may merge, a reader that
+// every record handed out is one the import may merge (and the database
+// may store: no NUL character in a text), a reader that
 // stops early says why, and it stops for good: no record comes after the
 // first error, however often it is asked.
 #include "core/masterdataformats.h"
@@ -56,6 +57,7 @@ void readCustomers(CustomerImportReader &reader, bool xml, const QByteArray &inp
         Fuzz::check(!customer.name.isNull() && !customer.vatNumber.isNull() && !customer.postCode.isNull(),
                     "null text in a customer", customer.name);
         Fuzz::check(replacementExplained(customer, xml, input), "U+FFFD in a customer", customer.name);
+        Fuzz::check(!RecordLimits::containsNulCharacter(fieldsOf(customer)), "NUL in a customer", customer.name);
         record.applyTo(&target);
         Fuzz::check(target.id == 1 && target.number == customer.number, "customer merged wrongly",
                     QString::number(target.number));
@@ -83,6 +85,7 @@ void readProducts(ProductImportReader &reader, bool xml, const QByteArray &input
                         && !product.category.isNull(),
                     "null text in a product", product.number);
         Fuzz::check(replacementExplained(product, xml, input), "U+FFFD in a product", product.name);
+        Fuzz::check(!RecordLimits::containsNulCharacter(fieldsOf(product)), "NUL in a product", product.number);
         record.applyTo(&target);
         Fuzz::check(target.id == 2 && target.number == product.number, "product merged wrongly", target.number);
     }

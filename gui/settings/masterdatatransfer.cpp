@@ -116,10 +116,10 @@ struct ProductRows {
 // new ones are added in one insertion, so that a file of tens of thousands
 // of records is not read in quadratic time.
 //
-// All or nothing: the file is read to its end before the working copy
-// changes, into new records and changed copies of the rows it updates, so
-// that a bad record anywhere in it (a cut or mistyped line, a stray quote
-// that swallowed the rest of the file) leaves the table as it was.
+// The reader stops at the first bad record and hands out nothing after
+// it: the records before it are merged, then its message is shown. The
+// working copy changes only once the reading has ended, into new records
+// and changed copies of the rows the file updates.
 template<typename Rows, typename Reader>
 void merge(QWidget *parent, Rows rows, QIODevice *device, Reader &reader, const QString &progressLabel)
 {
@@ -157,11 +157,6 @@ void merge(QWidget *parent, Rows rows, QIODevice *device, Reader &reader, const 
             }
         }
     }
-    if (!reader.errorString().isEmpty()) {
-        QMessageBox::information(parent, titleOf(parent), reader.errorString());
-        return;
-    }
-
     for (auto it = updated.cbegin(); it != updated.cend(); ++it) {
         *rows.at(it.key()) = it.value();
         rows.setEdited(it.key());
@@ -171,6 +166,9 @@ void merge(QWidget *parent, Rows rows, QIODevice *device, Reader &reader, const 
     for (std::unique_ptr<Record> &record : added)
         records.append(record.release());
     rows.append(records);
+
+    if (!reader.errorString().isEmpty())
+        QMessageBox::information(parent, titleOf(parent), reader.errorString());
 }
 
 // The source row of a row of the view's model, through any proxies.

@@ -23,10 +23,10 @@ class QWidget;
 // and the same for products. `parent` is the settings dialog: it parents the
 // file dialogs and message boxes, whose title is its window title. The
 // imports change only the working copy (rows updated or appended, changed
-// stored rows marked edited), and only when the whole file reads: a bad
-// record anywhere in it is reported and leaves the working copy as it was.
-// Nothing reaches the database before the dialog's OK, and its Cancel
-// discards the import. The exports write the
+// stored rows marked edited). Reading stops at the first bad record, which
+// is reported: the records before it stay in the working copy, nothing
+// after it is read. Nothing reaches the database before the dialog's OK,
+// and its Cancel discards the import. The exports write the
 // working copy, unsaved rows included, in the order of `shown`: the model
 // behind the table view (the working copy itself, or a chain of proxies
 // over it). The file dialogs open in, and remember, the settings file's

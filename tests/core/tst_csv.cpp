@@ -18,6 +18,8 @@ private slots:
     void roundTrip();
     void roundTripThroughFile();
     void readContinuesAfterRecord();
+    void rawLineThenRecords_data();
+    void rawLineThenRecords();
     void lineNumbers_data();
     void lineNumbers();
     void unclosedQuote_data();
@@ -108,7 +110,12 @@ void tst_CSV::read_data()
     QTest::newRow("line break in quotes")
         << "\"first\nsecond\",b\r\nnext\r\n" << defaults << Records{{"first\nsecond", "b"}, {"next"}};
     QTest::newRow("CR LF in quotes") << "\"a\r\nb\"\r\n" << defaults << Records{{"a\r\nb"}};
-    QTest::newRow("lone CR is text") << "a\rb,c\n" << defaults << Records{{"a\rb", "c"}};
+    // As spreadsheet programs write lines: CR alone ends a line.
+    QTest::newRow("lone CR ends the line") << "a\rb,c\n" << defaults << Records{{"a"}, {"b", "c"}};
+    QTest::newRow("CR line ends") << "a,b\rc;d\r" << defaults << Records{{"a", "b"}, {"c", "d"}};
+    QTest::newRow("empty CR lines skipped") << "\r\rx\r\r\ry" << defaults << Records{{"x"}, {"y"}};
+    QTest::newRow("lone CR in quotes") << "\"a\rb\",c\rd\r" << defaults << Records{{"a\rb", "c"}, {"d"}};
+    QTest::newRow("CR before CR LF") << "a\r\r\nb" << defaults << Records{{"a"}, {"b"}};
     QTest::newRow("CR at end of stream") << "a,b\r" << defaults << Records{{"a", "b"}};
     QTest::newRow("LF line ends") << "a,b\nc\n" << defaults << Records{{"a", "b"}, {"c"}};
     QTest::newRow("tab only") << "a,b\tc" << "\t" << Records{{"a,b", "c"}};
@@ -196,6 +203,54 @@ void tst_CSV::readContinuesAfterRecord()
     QCOMPARE(stream.readLine(), QStringLiteral("Mutteri;2"));
 }
 
+void tst_CSV::rawLineThenRecords_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("raw");
+    QTest::addColumn<Records>("records");
+    QTest::addColumn<QList<int>>("lines");
+
+    QTest::newRow("LF") << QStringLiteral("Nro;\"Nimi\"\nA;B\n") << QStringLiteral("Nro;\"Nimi\"")
+                        << Records{{"A", "B"}} << QList<int>{2};
+    QTest::newRow("CR LF") << QStringLiteral("Nro\r\nA\r\n\r\nB") << QStringLiteral("Nro") << Records{{"A"}, {"B"}}
+                           << QList<int>{2, 4};
+    QTest::newRow("lone CR") << QStringLiteral("Nro\rA\rB\r") << QStringLiteral("Nro") << Records{{"A"}, {"B"}}
+                             << QList<int>{2, 3};
+    // The line is taken as it stands: an open quote in it runs no further.
+    QTest::newRow("open quote") << QStringLiteral("Nro;\"Ni\nA;B\n") << QStringLiteral("Nro;\"Ni")
+                                << Records{{"A", "B"}} << QList<int>{2};
+    QTest::newRow("empty first line") << QStringLiteral("\nA") << QString(QLatin1String("")) << Records{{"A"}}
+                                      << QList<int>{2};
+    QTest::newRow("only the line, no end") << QStringLiteral("Nro") << QStringLiteral("Nro") << Records{}
+                                           << QList<int>{};
+    QTest::newRow("empty stream") << QString() << QString() << Records{} << QList<int>{};
+}
+
+// The header line of an import, read as it stands before the records.
+void tst_CSV::rawLineThenRecords()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, raw);
+    QFETCH(Records, records);
+    QFETCH(QList<int>, lines);
+
+    QTextStream stream(&text);
+    CSV csv(&stream);
+    csv.setDelimiters(";");
+    const QString line = csv.readRawLine();
+    QCOMPARE(line, raw);
+    QCOMPARE(line.isNull(), raw.isNull());
+    Records read;
+    QList<int> readLines;
+    for (QStringList record = csv.readLine(); !record.isEmpty(); record = csv.readLine()) {
+        read << record;
+        readLines << csv.lineNumber();
+    }
+    QCOMPARE(read, records);
+    QCOMPARE(readLines, lines);
+    QVERIFY(csv.readRawLine().isNull());
+}
+
 void tst_CSV::lineNumbers_data()
 {
     QTest::addColumn<QString>("text");
@@ -205,7 +260,10 @@ void tst_CSV::lineNumbers_data()
     QTest::newRow("empty lines counted") << QStringLiteral("\n\r\na\n\n\nb\n") << QList<int>{3, 6};
     QTest::newRow("line holding only quotes") << QStringLiteral("\"\"\na") << QList<int>{2};
     QTest::newRow("line break in a quoted field") << QStringLiteral("\"a\r\nb\",c\nd\n") << QList<int>{1, 3};
-    QTest::newRow("lone CR is text") << QStringLiteral("a\rb\nc\r") << QList<int>{1, 2};
+    QTest::newRow("lone CR ends a line") << QStringLiteral("a\rb\nc\r") << QList<int>{1, 2, 3};
+    QTest::newRow("empty CR lines counted") << QStringLiteral("\r\ra\r\r\nb") << QList<int>{3, 5};
+    QTest::newRow("CR LF and lone CR in a quoted field")
+        << QStringLiteral("\"a\rb\r\nc\",d\re\r") << QList<int>{1, 4};
 }
 
 // The line on which each record began, as the import messages name it.

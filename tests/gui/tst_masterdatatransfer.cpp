@@ -161,6 +161,14 @@ QString fixture(const char *name)
     return QStringLiteral(NORVELA_SOURCE_DIR "/tests/gui/fixtures/") + QLatin1String(name);
 }
 
+// The bytes of a literal up to its closing NUL, NUL characters inside it
+// included.
+template<size_t size>
+QByteArray bytes(const char (&text)[size])
+{
+    return QByteArray(text, int(size - 1));
+}
+
 const QString commaFilter = QStringLiteral("CSV-tiedostot, erottimena pilkku (*.csv)");
 const QString semicolonFilter = QStringLiteral("CSV-tiedostot, erottimena puolipiste (*.csv)");
 const QString xmlFilter = QStringLiteral("XML-tiedostot (*.xml)");
@@ -283,11 +291,13 @@ void TestMasterDataTransfer::customerCSV_data()
     QTest::newRow("post code of 10") << 0 << QByteArray("9,A,,0123456789\n")
                                      << QStringList{storedCustomer, QStringLiteral("9 name=A post=0123456789")}
                                      << QString();
-    // A bad line anywhere leaves the working copy as it was: neither the
-    // lines before it nor those after it are merged.
-    QTest::newRow("post code of 11") << 0 << QByteArray("9,A\n10,B,,01234567890\n11,C\n") << unchanged
+    // The lines before a bad line stay merged; it and the lines after it
+    // change nothing.
+    QTest::newRow("post code of 11") << 0 << QByteArray("9,A\n10,B,,01234567890\n11,C\n")
+                                     << QStringList{storedCustomer, QStringLiteral("9 name=A")}
                                      << QStringLiteral("Virheellinen postinumero tiedoston rivillä 3: \"01234567890\".");
-    QTest::newRow("bad number") << 0 << QByteArray("9,A\n7,Muutettu\nx1,B\n12,C\n") << unchanged
+    QTest::newRow("bad number") << 0 << QByteArray("9,A\n7,Muutettu\nx1,B\n12,C\n")
+                                << QStringList{QStringLiteral("7 name=Muutettu l=sv"), QStringLiteral("9 name=A")}
                                 << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 4: \"x1\".");
     // Empty lines count in the line number that the message gives.
     QTest::newRow("dot as number after empty lines")
@@ -297,11 +307,13 @@ void TestMasterDataTransfer::customerCSV_data()
         << 0 << QByteArray("22,\"Rivi\nkaksi\"\n23,B\n")
         << QStringList{storedCustomer, QStringLiteral("22 name=Rivi\nkaksi"), QStringLiteral("23 name=B")} << QString();
     QTest::newRow("line break in a quoted field, then a bad line")
-        << 0 << QByteArray("22,\"Rivi\nkaksi\"\nx,B\n") << unchanged
+        << 0 << QByteArray("22,\"Rivi\nkaksi\"\nx,B\n")
+        << QStringList{storedCustomer, QStringLiteral("22 name=Rivi\nkaksi")}
         << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 4: \"x\".");
     // Without the check the rest of the file would become the name of
-    // customer 10.
-    QTest::newRow("unclosed quote") << 0 << QByteArray("9,A\n10,\"Oy B,Katu 1\n11,C\n7,D\n") << unchanged
+    // customer 10: the line where the quote opened is the bad one.
+    QTest::newRow("unclosed quote") << 0 << QByteArray("9,A\n10,\"Oy B,Katu 1\n11,C\n7,D\n")
+                                    << QStringList{storedCustomer, QStringLiteral("9 name=A")}
                                     << QStringLiteral("Sulkematon lainausmerkki tiedoston rivillä 3: kenttä jatkuu "
                                                       "tiedoston loppuun asti. Tarkista rivin lainausmerkit.");
     QTest::newRow("unclosed quote closed by a later line")
@@ -320,6 +332,25 @@ void TestMasterDataTransfer::customerCSV_data()
     QTest::newRow("quoted quotes") << 0 << QByteArray("21,\"Oy \"\"Ab\"\"\"\n")
                                    << QStringList{storedCustomer, QStringLiteral("21 name=Oy \"Ab\"")} << QString();
     QTest::newRow("header only") << 0 << QByteArray() << unchanged << QString();
+    // Neither database keeps a NUL character as given.
+    QTest::newRow("NUL in a name") << 0 << bytes("9,A\n10,B\0C\n11,D\n")
+                                   << QStringList{storedCustomer, QStringLiteral("9 name=A")}
+                                   << QStringLiteral("Virheellinen arvo tiedoston rivillä 3: Nimi sisältää NUL-merkin.");
+    QTest::newRow("NUL in a custom field")
+        << 1 << bytes("7;Uusi;;;;;;;;;;;;;;o\0\n") << unchanged
+        << QStringLiteral("Virheellinen arvo tiedoston rivillä 2: Oma 1 sisältää NUL-merkin.");
+    QTest::newRow("NUL in a column past the last") << 0 << bytes("9,A,,,,,,,,,,,,,,,,x\0\n")
+                                                   << QStringList{storedCustomer, QStringLiteral("9 name=A")} << QString();
+    // Windows-1252 has no character for 0x81, 0x8D, 0x8F, 0x90 and 0x9D:
+    // such a byte is no letter of any file the import can read.
+    QTest::newRow("byte undefined in Windows-1252")
+        << 0 << QByteArray("9,A\n10,K\xe4p\x8f\n") << unchanged
+        << QStringLiteral("Virheellinen merkki tiedoston rivillä 3: tiedosto ei ole UTF-8- eikä "
+                          "Windows-1252-merkistössä. Tallenna se UTF-8-muodossa ja tuo uudelleen.");
+    QTest::newRow("byte undefined in Windows-1252, CR line ends")
+        << 0 << QByteArray("9,A\r10,B\r\n11,\x90\r") << unchanged
+        << QStringLiteral("Virheellinen merkki tiedoston rivillä 4: tiedosto ei ole UTF-8- eikä "
+                          "Windows-1252-merkistössä. Tallenna se UTF-8-muodossa ja tuo uudelleen.");
 }
 
 void TestMasterDataTransfer::customerCSV()
@@ -371,11 +402,12 @@ void TestMasterDataTransfer::productCSV_data()
     QTest::newRow("number compared exactly")
         << 0 << QByteArray("p1,a\n P1,b\n")
         << QStringList{storedProduct, QStringLiteral("p1|a||0i|0|"), QStringLiteral(" P1|b||0i|0|")} << QString();
-    // The bad line changes nothing, not even its name.
+    // The bad line changes nothing, not even its name; the lines before it
+    // stay merged.
     QTest::newRow("thousands separator") << 0 << QByteArray("P1,X,kpl,\"1 000,00\"\n") << unchanged
                                          << QStringLiteral("Virheellinen veroton hinta tiedoston rivillä 2: \"1 000,00\".");
     QTest::newRow("bad price with VAT")
-        << 0 << QByteArray("Q,Q\nP1,X,kpl,5,abc\nS,S\n") << unchanged
+        << 0 << QByteArray("Q,Q\nP1,X,kpl,5,abc\nS,S\n") << QStringList{storedProduct, QStringLiteral("Q|Q||0i|0|")}
         << QStringLiteral("Virheellinen verollinen hinta tiedoston rivillä 3: \"abc\".");
     // The sign the program writes in front of a negative price: the lines
     // after it are read too.
@@ -392,6 +424,17 @@ void TestMasterDataTransfer::productCSV_data()
                                             << QStringLiteral("Virheellinen ALV-kanta tiedoston rivillä 2: \"99999999\".");
     QTest::newRow("semicolon filter on a comma file")
         << 1 << QByteArray("A,B,C\n") << QStringList{storedProduct, QStringLiteral("A,B,C|||0i|0|")} << QString();
+    QTest::newRow("NUL in a product number")
+        << 0 << bytes("Q,Q\nP\0" "2,X\nS,S\n") << QStringList{storedProduct, QStringLiteral("Q|Q||0i|0|")}
+        << QStringLiteral("Virheellinen arvo tiedoston rivillä 3: Nro sisältää NUL-merkin.");
+    QTest::newRow("NUL in a category")
+        << 0 << bytes("P1,X,kpl,,,,Pal\0velut\n") << unchanged
+        << QStringLiteral("Virheellinen arvo tiedoston rivillä 2: Tuoteryhmä sisältää NUL-merkin.");
+    QTest::newRow("CR line ends")
+        << 0 << QByteArray("\rQ,Q\rP1,X\r\rS,\"S\rT\"\rx,y,,abc\r")
+        << QStringList{QStringLiteral("P1|X|kpl|100000x|2400|Palvelut"), QStringLiteral("Q|Q||0i|0|"),
+                       QStringLiteral("S|S\rT||0i|0|")}
+        << QStringLiteral("Virheellinen veroton hinta tiedoston rivillä 8: \"abc\".");
 }
 
 void TestMasterDataTransfer::productCSV()
@@ -459,19 +502,20 @@ void TestMasterDataTransfer::customerXML_data()
     QTest::newRow("bad number")
         << QByteArray("<r>\n<customer>\n<number>5</number>\n</customer>\n<customer>\n<number>\nx</number>\n</customer>\n"
                       "<customer><number>6</number></customer></r>")
-        << unchanged << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 7: \"\nx\".");
-    // The record after a bad one is not merged either.
+        << QStringList{storedCustomer, QStringLiteral("5")}
+        << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 7: \"\nx\".");
+    // The record after a bad one is not merged.
     QTest::newRow("bad number before a good record")
         << QByteArray("<r><customer><number>x</number></customer><customer><number>7</number><name>B</name>"
                       "</customer><customer><number>6</number></customer></r>")
         << unchanged << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 1: \"x\".");
     QTest::newRow("malformed document")
         << QByteArray("<r>\n<customer><number>5</number></customer>\n<customer><number>6</number>\n</r>")
-        << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 4: ");
+        << QStringList{storedCustomer, QStringLiteral("5")} << QStringLiteral("Virheellinen XML-tiedosto rivillä 4: ");
     QTest::newRow("element inside a field")
         << QByteArray("<r><customer><number>5</number></customer>\n<customer><number>6</number><name><b>x</b></name>"
                       "</customer></r>")
-        << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 2: ");
+        << QStringList{storedCustomer, QStringLiteral("5")} << QStringLiteral("Virheellinen XML-tiedosto rivillä 2: ");
     QTest::newRow("empty file") << QByteArray() << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
     // XML says how it is encoded; bytes that are not what it says are an
     // error, never a U+FFFD in a name.
@@ -482,6 +526,11 @@ void TestMasterDataTransfer::customerXML_data()
         << QByteArray("<?xml version=\"1.0\" encoding=\"windows-1252\"?><r><customer><number>4</number>"
                       "<name>K\xe4p \x80</name></customer></r>")
         << QStringList{storedCustomer, QString::fromUtf8("4 name=K\xc3\xa4p \xe2\x82\xac")} << QString();
+    // XML has no NUL character, written as it is or as a reference.
+    QTest::newRow("NUL reference") << QByteArray("<r><customer><number>4</number><name>a&#0;b</name></customer></r>")
+                                   << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
+    QTest::newRow("NUL byte") << bytes("<r><customer><number>4</number><name>a\0b</name></customer></r>")
+                              << unchanged << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
     QTest::newRow("UTF-8 and entities")
         << QByteArray("<?xml version=\"1.0\"?><r><customer><number>4</number><name>K\xc3\xa4p&amp;\xc3\xa4</name>"
                       "</customer></r>")
@@ -530,15 +579,16 @@ void TestMasterDataTransfer::productXML_data()
         << QByteArray("<r><product><name>N</name><price>1</price></product></r>") << unchanged << QString();
     QTest::newRow("bad price") << QByteArray("<r>\n<product><code>A</code></product>\n<product><code>B</code>\n"
                                              "<price>abc</price></product><product><code>C</code></product></r>")
-                               << unchanged << QStringLiteral("Virheellinen à-hinta tiedoston rivillä 4: \"abc\".");
+                               << QStringList{storedProduct, QStringLiteral("A|||0i|0|")}
+                               << QStringLiteral("Virheellinen à-hinta tiedoston rivillä 4: \"abc\".");
     QTest::newRow("bad VAT rate before a good record")
         << QByteArray("<r><item><code>B</code><vat>x</vat></item><product><code>P1</code><name>N</name></product></r>")
         << unchanged << QStringLiteral("Virheellinen ALV-kanta tiedoston rivillä 1: \"x\".");
     QTest::newRow("bad VAT rate") << QByteArray("<r><product><code>B</code><vat>24 %</vat></product></r>") << unchanged
                                   << QStringLiteral("Virheellinen ALV-kanta tiedoston rivillä 1: \"24 %\".");
     QTest::newRow("malformed document")
-        << QByteArray("<r><product><code>A</code></product><product>") << unchanged
-        << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
+        << QByteArray("<r><product><code>A</code></product><product>")
+        << QStringList{storedProduct, QStringLiteral("A|||0i|0|")} << QStringLiteral("Virheellinen XML-tiedosto rivillä 1: ");
 }
 
 void TestMasterDataTransfer::productXML()
@@ -922,7 +972,8 @@ void TestMasterDataTransfer::faultyFiles_data()
 
     const QStringList unchanged{QStringLiteral("7 name=Vanha post=00100 c2=Y e1=X e3=OVT7 l=sv")};
     QTest::newRow("unclosed quote")
-        << fixture("customers-unclosed-quote.csv") << 0 << unchanged
+        << fixture("customers-unclosed-quote.csv") << 0
+        << QStringList{unchanged.first(), QStringLiteral("9 name=Alku Oy street=Katu 1")}
         << QStringLiteral("Sulkematon lainausmerkki tiedoston rivillä 3: kenttä jatkuu tiedoston loppuun asti. "
                           "Tarkista rivin lainausmerkit.");
     // An exported list saved again by a spreadsheet program on Windows:
@@ -938,6 +989,11 @@ void TestMasterDataTransfer::faultyFiles_data()
         << fixture("customers-mixed-encodings.csv") << 0 << unchanged
         << QStringLiteral("Virheellinen merkki tiedoston rivillä 3: tiedosto ei ole UTF-8- eikä "
                           "Windows-1252-merkistössä. Tallenna se UTF-8-muodossa ja tuo uudelleen.");
+    // A list saved by a spreadsheet program that ends its lines in CR alone.
+    QTest::newRow("CR line ends")
+        << fixture("customers-cr-line-ends.csv") << 1
+        << QStringList{QString::fromUtf8("7 name=Mäkelä Oy street=Katu 1\rB 2 l=sv"), QStringLiteral("8 name=Ab")}
+        << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 5: \"x\".");
     // Over-long values are read; saving refuses them (below).
     QTest::newRow("too long")
         << fixture("customers-too-long.csv") << 0

@@ -985,38 +985,77 @@ void TestSettingsDialog::importReachesDatabaseOnlyOnOk_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<bool>("accept");
-    QTest::newRow("sqlite, Peru") << QStringLiteral("sqlite") << false;
-    QTest::newRow("sqlite, OK") << QStringLiteral("sqlite") << true;
-    QTest::newRow("postgresql, Peru") << QStringLiteral("postgresql") << false;
-    QTest::newRow("postgresql, OK") << QStringLiteral("postgresql") << true;
+    QTest::addColumn<QByteArray>("content");
+    // The names of the customers the import adds, and the message it shows.
+    QTest::addColumn<QStringList>("imported");
+    QTest::addColumn<QString>("message");
+
+    const QByteArray two("Numero,Nimi\n501,Tuotu Oy\n502,Toinen Tuotu Oy\n");
+    const QStringList both{QStringLiteral("Tuotu Oy"), QStringLiteral("Toinen Tuotu Oy")};
+    const QStringList first{QStringLiteral("Tuotu Oy")};
+    // PostgreSQL would refuse the name with its own English message, SQLite
+    // would store it: the import refuses the line, and the line before it
+    // is saved on both.
+    const char nulText[] = "Numero,Nimi\n501,Tuotu Oy\n502,Toinen\0Tuotu Oy\n503,Kolmas Oy\n";
+    const QByteArray nul(nulText, int(sizeof nulText) - 1);
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        const QString name = QString::fromLatin1(backend);
+        QTest::addRow("%s, Peru", backend) << name << false << two << both << QString();
+        QTest::addRow("%s, OK", backend) << name << true << two << both << QString();
+        QTest::addRow("%s, NUL in a name, OK", backend)
+            << name << true << nul << first
+            << QStringLiteral("Virheellinen arvo tiedoston rivillä 3: Nimi sisältää NUL-merkin.");
+        QTest::addRow("%s, bad number, OK", backend)
+            << name << true << QByteArray("Numero,Nimi\r\n501,Tuotu Oy\r\nx,Toinen Tuotu Oy\r\n") << first
+            << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 3: \"x\".");
+        QTest::addRow("%s, bad number, Peru", backend)
+            << name << false << QByteArray("Numero,Nimi\r\n501,Tuotu Oy\r\nx,Toinen Tuotu Oy\r\n") << first
+            << QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 3: \"x\".");
+        QTest::addRow("%s, CR line ends, OK", backend)
+            << name << true << QByteArray("Numero,Nimi\r501,Tuotu Oy\r502,Toinen Tuotu Oy\r") << both << QString();
+    }
 }
 
+// The import button, pressed from the keyboard, fills the customer table;
+// the records before a bad line stay in it, and reach the database on OK
+// only.
 void TestSettingsDialog::importReachesDatabaseOnlyOnOk()
 {
     QFETCH(QString, backend);
     QFETCH(bool, accept);
+    QFETCH(QByteArray, content);
+    QFETCH(QStringList, imported);
+    QFETCH(QString, message);
     QVERIFY(openCompany(backend));
     const QString fileName = QDir(m_company->folder()).filePath(QStringLiteral("asiakkaat.csv"));
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("Numero,Nimi\n501,Tuotu Oy\n502,Toinen Tuotu Oy\n");
+    QCOMPARE(file.write(content), qint64(content.size()));
     file.close();
 
     auto dialog = makeDialog();
     auto *importButton = child<QPushButton>(dialog.get(), "importCustomersPushButton");
     QVERIFY(importButton->isEnabled());
     m_answerer->queueHandler(ModalAnswerer::chooseFile(fileName));
-    importButton->click();
-    QCOMPARE(child<QTableView>(dialog.get(), "customerTableView")->model()->rowCount(), 2);
-    QCOMPARE(m_answerer->texts(), QStringList());
+    QTest::keyClick(importButton, Qt::Key_Space);
+    QAbstractItemModel *table = child<QTableView>(dialog.get(), "customerTableView")->model();
+    QStringList names;
+    for (int row = 0; row < table->rowCount(); ++row)
+        names << table->index(row, 1).data().toString();
+    QCOMPARE(names, imported);
+    QCOMPARE(m_answerer->texts(), message.isEmpty() ? QStringList() : QStringList{message});
 
     if (accept)
         dialog->acceptChanges();
     else
         dialog->reject();
     QCOMPARE(dialog->result(), int(accept ? QDialog::Accepted : QDialog::Rejected));
-    QCOMPARE(storedCustomerCount(QStringLiteral("Tuotu Oy")), accept ? 1 : 0);
-    QCOMPARE(storedCustomerCount(QStringLiteral("Toinen Tuotu Oy")), accept ? 1 : 0);
+    // The save says nothing more (Peru asks whether to discard the import).
+    if (accept)
+        QCOMPARE(m_answerer->texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    for (const QString &name : {QStringLiteral("Tuotu Oy"), QStringLiteral("Toinen Tuotu Oy"),
+                                QStringLiteral("Toinen"), QStringLiteral("Kolmas Oy")})
+        QCOMPARE(storedCustomerCount(name), accept && imported.contains(name) ? 1 : 0);
 }
 
 QTEST_MAIN(TestSettingsDialog)
