@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -50,6 +51,8 @@ private slots:
     void editModeWithoutEditStoresNothingNew();
     void numberOutsideRangeRefused_data();
     void numberOutsideRangeRefused();
+    void newNumberPastRangeRefused_data();
+    void newNumberPastRangeRefused();
     void interestTypedWithinFieldRange_data();
     void interestTypedWithinFieldRange();
     void storedInterestOutsideFieldRangeKept_data();
@@ -596,6 +599,48 @@ void TestMainWindowInvoices::numberOutsideRangeRefused()
     QVERIFY(model->isEditable());
     QCOMPARE(number->value(), typed.toInt());
     QCOMPARE(fixture.storedInvoiceNumbers(), QList<int>{2});
+}
+
+void TestMainWindowInvoices::newNumberPastRangeRefused_data()
+{
+    listClickAndNavigation_data();
+}
+
+// After invoice 999 999 999 a new invoice gets a number past the range. The
+// user does not type it, yet it must not be stored.
+void TestMainWindowInvoices::newNumberPastRangeRefused()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        m_customerA = TestCompany::addCustomer(query, QStringLiteral("Mäkinen Oy"));
+        const QDate today = QDate::currentDate();
+        return TestCompany::addInvoice(query, 999999999, m_customerA, today, today, 0, 0) >= 0;
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F7);
+    QVERIFY(model->isEditable());
+    QCOMPARE(model->invoice()->id, -1);
+
+    // Typing in the buyer field opens the customer picker; its match is
+    // accepted.
+    m_answerer->queueHandler([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QCOMPARE(child<QLineEdit>(window, "nameLineEdit")->text(), QStringLiteral("Mäkinen Oy"));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(m_answerer->texts().contains(QStringLiteral("Laskun numeron on oltava välillä 1–999 999 999.")));
+    QVERIFY(model->isEditable());
+    QCOMPARE(model->invoice()->id, -1);
+    QCOMPARE(fixture.storedInvoiceNumbers(), QList<int>{999999999});
 }
 
 void TestMainWindowInvoices::interestTypedWithinFieldRange_data()
