@@ -231,8 +231,6 @@ void MainWindow::setCustomer(int customerId)
     const int index = m_mainModel->invoiceIndex();
     if (index >= 0)
         m_mainModel->invoiceTableModel()->setCustomerId(index, customerId);
-    // Interest needs a buyer; having one is enough, a reload is not.
-    m_ui->calculatePushButton->setEnabled(invoice->customerId >= 0);
 }
 
 void MainWindow::updateInvoiceDate()
@@ -314,6 +312,8 @@ void MainWindow::loadInvoice()
         ui->dueDateEdit->setDate(invoice->dueDate);
     }
     m_mainModel->invoiceItemTableModel()->setVatFree(invoice->property(QStringLiteral("v"), 0).toInt() == 1);
+    // Set by the invoice as loaded: a buyer chosen later leaves the button
+    // as it is, while the table's context menu always offers the calculation.
     ui->calculatePushButton->setEnabled(invoice->customerId >= 0);
     updateAmountLabels();
     updatePosition();

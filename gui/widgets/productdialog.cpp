@@ -75,6 +75,16 @@ ProductDialog::ProductDialog(Registry *registry, QWidget *parent)
     m_ui->searchLineEdit->installEventFilter(this);
     QPushButton *ok = m_ui->buttonBox->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);
+    // Tab goes from the table to the search field and OK, then through the
+    // tree, the edit button and the grouping box to Cancel. The box hands
+    // its focus to OK, so it must come right before OK in the chain, never
+    // between the grouping box and Cancel.
+    QWidget::setTabOrder(ok, m_ui->treeView);
+    QWidget::setTabOrder(m_ui->treeView, m_ui->editPushButton);
+    QWidget::setTabOrder(m_ui->editPushButton, m_ui->treeViewCheckBox);
+    // From the search field Tab goes to the button box, that is to its
+    // first button: Qt takes no tab order step to the box itself.
+    QWidget::setTabOrder(m_ui->searchLineEdit, ok);
 
     connect(m_ui->searchLineEdit, &QLineEdit::textEdited, this, &ProductDialog::searchPhraseEdited);
     connect(m_ui->tableView, &QAbstractItemView::doubleClicked, this, &QDialog::accept);

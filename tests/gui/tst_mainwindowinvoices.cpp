@@ -16,6 +16,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
+#include <QDoubleSpinBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,6 +51,12 @@ private slots:
     void editModeWithoutEditStoresNothingNew();
     void numberOutsideRangeRefused_data();
     void numberOutsideRangeRefused();
+    void newNumberPastRangeRefused_data();
+    void newNumberPastRangeRefused();
+    void interestTypedWithinFieldRange_data();
+    void interestTypedWithinFieldRange();
+    void storedInterestOutsideFieldRangeKept_data();
+    void storedInterestOutsideFieldRangeKept();
     void searchWithoutResultKeepsInvoice_data();
     void searchWithoutResultKeepsInvoice();
 
@@ -65,6 +73,14 @@ private:
     static QList<int> shownNumbers(MainWindow *window);
     // The numbers of the selected rows of the invoice list.
     static QList<int> selectedNumbers(MainWindow *window);
+    // Clears the focused field and types the text into it.
+    static void retype(QWidget *field, const QString &text);
+    // Asiakas A's invoice 1, dated today, with the interest on arrears given
+    // (hundredths of a percent); its id, -1 on failure.
+    static int addInvoiceWithInterest(Query *query, int interest);
+    // The stored invoice's interest on arrears (hundredths of a percent) and
+    // its seller's reference.
+    static bool storedInterest(WindowFixture &fixture, int invoiceId, int *interest, QString *sellerRef);
 
     std::unique_ptr<ModalAnswerer> m_answerer;
     int m_customerA = -1;
@@ -128,6 +144,40 @@ QList<int> TestMainWindowInvoices::selectedNumbers(MainWindow *window)
     for (const QModelIndex &index : view->selectionModel()->selectedRows())
         numbers << index.data().toInt();
     return numbers;
+}
+
+void TestMainWindowInvoices::retype(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+int TestMainWindowInvoices::addInvoiceWithInterest(Query *query, int interest)
+{
+    Invoice invoice;
+    invoice.clear();
+    invoice.number = 1;
+    invoice.customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas A"));
+    invoice.date = QDate::currentDate();
+    invoice.dueDate = invoice.date;
+    for (QString *text : {&invoice.paymentTerms, &invoice.delivery, &invoice.buyerRef, &invoice.sellerRef,
+                          &invoice.referenceNumber})
+        *text = QStringLiteral("");
+    invoice.interestOnArrears = interest;
+    return invoice.customerId >= 0 && query->saveInvoice(&invoice) ? invoice.id : -1;
+}
+
+bool TestMainWindowInvoices::storedInterest(WindowFixture &fixture, int invoiceId, int *interest, QString *sellerRef)
+{
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    if (!query->fetchInvoiceDetails(invoiceId) || !query->next())
+        return false;
+    Invoice invoice;
+    query->invoiceDetails(&invoice);
+    *interest = invoice.interestOnArrears;
+    *sellerRef = invoice.sellerRef;
+    return true;
 }
 
 void TestMainWindowInvoices::removalShowsNeighbour_data()
@@ -460,7 +510,8 @@ void TestMainWindowInvoices::editModeWithoutEditStoresNothingNew()
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
     QCOMPARE(child<QSpinBox>(window, "numberSpinBox")->value(), 2000000000);
-    QCOMPARE(child<QDoubleSpinBox>(window, "interestPercentSpinBox")->value(), 150.5);
+    // The rate field shows 0-99,99 %.
+    QCOMPARE(child<QDoubleSpinBox>(window, "interestPercentSpinBox")->value(), 99.99);
 
     QTest::keyClick(window, Qt::Key_F6);
     QVERIFY(model->isEditable());
@@ -548,6 +599,160 @@ void TestMainWindowInvoices::numberOutsideRangeRefused()
     QVERIFY(model->isEditable());
     QCOMPARE(number->value(), typed.toInt());
     QCOMPARE(fixture.storedInvoiceNumbers(), QList<int>{2});
+}
+
+void TestMainWindowInvoices::newNumberPastRangeRefused_data()
+{
+    listClickAndNavigation_data();
+}
+
+// After invoice 999 999 999 a new invoice gets a number past the range. The
+// user does not type it, yet it must not be stored.
+void TestMainWindowInvoices::newNumberPastRangeRefused()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        m_customerA = TestCompany::addCustomer(query, QStringLiteral("Mäkinen Oy"));
+        const QDate today = QDate::currentDate();
+        return TestCompany::addInvoice(query, 999999999, m_customerA, today, today, 0, 0) >= 0;
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F7);
+    QVERIFY(model->isEditable());
+    QCOMPARE(model->invoice()->id, -1);
+
+    // Typing in the buyer field opens the customer picker; its match is
+    // accepted.
+    m_answerer->queueHandler([](QWidget *modal) { static_cast<QDialog *>(modal)->accept(); });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
+    QCOMPARE(child<QLineEdit>(window, "nameLineEdit")->text(), QStringLiteral("Mäkinen Oy"));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(m_answerer->texts().contains(QStringLiteral("Laskun numeron on oltava välillä 1–999 999 999.")));
+    QVERIFY(model->isEditable());
+    QCOMPARE(model->invoice()->id, -1);
+    QCOMPARE(fixture.storedInvoiceNumbers(), QList<int>{999999999});
+}
+
+void TestMainWindowInvoices::interestTypedWithinFieldRange_data()
+{
+    addBackends();
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("stored");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        const auto name = [&](const char *what) { return qPrintable(backend + QLatin1Char(' ') + what); };
+        // The field takes 0-99,99 % and starts at the stored 8,00 %: a
+        // minus sign leaves the value as it was and takes no digit after
+        // it; a digit that would pass 99,99 is not taken.
+        QTest::newRow(name("minus")) << backend << "-5" << 8.0 << 800;
+        QTest::newRow(name("above the range")) << backend << "150" << 15.0 << 1500;
+        QTest::newRow(name("highest")) << backend << "99,99" << 99.99 << 9999;
+        QTest::newRow(name("fraction")) << backend << "7,5" << 7.5 << 750;
+        QTest::newRow(name("zero")) << backend << "0" << 0.0 << 0;
+        QTest::newRow(name("lowest")) << backend << "0,01" << 0.01 << 1;
+    }
+}
+
+// The interest rate as the user types it and F6 stores it.
+void TestMainWindowInvoices::interestTypedWithinFieldRange()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, typed);
+    QFETCH(double, value);
+    QFETCH(int, stored);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    int invoiceId = -1;
+    WindowFixture fixture;
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        invoiceId = addInvoiceWithInterest(query, 800);
+        return invoiceId >= 0;
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *interest = child<QDoubleSpinBox>(window, "interestPercentSpinBox");
+
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(model->isEditable());
+    retype(interest, typed);
+    QCOMPARE(interest->value(), value);
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    int after = -1;
+    QString sellerRef;
+    QVERIFY(storedInterest(fixture, invoiceId, &after, &sellerRef));
+    QCOMPARE(after, stored);
+    QCOMPARE(interest->minimum(), 0.0);
+    QCOMPARE(interest->maximum(), 99.99);
+}
+
+void TestMainWindowInvoices::storedInterestOutsideFieldRangeKept_data()
+{
+    addBackends();
+    QTest::addColumn<int>("stored");
+    QTest::addColumn<QString>("shown");
+    // Empty: the field is left as it is.
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("expected");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        const auto name = [&](const char *what) { return qPrintable(backend + QLatin1Char(' ') + what); };
+        QTest::newRow(name("150 % kept")) << backend << 15000 << "99,99 %" << "" << 15000;
+        QTest::newRow(name("100 % kept")) << backend << 10000 << "99,99 %" << "" << 10000;
+        QTest::newRow(name("negative kept")) << backend << -500 << "0,00 %" << "" << -500;
+        QTest::newRow(name("150 % changed")) << backend << 15000 << "99,99 %" << "12" << 1200;
+        QTest::newRow(name("negative changed")) << backend << -500 << "0,00 %" << "8" << 800;
+    }
+}
+
+// A rate stored by another program beyond what the field can show stays as
+// it is when the invoice is saved, unless the user changes the field.
+void TestMainWindowInvoices::storedInterestOutsideFieldRangeKept()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, stored);
+    QFETCH(QString, shown);
+    QFETCH(QString, typed);
+    QFETCH(int, expected);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    int invoiceId = -1;
+    WindowFixture fixture;
+    QVERIFY(fixture.open(backend, [&](Query *query) {
+        invoiceId = addInvoiceWithInterest(query, stored);
+        return invoiceId >= 0;
+    }));
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    auto *interest = child<QDoubleSpinBox>(window, "interestPercentSpinBox");
+    QCOMPARE(interest->text(), shown);
+
+    // Another field is changed, so that the invoice is written.
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY(model->isEditable());
+    retype(child<QLineEdit>(window, "sellerRefLineEdit"), QStringLiteral("MK-12"));
+    if (!typed.isEmpty())
+        retype(interest, typed);
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    int after = 0;
+    QString sellerRef;
+    QVERIFY(storedInterest(fixture, invoiceId, &after, &sellerRef));
+    QCOMPARE(sellerRef, QStringLiteral("MK-12"));
+    QCOMPARE(after, expected);
 }
 
 void TestMainWindowInvoices::searchWithoutResultKeepsInvoice_data()

@@ -20,11 +20,14 @@
 #include "tests/support/testenvironment.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
@@ -53,7 +56,8 @@ private slots:
     void interestButtonsAndMissingProduct();
     void storedPaymentKept_data();
     void storedPaymentKept();
-    void calculateFollowsBuyer();
+    void calculateSetByLoadedInvoice_data();
+    void calculateSetByLoadedInvoice();
     void interestRowsStayWithTheirCompany();
     void unsavedEditNotDropped_data();
     void unsavedEditNotDropped();
@@ -464,18 +468,35 @@ void TestMainWindowPayments::storedPaymentKept()
     QCOMPARE(model->paymentTableModel()->rowCount(), 1);
 }
 
-// "Laske" needs a buyer: a new invoice gets it as soon as the buyer is
-// chosen, and loses it when the buyer is cleared.
-void TestMainWindowPayments::calculateFollowsBuyer()
+void TestMainWindowPayments::calculateSetByLoadedInvoice_data()
 {
+    addBackends();
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+// "Laske" is set when an invoice is loaded, by whether it has a buyer: a
+// buyer chosen afterwards leaves it as it is, while the interest table's
+// context menu calculates whenever asked.
+void TestMainWindowPayments::calculateSetByLoadedInvoice()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
     WindowFixture fixture;
-    QVERIFY(fixture.open(QStringLiteral("sqlite"), [](Query *query) {
-        return TestCompany::addCustomer(query, QStringLiteral("Mäkinen Oy")) >= 0;
+    QVERIFY(fixture.open(backend, [](Query *query) {
+        const int customer = TestCompany::addCustomer(query, QStringLiteral("Mäkinen Oy"));
+        const QDate due = QDate::currentDate().addDays(-10);
+        return customer >= 0 && TestCompany::addInvoice(query, 1, customer, due.addDays(-14), due, 10000, 10000) >= 0;
     }));
     MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
     window->show();
     QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_K, Qt::ControlModifier);
     auto *calculate = child<QPushButton>(window, "calculatePushButton");
+    QCOMPARE(model->invoice()->number, 1);
+    QVERIFY(calculate->isEnabled());
     QTest::keyClick(window, Qt::Key_F7);
     QVERIFY(!calculate->isEnabled());
 
@@ -491,13 +512,43 @@ void TestMainWindowPayments::calculateFollowsBuyer()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_M);
     QCOMPARE(phrase, QStringLiteral("m"));
     QCOMPARE(child<QLineEdit>(window, "nameLineEdit")->text(), QStringLiteral("Mäkinen Oy"));
-    QVERIFY(calculate->isEnabled());
+    QVERIFY(!calculate->isEnabled());
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
-    click(window, "calculatePushButton");
-    QCOMPARE(window->mainModel()->interestTableModel()->rowCount(), 1);
-}
 
+    // The context menu's "Laske" calculates for the buyer just chosen.
+    auto *interestView = child<QTableView>(window, "interestTableView");
+    interestView->setFocus();
+    QString chosen;
+    QTimer::singleShot(0, this, [&chosen]() {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QTest::keyClick(menu, Qt::Key_Down);
+        chosen = menu->activeAction() ? menu->activeAction()->text() : QString();
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QContextMenuEvent menuEvent(QContextMenuEvent::Keyboard, QPoint(10, 10));
+    QApplication::sendEvent(interestView->viewport(), &menuEvent);
+    QCOMPARE(chosen, QStringLiteral("Laske"));
+    QCOMPARE(model->interestTableModel()->rowCount(), 1);
+    QCOMPARE(model->interestTableModel()->customerId(), model->invoice()->customerId);
+    QVERIFY(!calculate->isEnabled());
+
+    // Saving keeps the form as it is; loading the stored invoice again
+    // (the first, then the last of the list) sets the button anew.
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(fixture.storedInvoiceNumbers(), (QList<int>{1, 2}));
+    QVERIFY(!calculate->isEnabled());
+    QTest::keyClick(window, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_PageDown, Qt::ControlModifier);
+    QCOMPARE(model->invoice()->number, 2);
+    QVERIFY(calculate->isEnabled());
+    click(window, "calculatePushButton");
+    QCOMPARE(model->interestTableModel()->rowCount(), 2);
+}
 
 // The interest rows name invoices and a customer of one company: opening
 // another company (F10) starts the calculation afresh.

@@ -212,27 +212,36 @@ void TestProductDialog::formShortcuts()
 void TestProductDialog::tabCycle_data()
 {
     QTest::addColumn<bool>("grouped");
+    // What is typed into the search field: "1" finds a product, "qq" none.
+    QTest::addColumn<QString>("phrase");
     QTest::addColumn<QStringList>("forward");
     QTest::addColumn<QString>("backwardStart");
     QTest::addColumn<QStringList>("backward");
-    // Tab from the search field runs through every enabled control of the
-    // shown page; the page not shown is left out. The table keeps Tab for
-    // moving between its cells, so the walk ends there.
-    QTest::newRow("table") << false
-                           << QStringList{"ok", "cancel", "editPushButton", "treeViewCheckBox", "tableView"}
+    // The order is the table, the search field, OK, the tree, the edit
+    // button, the grouping box and Cancel. Tab from the search field runs
+    // through every enabled control of the shown page; the page not shown is
+    // left out. The table keeps Tab for moving between its cells, so the walk
+    // ends there.
+    QTest::newRow("table") << false << "1"
+                           << QStringList{"ok", "editPushButton", "treeViewCheckBox", "cancel", "tableView"}
                            << QStringLiteral("treeViewCheckBox")
-                           << QStringList{"editPushButton", "cancel", "ok", "searchLineEdit", "tableView"};
-    QTest::newRow("tree") << true
-                          << QStringList{"ok", "cancel", "treeView", "editPushButton", "treeViewCheckBox",
+                           << QStringList{"editPushButton", "ok", "searchLineEdit", "tableView"};
+    QTest::newRow("tree") << true << "1"
+                          << QStringList{"ok", "treeView", "editPushButton", "treeViewCheckBox", "cancel",
                                          "searchLineEdit"}
                           << QStringLiteral("searchLineEdit")
-                          << QStringList{"treeViewCheckBox", "editPushButton", "treeView", "cancel", "ok",
+                          << QStringList{"cancel", "treeViewCheckBox", "editPushButton", "treeView", "ok",
                                          "searchLineEdit"};
+    // With nothing selected OK is disabled and passed over.
+    QTest::newRow("nothing found")
+        << false << "qq" << QStringList{"editPushButton", "treeViewCheckBox", "cancel", "tableView"}
+        << QStringLiteral("treeViewCheckBox") << QStringList{"editPushButton", "searchLineEdit", "tableView"};
 }
 
 void TestProductDialog::tabCycle()
 {
     QFETCH(bool, grouped);
+    QFETCH(QString, phrase);
     QFETCH(QStringList, forward);
     QFETCH(QString, backwardStart);
     QFETCH(QStringList, backward);
@@ -241,11 +250,11 @@ void TestProductDialog::tabCycle()
     });
     ProductDialog dialog(m_registry.get());
     child<QCheckBox>(dialog, "treeViewCheckBox")->setChecked(grouped);
-    dialog.searchProduct(QStringLiteral("1"));
+    dialog.searchProduct(phrase);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowActive(&dialog));
     QTRY_VERIFY(child<QLineEdit>(dialog, "searchLineEdit")->hasFocus());
-    QVERIFY(okButton(dialog)->isEnabled());
+    QCOMPARE(okButton(dialog)->isEnabled(), phrase == QLatin1String("1"));
 
     const auto focusName = [&dialog]() {
         QWidget *focus = QApplication::focusWidget();
