@@ -70,14 +70,28 @@ const Qt::Alignment placedAlignments = Qt::AlignLeft | Qt::AlignRight | Qt::Alig
 // when its rows are drawn.
 const std::size_t maximumMeasuredFonts = 8;
 const int maximumMeasuredTexts = 65536;
+const int maximumMeasuredCharacters = 4 * 1024 * 1024;
 
-void chopCharacter(QString &text)
+// What Qt's text layout takes for one character of a text it lays out or
+// measures (the glyphs with their advances, offsets and attributes, the
+// script analysis and the clusters), rounded up: set aside from the
+// script's memory before a text is laid out.
+const std::size_t layoutBytesPerCharacter = 128;
+
+// The boundaries between the characters of text, from 0 to its length,
+// never between the halves of a surrogate pair.
+std::vector<int> characterBoundaries(const QString &text)
 {
-    const int size = text.size();
-    if (size >= 2 && text.at(size - 1).isLowSurrogate() && text.at(size - 2).isHighSurrogate())
-        text.chop(2);
-    else
-        text.chop(1);
+    std::vector<int> boundaries;
+    boundaries.reserve(std::size_t(text.size()) + 1);
+    boundaries.push_back(0);
+    for (int i = 1; i < text.size(); ++i) {
+        if (!(text.at(i).isLowSurrogate() && text.at(i - 1).isHighSurrogate()))
+            boundaries.push_back(i);
+    }
+    if (!text.isEmpty())
+        boundaries.push_back(text.size());
+    return boundaries;
 }
 
 } // namespace
@@ -97,22 +111,28 @@ struct PrintScriptEngine::TextSizes
     std::vector<Font> fonts;
     std::size_t current = 0;
     int count = 0;
+    int characters = 0;
 
     void clear()
     {
         fonts.clear();
         count = 0;
+        characters = 0;
     }
 
     void insert(QHash<QString, QSizeF> &sizes, const QString &text, const QSizeF &size)
     {
-        if (count >= maximumMeasuredTexts) {
+        if (text.size() > maximumMeasuredCharacters)
+            return;
+        if (count >= maximumMeasuredTexts || characters > maximumMeasuredCharacters - text.size()) {
             for (Font &font : fonts)
                 font.sizes.clear();
             count = 0;
+            characters = 0;
         }
         sizes.insert(text, size);
         ++count;
+        characters += text.size();
     }
 
     QHash<QString, QSizeF> &forFont(const QFont &font)
@@ -400,7 +420,7 @@ int PrintScriptEngine::singleLineWidth(Qt::Alignment alignment, const QString &t
 
 void PrintScriptEngine::drawText(double x, double y, double width, double height, Qt::Alignment alignment, const QString &text)
 {
-    if (!isDrawing())
+    if (!isDrawing() || !reserveLayout(text))
         return;
     if (height > 0) {
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
@@ -410,7 +430,7 @@ void PrintScriptEngine::drawText(double x, double y, double width, double height
         QTextOption option(alignment & Qt::AlignHorizontal_Mask);
         QPoint position(millimetersToDevicePixels(x), top);
         for (const QString &paragraph : paragraphs) {
-            if (position.y() > bottom)
+            if (position.y() > bottom || limitReached())
                 break;
             drawTextLine(paragraph, lineWidth, bottom, option, position);
         }
@@ -420,19 +440,44 @@ void PrintScriptEngine::drawText(double x, double y, double width, double height
     QString line = text;
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     const QRectF box = singleLineBox(x, y, width, alignment);
-    if (m_textClipping) {
-        const int maximumWidth = millimetersToDevicePixels(width);
-        while (!line.isEmpty() && singleLineWidth(alignment, line) > maximumWidth)
-            chopCharacter(line);
-    }
+    if (m_textClipping && !clipToWidth(line, alignment, millimetersToDevicePixels(width)))
+        return;
     if (line.isEmpty())
         return;
     m_painter->drawText(box, int(alignment) | Qt::TextSingleLine | Qt::TextDontClip, line);
 }
 
+bool PrintScriptEngine::clipToWidth(QString &line, Qt::Alignment alignment, int maximumWidth)
+{
+    if (line.isEmpty() || singleLineWidth(alignment, line) <= maximumWidth)
+        return true;
+    // The longest beginning of the line that fits: a longer one is never
+    // narrower, so the cut is found by halving the range of characters
+    // between a beginning that fits (none at first) and one that does not.
+    const std::vector<int> boundaries = characterBoundaries(line);
+    std::size_t fits = 0;
+    std::size_t tooWide = boundaries.size() - 1;
+    while (tooWide - fits > 1) {
+        if (limitReached())
+            return false;
+        const std::size_t middle = fits + (tooWide - fits) / 2;
+        if (singleLineWidth(alignment, line.left(boundaries[middle])) > maximumWidth)
+            tooWide = middle;
+        else
+            fits = middle;
+    }
+    line.truncate(boundaries[fits]);
+    return true;
+}
+
+bool PrintScriptEngine::reserveLayout(const QString &text)
+{
+    return reserveMemory(std::size_t(text.size()) * layoutBytesPerCharacter);
+}
+
 QRectF PrintScriptEngine::boundingRect(double x, double y, double width, double height, Qt::Alignment alignment, const QString &text)
 {
-    if (!isPrinting())
+    if (!isPrinting() || !reserveLayout(text))
         return QRectF();
     if (height > 0) {
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
@@ -443,7 +488,7 @@ QRectF PrintScriptEngine::boundingRect(double x, double y, double width, double 
         QPoint position(millimetersToDevicePixels(x), top);
         QRectF rect;
         for (const QString &paragraph : paragraphs) {
-            if (position.y() > bottom)
+            if (position.y() > bottom || limitReached())
                 break;
             rect = rect.united(textLineBoundingRect(paragraph, lineWidth, bottom, option, position));
         }
@@ -468,9 +513,11 @@ void PrintScriptEngine::drawTextLine(const QString &text, int width, int bottom,
         line.setLeadingIncluded(true);
         line.setLineWidth(width);
         line.setPosition(QPointF(0, 0));
+        if (limitReached())
+            break;
     }
     layout.endLayout();
-    for (int i = 0; i < layout.lineCount(); ++i) {
+    for (int i = 0; i < layout.lineCount() && !limitReached(); ++i) {
         const QTextLine line = layout.lineAt(i);
         line.draw(m_painter, position);
         if (m_lineHeight < 0)
@@ -491,6 +538,8 @@ QRectF PrintScriptEngine::textLineBoundingRect(const QString &text, int width, i
         line.setLeadingIncluded(true);
         line.setLineWidth(width);
         line.setPosition(QPointF(0, 0));
+        if (limitReached())
+            break;
     }
     layout.endLayout();
     QRectF rect;
@@ -699,8 +748,18 @@ int PrintScriptEngine::drawTextFromArguments(Qt::Alignment alignment)
     const QString text = stringArg(numberCount);
     if (text.isNull())
         return 0;
+    if (isTooLong(text))
+        return ScriptError;
     drawText(n[0], n[1], n[2], n[3], alignment, text);
     return 0;
+}
+
+bool PrintScriptEngine::isTooLong(const QString &text)
+{
+    if (text.size() <= maximumTextLength)
+        return false;
+    runtimeError(tr("teksti on liian pitkä (%1 merkkiä, enintään %2)").arg(text.size()).arg(maximumTextLength));
+    return true;
 }
 
 int PrintScriptEngine::envDrawTextLeft()
@@ -739,7 +798,10 @@ int PrintScriptEngine::boundingRectFromArguments(Qt::Alignment alignment)
     if (!numberArguments(numberCount, n))
         return 0;
     // Measuring something that is no text measures the empty text.
-    pushRect(boundingRect(n[0], n[1], n[2], n[3], alignment, stringArg(numberCount)));
+    const QString text = stringArg(numberCount);
+    if (isTooLong(text))
+        return ScriptError;
+    pushRect(boundingRect(n[0], n[1], n[2], n[3], alignment, text));
     return 1;
 }
 
@@ -779,6 +841,8 @@ int PrintScriptEngine::envDrawBarcode128C()
     if (!numberArguments(4, n))
         return 0;
     const QString digits = stringArg(4);
+    if (isTooLong(digits))
+        return ScriptError;
     if (!digits.isNull())
         drawBarcode128C(n[0], n[1], n[2], n[3], digits);
     return 0;
@@ -835,6 +899,8 @@ int PrintScriptEngine::envSetBrush()
     const QString name = stringArg(0);
     if (name.isNull())
         return 0;
+    if (isTooLong(name))
+        return ScriptError;
     m_brushColorName = name;
     setBrush(QBrush(QColor(name), Qt::SolidPattern));
     return 0;
@@ -850,6 +916,8 @@ int PrintScriptEngine::envSetFont()
     const QString style = stringArg(2);
     if (family.isNull() || !ok || style.isNull())
         return 0;
+    if (isTooLong(family) || isTooLong(style))
+        return ScriptError;
     QFont font(family);
     // Qt warns about a size of 0 or less and keeps its default; so do we, quietly.
     if (pointSize > 0)
@@ -867,6 +935,8 @@ int PrintScriptEngine::envSetPen()
     const QString name = stringArg(0);
     if (name.isNull())
         return 0;
+    if (isTooLong(name))
+        return ScriptError;
     bool ok = false;
     double width = doubleArg(1, ok);
     if (!ok)

@@ -34,6 +34,11 @@ public:
     explicit PrintScriptEngine(QObject *parent = nullptr);
     ~PrintScriptEngine() override;
 
+    // The longest text, in UTF-16 units, that a script may hand to a
+    // drawing function (a text to draw or measure, barcode digits, a font
+    // or colour name); a longer one is a TypeError.
+    static constexpr int maximumTextLength = 100000;
+
     // Zero the device's margins, open a painter on it and run.
     bool print(QPrinter *printer);
     bool print(QPdfWriter *writer);
@@ -119,6 +124,14 @@ private:
     Q_INVOKABLE int envSetPen();
 
     int drawTextFromArguments(Qt::Alignment alignment);
+    // True, with the TypeError marked, for a text past maximumTextLength.
+    bool isTooLong(const QString &text);
+    // Sets aside what laying out the text takes from the script's memory;
+    // false when it does not fit (the call then ends).
+    bool reserveLayout(const QString &text);
+    // Cuts line to the longest beginning that is at most maximumWidth pixels
+    // wide on one line; false when the call's limit ended it first.
+    bool clipToWidth(QString &line, Qt::Alignment alignment, int maximumWidth);
     int boundingRectFromArguments(Qt::Alignment alignment);
     // Reads count numbers from the first arguments; false when one is not a number.
     bool numberArguments(int count, double *numbers) const;

@@ -199,7 +199,7 @@ int PrintScriptEngineBase::envGetDateTime()
         return ScriptError;
     const QString key = stringArg(0);
     const QString format = stringArg(1);
-    if (key.isNull() || format.isNull() || !m_model)
+    if (key.isNull() || format.isNull() || !m_model || !reserveFormatted(format))
         return 0;
     pushString(getDateTime(key, format));
     return 1;
@@ -271,7 +271,7 @@ int PrintScriptEngineBase::envFormatDate()
         return ScriptError;
     const QDate date = dateArg(0);
     const QString format = stringArg(1);
-    if (!date.isValid() || format.isNull())
+    if (!date.isValid() || format.isNull() || !reserveFormatted(format))
         return 0;
     pushString(formatDate(date, format));
     return 1;
@@ -300,10 +300,17 @@ int PrintScriptEngineBase::pushCurrentDateTime(bool dateOnly)
         return 1;
     }
     const QString format = stringArg(0);
-    if (format.isNull())
+    if (format.isNull() || !reserveFormatted(format))
         return 0;
     pushString(currentDateTime(format));
     return 1;
+}
+
+bool PrintScriptEngineBase::reserveFormatted(const QString &format)
+{
+    // A format letter gives at most three characters ("dddd" a weekday's
+    // name of up to eleven), two bytes each.
+    return reserveMemory(std::size_t(format.size()) * 6);
 }
 
 int PrintScriptEngineBase::envSetLocale()

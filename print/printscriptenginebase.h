@@ -50,6 +50,9 @@ protected:
 
 private:
     QString withMinusSign(QString text) const;
+    // Sets aside from the script's memory what a date or time formatted
+    // with format takes; false when it does not fit (the call then ends).
+    bool reserveFormatted(const QString &format);
 
     Q_INVOKABLE int envGet();
     Q_INVOKABLE int envGetDateTime();

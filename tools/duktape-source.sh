@@ -11,6 +11,11 @@
 # counter and, on it, the execution-time check that calls
 # norvela_duktape_exec_timeout(heap user data), so that the program can stop
 # a script that runs too long; the executor checks more often (below).
+# Time spent inside built-ins is checked as well: the regular-expression
+# executor and the string searches (indexOf, replace, split) ask the same
+# question as they go, and once the program says the script is stopped
+# (norvela_duktape_allocation_stopped) a failed allocation is not retried
+# after rounds of garbage collection.
 # Duktape's own configure tool is Python 2, which Debian 12 no longer has;
 # these two options are plain switches of duk_config.h, so they are set
 # there directly.
@@ -72,9 +77,69 @@ cp "$src/src/duktape.h" "$src/LICENSE.txt" "$out/"
 # minutes past its time. Every 1 Ki instructions costs about 1 % of a loop
 # that does nothing else.
 sed 's/^#define DUK_HTHREAD_INTCTR_DEFAULT (256L \* 1024L)$/#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)/' \
-    "$src/src/duktape.c" >"$out/duktape.c"
-grep -q '^#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)$' "$out/duktape.c" || {
+    "$src/src/duktape.c" >"$work/duktape-interval.c"
+grep -q '^#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)$' "$work/duktape-interval.c" || {
     echo "duktape-source.sh: duktape.c does not have the expected interrupt interval" >&2
+    exit 1
+}
+# The regular-expression executor counts its steps (it gives up only after
+# 10^9 of them, some 20 seconds): every 64 Ki steps it asks for the time.
+# The string searches weigh each comparison by its length and ask after
+# every mebibyte compared. A failed allocation of a stopped script goes back
+# at once: the collections between retries would take seconds on a full heap.
+# Each of them also sets the executor's interrupt counter to 0, so that the
+# executor's own check follows at the next instruction, even in a catch.
+awk '
+# Every line goes out one line late, so that the helper can go above the
+# return type that stands on the line before a function name.
+function emit(line) { if (have) print held; held = line; have = 1 }
+/^\t\tre_ctx->steps_count\+\+;$/ {
+    emit($0)
+    emit("\t\tif ((re_ctx->steps_count & 0xffffUL) == 0 && DUK_USE_EXEC_TIMEOUT_CHECK(re_ctx->thr->heap->heap_udata)) {")
+    emit("\t\t\tre_ctx->thr->interrupt_counter = 0;")
+    emit("\t\t\tDUK_ERROR_RANGE(re_ctx->thr, \"execution timeout\");")
+    emit("\t\t\tDUK_WO_NORETURN(return NULL;);")
+    emit("\t\t}")
+    steps++; next
+}
+/^\tfor \(i = 0; i < DUK_HEAP_ALLOC_FAIL_MARKANDSWEEP_LIMIT; i\+\+\) \{$/ {
+    emit("\tif (norvela_duktape_allocation_stopped(heap->heap_udata)) {")
+    emit("\t\tif (heap->curr_thread != NULL) {")
+    emit("\t\t\theap->curr_thread->interrupt_counter = 0;")
+    emit("\t\t}")
+    emit("\t\treturn NULL;")
+    emit("\t}")
+    emit($0)
+    retries++; next
+}
+/^duk__str_search_shared\(duk_hthread \*thr, / && !helper {
+    print "static __thread duk_size_t norvela__search_work;"
+    print "DUK_LOCAL int norvela__search_memcmp(duk_hthread *thr, const void *p, const void *q, duk_size_t length) {"
+    print "\tnorvela__search_work += length + 1;"
+    print "\tif (norvela__search_work >= 0x100000UL) {"
+    print "\t\tnorvela__search_work = 0;"
+    print "\t\tif (DUK_USE_EXEC_TIMEOUT_CHECK(thr->heap->heap_udata)) {"
+    print "\t\t\tthr->interrupt_counter = 0;"
+    print "\t\t\tDUK_ERROR_RANGE(thr, \"execution timeout\");"
+    print "\t\t}"
+    print "\t}"
+    print "\treturn duk_memcmp(p, q, (size_t) length);"
+    print "}"
+    print ""
+    emit($0)
+    helper = 1; next
+}
+/duk_memcmp\(\(const void \*\) p, \(const void \*\) q_start, \(size_t\) q_blen\) == 0/ && helper {
+    sub(/duk_memcmp\(\(const void \*\) p, \(const void \*\) q_start, \(size_t\) q_blen\)/,
+        "norvela__search_memcmp(thr, (const void *) p, (const void *) q_start, (duk_size_t) q_blen)")
+    searches++
+}
+{ emit($0) }
+END {
+    if (have) print held
+    if (steps != 1 || retries != 3 || !helper || searches != 3) exit 1
+}' "$work/duktape-interval.c" >"$out/duktape.c" || {
+    echo "duktape-source.sh: duktape.c does not have the expected executor, allocator and searches" >&2
     exit 1
 }
 awk '
@@ -84,6 +149,10 @@ awk '
     print "extern \"C\""
     print "#endif"
     print "duk_bool_t norvela_duktape_exec_timeout(void *udata);"
+    print "#if defined(__cplusplus)"
+    print "extern \"C\""
+    print "#endif"
+    print "duk_bool_t norvela_duktape_allocation_stopped(void *udata);"
     print "#define DUK_USE_EXEC_TIMEOUT_CHECK(udata) norvela_duktape_exec_timeout((udata))"
     n++; next
 }

@@ -47,6 +47,17 @@ max_len() {
     fi
 }
 
+# libFuzzer's time for one input. A print script input runs within its
+# harness's budget (100 ms, started anew at each page break up to twenty
+# times): one that outlives it is a fault, which a few seconds show.
+input_timeout() {
+    if [ "$1" = printscript ]; then
+        echo 5
+    else
+        echo 20
+    fi
+}
+
 run_target() {
     local name=$1
     shift
@@ -58,7 +69,7 @@ run_target() {
     local status=0
     # New inputs go into the scratch corpus, the first folder: the seed
     # folders stay as they are.
-    (cd "$work" && "${fixed_layout[@]}" "$FUZZ_BUILD/fuzz/fuzz_$name" -rss_limit_mb=2048 -timeout=20 "$@" \
+    (cd "$work" && "${fixed_layout[@]}" "$FUZZ_BUILD/fuzz/fuzz_$name" -rss_limit_mb=2048 -timeout="$(input_timeout "$name")" "$@" \
         "$work/corpus" "${seeds[@]}") >"$work/log" 2>&1 || status=$?
     if [ $status -ne 0 ]; then
         tail -n 40 "$work/log" >&2

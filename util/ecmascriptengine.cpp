@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 // What the heap's allocation functions and its time check share with the
 // engine. The limits hold only while a protected call into the script is in
@@ -27,12 +28,20 @@ struct ScriptBudget
     std::size_t used = 0;
     std::size_t peak = 0;
     std::size_t memoryLimit = 0;
+    // What the running native function set aside for its own work (texts
+    // it converts, lays out or hands on), on top of the heap.
+    std::size_t reserved = 0;
     int timeLimit = 0;
-    std::chrono::steady_clock::time_point deadline;
+    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max();
     // No restart takes a call past this.
-    std::chrono::steady_clock::time_point finalDeadline;
+    std::chrono::steady_clock::time_point finalDeadline = std::chrono::steady_clock::time_point::max();
     int callDepth = 0;
     int nativeDepth = 0;
+    // Small allocations since the clock was last read.
+    int allocationsSinceClock = 0;
+    // What a stopped script may still allocate in small blocks: enough for
+    // the error that ends it to say where it was.
+    std::size_t stoppedAllowance = 0;
     // Duktape answers a refused allocation with rounds of garbage collection
     // (which may allocate, and be refused, themselves) and asks again for
     // the same size; only when none of them helps is the memory exhausted.
@@ -42,16 +51,37 @@ struct ScriptBudget
     // whatever the script catches.
     bool memoryExhausted = false;
     bool timedOut = false;
+    // Called now and then while the script runs; not while it is running.
+    std::function<void()> listener;
+    bool listening = false;
 
     bool enforcing() const { return callDepth > 0 && nativeDepth == 0; }
     bool overMemoryLimit() const { return memoryLimit > 0 && used > memoryLimit; }
+    bool stopped() const { return callDepth > 0 && (timedOut || memoryExhausted); }
     bool exceeded()
     {
         if (callDepth == 0)
             return false;
-        if (!timedOut && timeLimit > 0 && std::chrono::steady_clock::now() >= deadline)
+        if (!timedOut && std::chrono::steady_clock::now() >= deadline)
             timedOut = true;
         return timedOut || memoryExhausted;
+    }
+    // Sets bytes aside for a native function while it runs, within what
+    // the heap leaves of the limit; false, and the memory exhausted, when
+    // they do not fit.
+    bool reserve(std::size_t bytes)
+    {
+        if (memoryLimit == 0 || callDepth == 0)
+            return true;
+        if (memoryExhausted)
+            return false;
+        const std::size_t taken = used + reserved;
+        if (taken <= memoryLimit && bytes <= memoryLimit - taken) {
+            reserved += bytes;
+            return true;
+        }
+        memoryExhausted = true;
+        return false;
     }
 };
 
@@ -61,8 +91,33 @@ namespace {
 // counted; the header keeps the block's payload at malloc's alignment.
 constexpr std::size_t blockHeader = alignof(std::max_align_t);
 
+// Once the time is spent or the memory exhausted, every allocation of the
+// script fails, wherever it asks: a built-in that joins or concatenates in
+// a long loop of its own stops at its next allocation. Only a few small
+// blocks are still given, for the errors that end the call. The clock is
+// read for every large block and for every 64th small one.
+bool stoppedBeforeAllocation(ScriptBudget *budget, std::size_t size)
+{
+    if (!budget->enforcing())
+        return false;
+    if (!budget->timedOut && !budget->memoryExhausted) {
+        if (size < 64 * 1024 && ++budget->allocationsSinceClock < 64)
+            return false;
+        budget->allocationsSinceClock = 0;
+        if (!budget->exceeded())
+            return false;
+    }
+    if (size <= 4096 && size <= budget->stoppedAllowance) {
+        budget->stoppedAllowance -= size;
+        return false;
+    }
+    return true;
+}
+
 bool mayGrow(ScriptBudget *budget, std::size_t extra)
 {
+    if (stoppedBeforeAllocation(budget, extra))
+        return false;
     if (budget->memoryLimit == 0 || !budget->enforcing())
         return true;
     if (budget->used <= budget->memoryLimit && extra <= budget->memoryLimit - budget->used) {
@@ -141,10 +196,30 @@ void *budgetRealloc(void *udata, void *pointer, duk_size_t size)
 // yes it keeps saying so, as Duktape requires, until the call has unwound:
 // a script cannot catch its way past the limit. Exhausted memory ends the
 // call the same way, so that a script cannot go on failing allocations.
+//
+// The regular-expression executor and the string searches ask the same
+// question in their own long loops. A window that listens is served here
+// too, whatever the script is busy with.
 extern "C" duk_bool_t norvela_duktape_exec_timeout(void *udata)
 {
     auto *budget = static_cast<ScriptBudget *>(udata);
-    return budget && budget->exceeded() ? 1 : 0;
+    if (!budget)
+        return 0;
+    if (budget->listener && !budget->listening && budget->callDepth > 0) {
+        budget->listening = true;
+        budget->listener();
+        budget->listening = false;
+    }
+    return budget->exceeded() ? 1 : 0;
+}
+
+// Whether a failed allocation should go back without the rounds of garbage
+// collection that Duktape tries before it gives up: so once the script is
+// stopped, when no collection can make the allocation succeed.
+extern "C" duk_bool_t norvela_duktape_allocation_stopped(void *udata)
+{
+    auto *budget = static_cast<ScriptBudget *>(udata);
+    return budget && budget->enforcing() && budget->stopped() ? 1 : 0;
 }
 
 namespace {
@@ -312,8 +387,12 @@ void ECMAScriptEngine::beginCall()
     m_budget->memoryExhausted = false;
     m_budget->refusedSize = 0;
     m_budget->refusals = 0;
-    m_budget->finalDeadline = std::chrono::steady_clock::now()
-        + std::chrono::milliseconds(std::max(m_budget->timeLimit, 0)) * restartedBudgetFactor;
+    m_budget->reserved = 0;
+    m_budget->allocationsSinceClock = 0;
+    m_budget->stoppedAllowance = 256 * 1024;
+    m_budget->finalDeadline = m_budget->timeLimit > 0
+        ? std::chrono::steady_clock::now() + std::chrono::milliseconds(m_budget->timeLimit) * restartedBudgetFactor
+        : std::chrono::steady_clock::time_point::max();
     restartTimeBudget();
 }
 
@@ -326,9 +405,36 @@ void ECMAScriptEngine::restartTimeBudget()
 {
     if (m_budget->timedOut)
         return;
-    m_budget->deadline = std::min(std::chrono::steady_clock::now()
-                                      + std::chrono::milliseconds(std::max(m_budget->timeLimit, 0)),
+    if (m_budget->timeLimit <= 0) {
+        m_budget->deadline = m_budget->finalDeadline;
+        return;
+    }
+    m_budget->deadline = std::min(std::chrono::steady_clock::now() + std::chrono::milliseconds(m_budget->timeLimit),
                                   m_budget->finalDeadline);
+}
+
+void ECMAScriptEngine::shortenTimeBudget(int milliseconds)
+{
+    if (m_budget->callDepth == 0)
+        return;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    m_budget->finalDeadline = std::min(m_budget->finalDeadline, end);
+    m_budget->deadline = std::min(m_budget->deadline, m_budget->finalDeadline);
+}
+
+void ECMAScriptEngine::setProgressListener(std::function<void()> listener)
+{
+    m_budget->listener = std::move(listener);
+}
+
+bool ECMAScriptEngine::limitReached() const
+{
+    return m_budget->exceeded();
+}
+
+bool ECMAScriptEngine::reserveMemory(std::size_t bytes)
+{
+    return m_budget->reserve(bytes);
 }
 
 void ECMAScriptEngine::initialize()
@@ -441,9 +547,11 @@ duk_ret_t ECMAScriptEngine::functionDispatch(duk_context *ctx)
     duk_context *outerContext = engine->m_callContext;
     engine->m_callContext = ctx;
     ScriptBudget *budget = engine->m_budget.get();
+    const std::size_t outerReserved = budget->reserved;
     ++budget->nativeDepth;
     const int result = engine->invokeMember(index);
     --budget->nativeDepth;
+    budget->reserved = outerReserved;
     engine->m_callContext = outerContext;
 
     // What the function pushed was allowed past the limit; the script is
@@ -510,6 +618,9 @@ QString ECMAScriptEngine::stringArg(int index) const
     case DUK_TYPE_STRING: {
         duk_size_t length = 0;
         const char *text = duk_get_lstring(ctx, index, &length);
+        // At most one UTF-16 unit for every byte.
+        if (length > std::numeric_limits<std::size_t>::max() / 2 || !m_budget->reserve(2 * std::size_t(length)))
+            return QString();
         return fromDuktapeString(text, length);
     }
     case DUK_TYPE_NUMBER:

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 
 class ScriptLoader;
@@ -76,6 +77,15 @@ public:
     std::size_t memoryUsed() const;
     std::size_t peakMemoryUsed() const;
 
+    // Called every few microseconds of script time while a call runs, in
+    // script code, in built-ins and in the long loops of the regular-
+    // expression executor alike, so that a window can serve its events
+    // meanwhile. It must not call into this engine. Null for none.
+    void setProgressListener(std::function<void()> listener);
+    // Ends the running call within milliseconds from now, as its time limit
+    // would (a restart does not lengthen it); nothing outside a call.
+    void shortenTimeBudget(int milliseconds);
+
 protected:
     // The value a script-facing method returns after runtimeError().
     static constexpr int ScriptError = -1;
@@ -114,6 +124,17 @@ protected:
 
     // The time budget of the running call starts anew.
     void restartTimeBudget();
+    // Whether the running call has spent its time or exhausted its memory;
+    // a native function that works in a long loop of its own asks, and
+    // returns at once when it has: the dispatcher then ends the call.
+    bool limitReached() const;
+    // Sets bytes aside for what a native function allocates for the script
+    // (texts converted, laid out or handed to Qt) while it runs, within what
+    // the heap leaves of the memory limit. False when they do not fit: the
+    // memory is then exhausted, and the function returns at once without
+    // allocating them. stringArg() sets its text's bytes aside itself (a
+    // null text when they do not fit).
+    bool reserveMemory(std::size_t bytes);
 
     bool isEvaluated() const;
     // The context of the running script call (a coroutine may have its

@@ -16,6 +16,9 @@ const qint64 sliceMs = 40;
 const qint64 progressDelayMs = 500;
 // Reads between two looks at the clock.
 const int readsPerClockCheck = 64;
+// How long a stopped script may go on to finish the page in hand before it
+// is ended where it is.
+const int stoppedScriptGraceMs = 500;
 
 } // namespace
 
@@ -49,6 +52,9 @@ void DrawingProgress::beginDrawing()
     m_model = m_engine->model();
     m_fromPage = m_engine->fromPage();
     m_engine->setModel(this);
+    // A script busy with no value and no page (a loop, a long regular
+    // expression) is served from within as well.
+    m_engine->setProgressListener([this] { serve(); });
     m_drawing = true;
     m_page = 1;
     setLabel(tr("Piirretään sivua %1...").arg(m_page));
@@ -58,6 +64,7 @@ void DrawingProgress::beginDrawing()
 
 void DrawingProgress::endDrawing()
 {
+    m_engine->setProgressListener(nullptr);
     m_engine->setModel(m_model);
     m_engine->setFromPage(m_fromPage);
     m_drawing = false;
@@ -122,6 +129,9 @@ void DrawingProgress::setLabel(const QString &text)
 
 void DrawingProgress::serve()
 {
+    // A stopped script that does not hurry to its end is ended.
+    if (m_stopped && m_drawing)
+        m_engine->shortenTimeBudget(stoppedScriptGraceMs);
     const qint64 now = m_clock.elapsed();
     if (now - m_servedAt < sliceMs)
         return;

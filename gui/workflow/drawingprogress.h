@@ -28,7 +28,11 @@ class QWidget;
 //
 // Stopped, the model reads on (a result is read whole), but then the script
 // draws no page after the one in hand and reads nothing more from the model,
-// so it hurries to its end; the pages drawn so far stay.
+// so it hurries to its end; the pages drawn so far stay. A script that does
+// not end by itself within half a second is ended where it is. While a
+// script draws, the engine also serves the window from within the script's
+// own work (see ECMAScriptEngine::setProgressListener), so that a script
+// that loops without reading or drawing leaves the window served too.
 class DrawingProgress : public PrintModel
 {
     Q_OBJECT

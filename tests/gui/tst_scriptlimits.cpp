@@ -82,6 +82,8 @@ private slots:
     void preview();
     void pdfExport_data();
     void pdfExport();
+    void previewStoppedByUser_data();
+    void previewStoppedByUser();
 
 private:
     static void addRows();
@@ -120,6 +122,15 @@ void TestScriptLimits::addRows()
     QTest::newRow("endless loop catching its errors")
         << "sqlite" << QByteArray("for (;;) { try { for (;;) {} } catch (e) {} }") << timeMessage();
     QTest::newRow("huge string") << "sqlite" << QByteArray("var s = 'x'; for (;;) { s += s; }") << memoryMessage();
+    // The time goes inside the regular-expression executor.
+    QTest::newRow("backtracking regular expression")
+        << "sqlite" << QByteArray("var s = ''; for (var i = 0; i < 40; i++) s += 'a'; /^(a+)+$/.test(s + '!');")
+        << timeMessage();
+    QTest::newRow("text of a million characters")
+        << "sqlite"
+        << QByteArray("setFont('Arial', 10, 'normal'); var s = 'x'; for (var i = 0; i < 20; i++) s = s + s;"
+                      "drawText(20, 20, 100, 0, s);")
+        << QStringLiteral("TypeError: teksti on liian pitkä (1048576 merkkiä, enintään 100000)");
 }
 
 void TestScriptLimits::preview_data()
@@ -137,11 +148,17 @@ void TestScriptLimits::preview()
     registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
     ModalAnswerer answerer;
     QStringList shown;
-    answerer.queueHandler([&shown](QWidget *modal) {
+    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
+        // The run shows its progress while the script goes on; it closes by itself.
+        if (qobject_cast<QProgressDialog *>(modal)) {
+            answerer.queueHandler(showErrors);
+            return;
+        }
         auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
         shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
         static_cast<QDialog *>(modal)->accept();
-    });
+    };
+    answerer.queueHandler(showErrors);
 
     PagesModel model;
     PrintPreviewDialog dialog(&registry);
@@ -241,6 +258,62 @@ void TestScriptLimits::pdfExport()
     QCOMPARE(shown.size(), 1);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
              (QStringList{QStringLiteral("lasku-1.pdf"), QStringLiteral("lasku-2.pdf")}));
+}
+
+void TestScriptLimits::previewStoppedByUser_data()
+{
+    QTest::addColumn<QByteArray>("runaway");
+    QTest::newRow("endless loop") << QByteArray("for (;;) {}");
+    QTest::newRow("backtracking regular expression caught in a loop")
+        << QByteArray("var s = ''; for (var i = 0; i < 40; i++) s += 'a'; s += '!';"
+                      "for (;;) { try { /^(a+)+$/.test(s); } catch (e) {} }");
+}
+
+void TestScriptLimits::previewStoppedByUser()
+{
+    QFETCH(QByteArray, runaway);
+    // Far beyond the test's patience: only the user ends the script.
+    m_timeLimit.reset();
+    m_timeLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_TIME_LIMIT_MS", "600000");
+
+    QTemporaryDir folder;
+    Registry registry;
+    registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
+    ModalAnswerer answerer;
+    QStringList shown;
+    // The window is served while the script runs: its progress window comes
+    // up, and Peru stops the script.
+    answerer.queueHandler([&shown](QWidget *modal) {
+        auto *progress = qobject_cast<QProgressDialog *>(modal);
+        shown << (progress ? QStringLiteral("edistyminen") : QStringLiteral("toinen ikkuna"));
+        QPushButton *cancel = nullptr;
+        for (QPushButton *button : modal->findChildren<QPushButton *>()) {
+            if (button->text() == QLatin1String("Peru"))
+                cancel = button;
+        }
+        if (progress && cancel)
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        else
+            static_cast<QDialog *>(modal)->reject();
+    });
+
+    PagesModel model;
+    PrintPreviewDialog dialog(&registry);
+    QVERIFY(dialog.scriptEngine()->evaluate("function print() { drawText(20, 20, 150, 0, 'Alku'); newPage(); "
+                                            + runaway + " }"));
+    QVERIFY(dialog.updatePrintPreview(&model));
+    QCOMPARE(shown, QStringList{QStringLiteral("edistyminen")});
+    // Stopped by the user: no script error window, the pages drawn stay.
+    QTest::qWait(100);
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 2);
+
+    dialog.scriptEngine()->clear();
+    QVERIFY(dialog.scriptEngine()->evaluate(goodScript));
+    QVERIFY(dialog.updatePrintPreview(&model));
+    QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 3);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(answerer.messages().isEmpty());
 }
 
 QTEST_MAIN(TestScriptLimits)

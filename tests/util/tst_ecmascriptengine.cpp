@@ -589,6 +589,18 @@ void tst_ECMAScriptEngine::limitsStopScript_data()
         << QByteArray("try { throw new Error('x'); } finally { while (true) { Math.sqrt(2); } }") << 300 << time;
     QTest::newRow("loop of slow built-ins") << QByteArray("for (;;) { new Array(20000).join('x'); }") << 300 << time;
     QTest::newRow("loop of native calls") << QByteArray("for (;;) { stringArgument(1); }") << 300 << time;
+    // Where the time goes inside one built-in that runs no script code.
+    QTest::newRow("backtracking regular expression")
+        << QByteArray("var s = ''; for (var i = 0; i < 40; ++i) s += 'a'; /^(a+)+$/.test(s + '!');") << 300 << time;
+    QTest::newRow("long string search")
+        << QByteArray("var h = 'a'; while (h.length < (1 << 21)) h += h; var n = h.substring(0, 1 << 16) + 'b';"
+                      "h.indexOf(n);")
+        << 300 << time;
+    QTest::newRow("long split")
+        << QByteArray("var h = 'a'; while (h.length < (1 << 21)) h += h; var n = h.substring(0, 1 << 16) + 'b';"
+                      "h.split(n);")
+        << 300 << time;
+    QTest::newRow("join of a long sparse array") << QByteArray("var a = []; a.length = 1 << 26; a.join('');") << 300 << time;
     // The memory rows have time enough to reach the ceiling on a busy machine.
     QTest::newRow("doubling string") << QByteArray("var s = 'x'; for (;;) { s += s; }") << 60000 << memory;
     QTest::newRow("growing array") << QByteArray("var a = []; for (var i = 0; ; ++i) { a.push({ i: i }); }") << 60000 << memory;
