@@ -82,6 +82,8 @@ bool PaymentFileReader::readFile(QFile &file)
     m_paymentDate = QDate();
     m_firstFault.clear();
     m_faults = 0;
+    m_content.reset();
+    m_contentKey.clear();
 
     if (!file.isReadable()) {
         m_lastError = QStringLiteral("Tiedosto ei ole avoinna luettavaksi");
@@ -98,20 +100,50 @@ bool PaymentFileReader::readFile(QFile &file)
     if (head.startsWith('"'))
         head.remove(0, 1);
 
-    if (head.startsWith("T00"))
-        return readEASFile(file);
-    if (head.startsWith("Kir"))
-        return readCSVOpFile(file);
-    if (head.startsWith("Til") || head.startsWith("Siirron")) {
-        const QString separator = head.contains('\t') ? QStringLiteral("\t") : QStringLiteral(",");
-        return readCSVNordeaFile(file, guessCharset(head), separator);
+    const FileKind kind = recognise(head);
+    if (kind == FileKind::Unknown) {
+        m_lastError = QStringLiteral("Tuntematon tiedostomuoto");
+        return false;
     }
+    addContent({QString::number(int(kind))});
+    bool read = false;
+    switch (kind) {
+    case FileKind::AccountStatement:
+        read = readEASFile(file);
+        break;
+    case FileKind::OpExport:
+        read = readCSVOpFile(file);
+        break;
+    case FileKind::NordeaExport:
+        read = readCSVNordeaFile(file, guessCharset(head),
+                                 head.contains('\t') ? QStringLiteral("\t") : QStringLiteral(","));
+        break;
+    case FileKind::ReferencePayments:
+        read = readIRPFile(file);
+        break;
+    case FileKind::Xml:
+        read = readXMLFile(file);
+        break;
+    case FileKind::Unknown:
+        break;
+    }
+    m_contentKey = QString::fromLatin1(m_content.result().toHex());
+    return read;
+}
+
+PaymentFileReader::FileKind PaymentFileReader::recognise(const QByteArray &head)
+{
+    if (head.startsWith("T00"))
+        return FileKind::AccountStatement;
+    if (head.startsWith("Kir"))
+        return FileKind::OpExport;
+    if (head.startsWith("Til") || head.startsWith("Siirron"))
+        return FileKind::NordeaExport;
     if (head.startsWith('0'))
-        return readIRPFile(file);
+        return FileKind::ReferencePayments;
     if (head.contains("xml") || head.contains("Document"))
-        return readXMLFile(file);
-    m_lastError = QStringLiteral("Tuntematon tiedostomuoto");
-    return false;
+        return FileKind::Xml;
+    return FileKind::Unknown;
 }
 
 bool PaymentFileReader::readEASFile(QFile &file)
@@ -136,6 +168,7 @@ bool PaymentFileReader::readEASFile(QFile &file)
                           .arg(file.fileName(),
                                reader.creationDate().toString(QStringLiteral("yyyy-MM-dd")),
                                reader.creationTime().toString(QStringLiteral("HH:mm")));
+    addStatementContent(reader);
     m_listener->accountRead();
 
     // A statement may hold several accounts, each "T00" followed by the
@@ -153,6 +186,7 @@ bool PaymentFileReader::readEASFile(QFile &file)
         }
         if (reader.recordCode() == QLatin1String("T00")) {
             accountKnown = true;
+            addStatementContent(reader);
             if (reader.accountNumber() != m_bban) {
                 m_bban = reader.accountNumber();
                 m_listener->accountRead();
@@ -167,7 +201,7 @@ bool PaymentFileReader::readEASFile(QFile &file)
         m_entryDate = reader.entryDate();
         m_paymentDate = reader.paymentDate();
         m_referenceNumber = reader.referenceNumber();
-        m_listener->paymentRead();
+        announcePayment();
     }
     return finish(file);
 }
@@ -188,6 +222,9 @@ bool PaymentFileReader::readIRPFile(QFile &file)
                                   .arg(file.fileName(),
                                        reader.date().toString(QStringLiteral("yyyy-MM-dd")),
                                        reader.creationTime().toString(QStringLiteral("HH:mm")));
+            addContent({QStringLiteral("batch"), dateText(reader.date()),
+                        reader.creationTime().toString(QStringLiteral("HH:mm")), reader.bankGroupCode(),
+                        reader.invoicerCode()});
             continue;
         }
         // "3" reference payments and "5" direct debits collected by the
@@ -212,7 +249,7 @@ bool PaymentFileReader::readIRPFile(QFile &file)
         m_paymentDate = reader.paymentDate();
         m_amount = reader.amount();
         m_referenceNumber = reader.referenceNumber();
-        m_listener->paymentRead();
+        announcePayment();
     }
     return finish(file);
 }
@@ -276,6 +313,7 @@ bool PaymentFileReader::readCSVNordeaFile(QFile &file, QTextCodec *codec,
                 if (!c.isSpace())
                     m_iban.append(c);
             }
+            addContent({QStringLiteral("account"), m_iban});
             m_listener->accountRead();
         }
     }
@@ -334,7 +372,7 @@ bool PaymentFileReader::announceCSVPayment(const QStringList &fields, int amount
     m_referenceNumber = parseCSVReferenceNumber(field(referenceColumn));
     m_entryDate = parseCSVDate(field(entryDateColumn));
     m_paymentDate = parseCSVDate(field(paymentDateColumn));
-    m_listener->paymentRead();
+    announcePayment();
     return true;
 }
 
@@ -344,12 +382,15 @@ bool PaymentFileReader::readXMLFile(QFile &file)
     while (!xml.atEnd() && !xml.hasError()) {
         if (xml.readNext() != QXmlStreamReader::StartElement)
             continue;
-        if (isElement(xml, "CreDtTm"))
-            m_timestamp = QStringLiteral("%1:%2").arg(file.fileName(), elementText(xml));
-        else if (isElement(xml, "Acct"))
+        if (isElement(xml, "CreDtTm")) {
+            const QString created = elementText(xml);
+            m_timestamp = QStringLiteral("%1:%2").arg(file.fileName(), created);
+            addContent({QStringLiteral("created"), created});
+        } else if (isElement(xml, "Acct")) {
             readAcctElement(xml);
-        else if (isElement(xml, "Ntry"))
+        } else if (isElement(xml, "Ntry")) {
             readNtryElement(xml);
+        }
     }
     if (xml.hasError() && file.error() == QFileDevice::NoError) {
         m_lastError = QStringLiteral("Virhe XML-tiedoston rivillä %1: %2")
@@ -370,6 +411,7 @@ void PaymentFileReader::readAcctElement(QXmlStreamReader &xml)
         } else if (token == QXmlStreamReader::StartElement) {
             if (isElement(xml, "IBAN")) {
                 m_iban = elementText(xml);
+                addContent({QStringLiteral("account"), m_iban});
                 m_listener->accountRead();
             } else {
                 ++depth;
@@ -493,7 +535,7 @@ void PaymentFileReader::announceXmlPayment(const QString &amountText, const QDat
     m_entryDate = entryDate;
     m_paymentDate = date;
     m_referenceNumber = referenceNumber;
-    m_listener->paymentRead();
+    announcePayment();
 }
 
 bool PaymentFileReader::parseAmount(const QString &text, int *cents) const
@@ -565,6 +607,36 @@ QTextCodec *PaymentFileReader::guessCharset(const QByteArray &head)
 {
     // "ä" (E4) is the one letter that the header of every export holds.
     return QTextCodec::codecForName(head.contains('\xE4') ? "ISO-8859-1" : "UTF-8");
+}
+
+void PaymentFileReader::addContent(std::initializer_list<QString> values)
+{
+    // Each value ends in a unit separator and each group in a record
+    // separator, so that no two different groups give the same bytes.
+    for (const QString &value : values) {
+        m_content.addData(value.toUtf8());
+        m_content.addData("\x1f", 1);
+    }
+    m_content.addData("\x1e", 1);
+}
+
+void PaymentFileReader::addStatementContent(const EASReader &reader)
+{
+    addContent({QStringLiteral("statement"), reader.accountNumber(), reader.accountStatementNumber(),
+                dateText(reader.startingDate()), dateText(reader.endingDate()), dateText(reader.creationDate()),
+                reader.creationTime().toString(QStringLiteral("HH:mm"))});
+}
+
+QString PaymentFileReader::dateText(const QDate &date)
+{
+    return date.toString(Qt::ISODate);
+}
+
+void PaymentFileReader::announcePayment()
+{
+    addContent({QStringLiteral("payment"), m_iban, m_bban, dateText(m_entryDate), dateText(m_paymentDate),
+                QString::number(m_amount), m_referenceNumber});
+    m_listener->paymentRead();
 }
 
 void PaymentFileReader::addFault(const QString &message, const QString &detail)

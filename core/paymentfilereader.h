@@ -3,11 +3,15 @@
 
 #include "core/decimalformat.h"
 
+#include <QCryptographicHash>
 #include <QDate>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
+class EASReader;
 class PaymentListener;
 class QByteArray;
 class QFile;
@@ -34,8 +38,13 @@ public:
 
     QString lastError() const { return m_lastError; }
     // The file's name and a time taken from it (or its modification time for
-    // the CSV exports): what tells a file imported before.
+    // the CSV exports).
     QString timestamp() const { return m_timestamp; }
+    // What tells a file imported before by what it says, whatever its name
+    // or line ends: a digest of the values read from it (the kind of file,
+    // its creation time, its accounts and every payment announced). Empty
+    // when no kind was recognised.
+    QString contentKey() const { return m_contentKey; }
     QString iban() const { return m_iban; }
     QString bban() const { return m_bban; }
 
@@ -48,6 +57,10 @@ public:
 private:
     struct XmlEntry;
 
+    // The kinds of file, by the number that begins the content key.
+    enum class FileKind { Unknown, AccountStatement, OpExport, NordeaExport, ReferencePayments, Xml };
+
+    static FileKind recognise(const QByteArray &head);
     bool readEASFile(QFile &file);
     bool readIRPFile(QFile &file);
     // The fields of the next line that holds any, in lineNumber its line;
@@ -71,6 +84,12 @@ private:
     static QString parseCSVReferenceNumber(const QString &text);
     static QTextCodec *guessCharset(const QByteArray &head);
 
+    // Adds the values to the content key.
+    void addContent(std::initializer_list<QString> values);
+    void addStatementContent(const EASReader &reader);
+    static QString dateText(const QDate &date);
+    // Gives the listener the payment of the values set.
+    void announcePayment();
     void addFault(const QString &message, const QString &detail);
     bool finish(QFile &file);
     QString csvTimestamp(QFile &file) const;
@@ -78,6 +97,8 @@ private:
     PaymentListener *m_listener;
     QString m_lastError;
     QString m_timestamp;
+    QCryptographicHash m_content{QCryptographicHash::Sha256};
+    QString m_contentKey;
     QString m_iban;
     QString m_bban;
     QDate m_entryDate;

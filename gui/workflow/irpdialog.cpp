@@ -20,6 +20,7 @@
 
 #include <QComboBox>
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
@@ -38,12 +39,16 @@
 namespace {
 
 const char settingsGroup[] = "incomingReferencePayments";
-// Timestamps of the files whose payments were saved, one a line, newest
-// last; the oldest go when there are more.
-const char importedKey[] = "irp/importedTimestamps";
-// The same for the content keys of those files: a browser saves a second
-// download of one file under another name ("viitteet(1).txt"), which gives
-// another timestamp.
+const char lastTimestampKey[] = "irp/lastTimestamp";
+// The files whose payments were saved, one a line, newest last: the content
+// key of each (PaymentFileReader::contentKey(), which neither the file's
+// name nor its line ends change), a blank and its timestamp.
+const char importedFilesKey[] = "irp/importedFiles";
+// Kept by earlier versions, which told a file by its timestamp (the file's
+// name and a time taken from it) and by a digest of its bytes; only read,
+// except that a last timestamp of theirs moves here when a newer import
+// takes its place.
+const char importedTimestampsKey[] = "irp/importedTimestamps";
 const char importedContentsKey[] = "irp/importedContents";
 const int importedLimit = 1000;
 
@@ -60,6 +65,58 @@ void addToImportedList(Settings *settings, const char *key, const QString &value
     while (imported.size() > importedLimit)
         imported.removeFirst();
     settings->setProperty(QLatin1String(key), imported.join(QLatin1Char('\n')));
+}
+
+// The timestamps of the imports recorded with a content key.
+QStringList timestampsOfImportedFiles(const Settings *settings)
+{
+    QStringList timestamps;
+    for (const QString &entry : importedList(settings, importedFilesKey))
+        timestamps << entry.section(QLatin1Char(' '), 1);
+    return timestamps;
+}
+
+bool hasImportedContent(const Settings *settings, const QString &contentKey)
+{
+    if (contentKey.isEmpty())
+        return false;
+    for (const QString &entry : importedList(settings, importedFilesKey)) {
+        if (entry.section(QLatin1Char(' '), 0, 0) == contentKey)
+            return true;
+    }
+    return false;
+}
+
+// The time that a timestamp takes from its file: what follows the file's
+// name and a colon. Empty when it holds no date.
+QString fileTimeOf(const QString &timestamp, const QString &fileName)
+{
+    if (!timestamp.startsWith(fileName + QLatin1Char(':')))
+        return QString();
+    const QString time = timestamp.mid(fileName.size() + 1);
+    return QDate::fromString(time.left(10), QStringLiteral("yyyy-MM-dd")).isValid() ? time : QString();
+}
+
+// Digests of the file's bytes as earlier versions kept them, for the file
+// as it is and with its line ends the other way: a copy whose line ends
+// another system changed is then still known.
+QStringList byteDigests(const QByteArray &bytes)
+{
+    QByteArray lineFeeds = bytes;
+    lineFeeds.replace("\r\n", "\n");
+    while (lineFeeds.endsWith('\n'))
+        lineFeeds.chop(1);
+    QByteArray carriageReturns = lineFeeds;
+    carriageReturns.replace("\n", "\r\n");
+    QStringList digests;
+    const QByteArray variants[] = {bytes, lineFeeds, lineFeeds + '\n', carriageReturns, carriageReturns + "\r\n"};
+    for (const QByteArray &variant : variants) {
+        const QString digest
+            = QString::fromLatin1(QCryptographicHash::hash(variant, QCryptographicHash::Sha256).toHex());
+        if (!digests.contains(digest))
+            digests << digest;
+    }
+    return digests;
 }
 
 } // namespace
@@ -137,6 +194,8 @@ void IRPDialog::readFile(const QString &fileName)
     m_importAccount = nullptr;
     m_accountNote.clear();
     m_contentKey.clear();
+    m_fileTime.clear();
+    m_byteDigests.clear();
     m_ui->statusLabel->clear();
     m_ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
 
@@ -149,11 +208,10 @@ void IRPDialog::readFile(const QString &fileName)
     m_query = query.get();
     const bool read = m_query && m_reader->readFile(file);
     m_query = nullptr;
-    if (file.seek(0)) {
-        QCryptographicHash hash(QCryptographicHash::Sha256);
-        if (hash.addData(&file))
-            m_contentKey = QString::fromLatin1(hash.result().toHex());
-    }
+    m_contentKey = m_reader->contentKey();
+    m_fileTime = fileTimeOf(m_reader->timestamp(), file.fileName());
+    if (file.seek(0))
+        m_byteDigests = byteDigests(file.readAll());
     file.close();
 
     QString status;
@@ -255,23 +313,44 @@ void IRPDialog::fileButtonClicked()
     readFile(fileName);
 }
 
-bool IRPDialog::wasImported(const QString &timestamp, const QString &contentKey) const
+bool IRPDialog::wasImported(const QString &timestamp) const
 {
     const Settings *settings = m_registry->settings();
-    if (timestamp == settings->property(QStringLiteral("irp/lastTimestamp"), QString()).toString())
+    const QString lastTimestamp = settings->property(QLatin1String(lastTimestampKey), QString()).toString();
+    if ((!timestamp.isEmpty() && timestamp == lastTimestamp) || hasImportedContent(settings, m_contentKey))
         return true;
-    return importedList(settings, importedKey).contains(timestamp)
-           || (!contentKey.isEmpty() && importedList(settings, importedContentsKey).contains(contentKey));
+    // What earlier versions kept: the digest of a file's bytes, and its
+    // timestamp, whose time comes from the file (the creation time of a
+    // bank's file) while its name is the copy's own.
+    const QStringList digests = importedList(settings, importedContentsKey);
+    for (const QString &digest : m_byteDigests) {
+        if (digests.contains(digest))
+            return true;
+    }
+    if (m_fileTime.isEmpty())
+        return false;
+    QStringList earlier = importedList(settings, importedTimestampsKey);
+    if (!lastTimestamp.isEmpty() && !timestampsOfImportedFiles(settings).contains(lastTimestamp))
+        earlier << lastTimestamp;
+    const QString ending = QLatin1Char(':') + m_fileTime;
+    for (const QString &stored : qAsConst(earlier)) {
+        if (stored.endsWith(ending))
+            return true;
+    }
+    return false;
 }
 
-void IRPDialog::rememberImport(const QString &timestamp, const QString &contentKey)
+void IRPDialog::rememberImport(const QString &timestamp)
 {
     Settings *settings = m_registry->settings();
-    settings->setProperty(QStringLiteral("irp/lastTimestamp"), timestamp);
-    if (!timestamp.isEmpty())
-        addToImportedList(settings, importedKey, timestamp);
-    if (!contentKey.isEmpty())
-        addToImportedList(settings, importedContentsKey, contentKey);
+    // A last timestamp kept by an earlier version, without a content key,
+    // still tells its file by the time in it.
+    const QString lastTimestamp = settings->property(QLatin1String(lastTimestampKey), QString()).toString();
+    if (!lastTimestamp.isEmpty() && !timestampsOfImportedFiles(settings).contains(lastTimestamp))
+        addToImportedList(settings, importedTimestampsKey, lastTimestamp);
+    settings->setProperty(QLatin1String(lastTimestampKey), timestamp);
+    if (!m_contentKey.isEmpty())
+        addToImportedList(settings, importedFilesKey, m_contentKey + QLatin1Char(' ') + timestamp);
 }
 
 void IRPDialog::showSaveError(const QString &error)
@@ -286,11 +365,12 @@ void IRPDialog::savePayments()
     if (!settings || !database)
         return;
     const QString timestamp = m_reader->timestamp();
-    if (wasImported(timestamp, m_contentKey)) {
+    if (wasImported(timestamp)) {
+        // No is the default: Return alone never books a file twice.
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(),
             tr("Sähköisen aineiston tiedot on jo tallennettu aiemmin. Haluatko varmasti tallentaa tiedot uudelleen?"),
-            QMessageBox::Yes | QMessageBox::No);
+            QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
     }
@@ -315,13 +395,13 @@ void IRPDialog::savePayments()
     }
     // What goes into the settings record goes back when the transaction
     // does, so that memory and database agree after a failure.
-    const QStringList keys{QStringLiteral("irp/lastTimestamp"), QLatin1String(importedKey),
-                           QLatin1String(importedContentsKey), QStringLiteral("irp/bankAccount")};
+    const QStringList keys{QLatin1String(lastTimestampKey), QLatin1String(importedFilesKey),
+                           QLatin1String(importedTimestampsKey), QStringLiteral("irp/bankAccount")};
     QVariantList previous;
     for (const QString &key : keys)
         previous << settings->property(key);
     if (written > 0) {
-        rememberImport(timestamp, m_contentKey);
+        rememberImport(timestamp);
         settings->setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
     }
     const auto restoreSettings = [&]() {

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -47,11 +48,11 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The files whose payments were saved, by their timestamps and by their
-    // content: saving one of them again asks first, whatever was imported in
-    // between, also when it was saved again under another name.
-    bool wasImported(const QString &timestamp, const QString &contentKey) const;
-    void rememberImport(const QString &timestamp, const QString &contentKey);
+    // The files whose payments were saved, by their content: saving one of
+    // them again asks first, whatever was imported in between, also when it
+    // came again under another name or with other line ends.
+    bool wasImported(const QString &timestamp) const;
+    void rememberImport(const QString &timestamp);
     void fillBankAccounts();
     void showSaveError(const QString &error);
 
@@ -64,9 +65,13 @@ private:
     int m_rowCount = 0;
     const BankAccount *m_importAccount = nullptr;
     QString m_accountNote;
-    // Identifies the file read by its bytes (batch record with its creation
-    // time, account, every record), whatever its name; empty when unread.
+    // The file read, as PaymentFileReader::contentKey() tells it; empty
+    // when unread.
     QString m_contentKey;
+    // The time in the file's timestamp and the digests of its bytes, by
+    // which earlier versions knew a saved file.
+    QString m_fileTime;
+    QStringList m_byteDigests;
     bool m_accepted = false;
 };
 

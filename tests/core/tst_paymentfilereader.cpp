@@ -153,13 +153,19 @@ private slots:
     void camtFile_data();
     void camtFile();
     void unreadableFile();
+    void contentKey_data();
+    void contentKey();
     void randomDamage_data();
     void randomDamage();
 
 private:
     // Reads the bytes as a payment file; the events go to m_recorder.
-    bool read(const QByteArray &data, PaymentFileReader *reader);
-    QString filePath() const { return m_directory.filePath(QStringLiteral("maksut.dat")); }
+    bool read(const QByteArray &data, PaymentFileReader *reader,
+              const QString &name = QStringLiteral("maksut.dat"));
+    QString filePath(const QString &name = QStringLiteral("maksut.dat")) const
+    {
+        return m_directory.filePath(name);
+    }
 
     // In memory where the system offers it: the damage test writes the file
     // thousands of times, and a busy disk would make that take seconds.
@@ -175,14 +181,15 @@ void tst_PaymentFileReader::init()
     m_recorder.events.clear();
 }
 
-bool tst_PaymentFileReader::read(const QByteArray &data, PaymentFileReader *reader)
+bool tst_PaymentFileReader::read(const QByteArray &data, PaymentFileReader *reader,
+                                 const QString &name)
 {
-    QFile file(filePath());
+    QFile file(filePath(name));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size())
-        qFatal("cannot write %s", qPrintable(filePath()));
+        qFatal("cannot write %s", qPrintable(file.fileName()));
     file.close();
     if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot open %s", qPrintable(filePath()));
+        qFatal("cannot open %s", qPrintable(file.fileName()));
     m_recorder.reader = reader;
     return reader->readFile(file);
 }
@@ -797,6 +804,116 @@ void tst_PaymentFileReader::unreadableFile()
              qPrintable(reader.lastError()));
     QVERIFY(reader.lastError().size() > 34);
     QCOMPARE(m_recorder.events, QStringList());
+}
+
+namespace {
+
+// The file as another system or an editor passes it on: line feeds alone.
+QByteArray lineFeeds(QByteArray data)
+{
+    return data.replace("\r\n", "\n");
+}
+
+QByteArray withoutLastLineEnd(QByteArray data)
+{
+    while (data.endsWith('\n') || data.endsWith('\r'))
+        data.chop(1);
+    return data;
+}
+
+} // namespace
+
+void tst_PaymentFileReader::contentKey_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<bool>("same");
+
+    IrpTransaction otherAmount;
+    otherAmount.amount = QStringLiteral("0000012346");
+    IrpTransaction otherAccount;
+    otherAccount.accountNumber = QStringLiteral("80001500012345");
+    IrpBatch laterBatch;
+    laterBatch.creationTime = QStringLiteral("0531");
+    const QStringList irpRecords{IrpBatch().line(), IrpTransaction().line(), irpSumUp(1, 12345)};
+    const QByteArray irp = lines(irpRecords);
+    QTest::newRow("reference payments, line feeds") << irp << lineFeeds(irp) << true;
+    QTest::newRow("reference payments, no last line end") << irp << withoutLastLineEnd(irp) << true;
+    QTest::newRow("reference payments, line feeds, no last line end")
+            << irp << withoutLastLineEnd(lineFeeds(irp)) << true;
+    QTest::newRow("reference payments, blank line at the end") << irp << irp + "\r\n" << true;
+    QTest::newRow("reference payments, other creation time")
+            << irp << lines({laterBatch.line(), IrpTransaction().line(), irpSumUp(1, 12345)}) << false;
+    QTest::newRow("reference payments, other amount")
+            << irp << lines({IrpBatch().line(), otherAmount.line(), irpSumUp(1, 12346)}) << false;
+    QTest::newRow("reference payments, other account")
+            << irp << lines({IrpBatch().line(), otherAccount.line(), irpSumUp(1, 12345)}) << false;
+    QTest::newRow("reference payments, a payment more")
+            << irp
+            << lines({IrpBatch().line(), IrpTransaction().line(), IrpTransaction().line(),
+                      irpSumUp(2, 24690)})
+            << false;
+
+    EasStatement laterStatement;
+    laterStatement.creationTime = QStringLiteral("0616");
+    const QByteArray eas = lines({EasStatement().line(), EasTransaction().line()});
+    QTest::newRow("account statement, line feeds") << eas << lineFeeds(eas) << true;
+    QTest::newRow("account statement, other creation time")
+            << eas << lines({laterStatement.line(), EasTransaction().line()}) << false;
+
+    const QByteArray op = QByteArray(opHeader) + opLine("15.01.2020", "15.01.2020", "30,00", "12345");
+    QTest::newRow("OP export, line feeds") << op << withoutLastLineEnd(lineFeeds(op)) << true;
+    QTest::newRow("OP export, other amount")
+            << op << QByteArray(opHeader) + opLine("15.01.2020", "15.01.2020", "30,01", "12345")
+            << false;
+
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    const QStringList header{"Kirjauspäivä", "Arvopäivä", "Maksupäivä", "Määrä", "Saaja/Maksaja",
+                             "Viite", "Viesti"};
+    const QList<QStringList> events{
+            {"15.01.2020", "15.01.2020", "14.01.2020", "12,50", "Meikäläinen", "RF18 1234 5", "x"}};
+    const QByteArray nordea = nordeaFile("	", header, events, utf8);
+    QTest::newRow("Nordea export, line feeds") << nordea << lineFeeds(nordea) << true;
+    QByteArray otherIban = nordea;
+    otherIban.replace("FI12 3456 7890 1234 56", "FI12 3456 7890 1234 57");
+    QTest::newRow("Nordea export, other account") << nordea << otherIban << false;
+
+    const QByteArray xml = camt(camtAccount(QStringLiteral("FI2112345600000785"))
+                                + camtEntry(QStringLiteral("30.00"), QStringLiteral("CRDT"),
+                                            QStringLiteral("2020-01-15"), QString(),
+                                            QStringLiteral("12345")));
+    QByteArray crlf = xml;
+    crlf.replace("\n", "\r\n");
+    QTest::newRow("ISO 20022, carriage returns") << xml << crlf << true;
+    QByteArray laterXml = xml;
+    laterXml.replace("2020-01-16T05:30:00", "2020-01-16T05:31:00");
+    QTest::newRow("ISO 20022, other creation time") << xml << laterXml << false;
+}
+
+// A file is told by what it says, whatever its name, its line ends or a
+// line end after its last record: a copy made through another system or an
+// editor gives the key of the original, a file that says anything else
+// another key.
+void tst_PaymentFileReader::contentKey()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(bool, same);
+
+    PaymentFileReader reader(&m_recorder);
+    QVERIFY2(read(first, &reader), qPrintable(reader.lastError()));
+    const QString firstKey = reader.contentKey();
+    QCOMPARE(firstKey.size(), 64);
+    const QStringList firstEvents = m_recorder.events;
+    m_recorder.events.clear();
+    QVERIFY2(read(second, &reader, QStringLiteral("maksut(1).txt")), qPrintable(reader.lastError()));
+    QCOMPARE(reader.contentKey() == firstKey, same);
+    if (same)
+        QCOMPARE(m_recorder.events, firstEvents);
+
+    // A file of no known kind has no key.
+    QVERIFY(!read("Hei maailma\n", &reader));
+    QCOMPARE(reader.contentKey(), QString());
 }
 
 void tst_PaymentFileReader::randomDamage_data()

@@ -69,6 +69,8 @@ private slots:
     void settingsReachedThroughALink();
     void settingsMovedOrCopied_data();
     void settingsMovedOrCopied();
+    void movedStoreOthersCanReach_data();
+    void movedStoreOthersCanReach();
     void entriesSharingANumber();
     void postgreSQLLoginThroughALink();
 };
@@ -300,6 +302,54 @@ void tst_DatabasePasswordStore::settingsMovedOrCopied()
                  qPrintable(error));
     else
         QCOMPARE(error, QString());
+}
+
+void tst_DatabasePasswordStore::movedStoreOthersCanReach_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("trusted");
+    QTest::newRow("0600") << 0600 << true;
+    QTest::newRow("0400") << 0400 << true;
+    QTest::newRow("group can read") << 0640 << false;
+    QTest::newRow("others can read") << 0604 << false;
+    QTest::newRow("group can write") << 0620 << false;
+    QTest::newRow("others can write") << 0602 << false;
+    QTest::newRow("others can run") << 0601 << false;
+    QTest::newRow("everybody") << 0666 << false;
+}
+
+// The store that a moved settings file was written with is believed only
+// while nobody else can read or change it: passwords another user could
+// read are no longer secret, and one another user could write would log
+// the program in where that user wants.
+void tst_DatabasePasswordStore::movedStoreOthersCanReach()
+{
+    QFETCH(int, mode);
+    QFETCH(bool, trusted);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString original = dir.filePath(QStringLiteral("norvela.conf"));
+    writeEntries(original, {{4, QString()}});
+    {
+        QSettings settings(original, QSettings::IniFormat);
+        QVERIFY(setEntryPassword(&settings, 0, QStringLiteral("salainen")));
+    }
+    const QString store = original + QStringLiteral(".passwords");
+    QCOMPARE(::chmod(QFile::encodeName(store).constData(), mode_t(mode)), 0);
+    const QString moved = dir.filePath(QStringLiteral("toinen/uusi.conf"));
+    QVERIFY(QDir().mkpath(QFileInfo(moved).absolutePath()));
+    QVERIFY(QFile::rename(original, moved));
+
+    QSettings settings(moved, QSettings::IniFormat);
+    QCOMPARE(entryPassword(&settings, 0), trusted ? QStringLiteral("salainen") : QString());
+    const QString error = entryPasswordError(&settings, 0);
+    if (trusted)
+        QCOMPARE(error, QString());
+    else
+        QVERIFY2(error.contains(QStringLiteral("anna salasana uudelleen")) && error.contains(moved), qPrintable(error));
+    // The store itself is left as it was.
+    QCOMPARE(modeOf(store), mode_t(mode));
 }
 
 // Two entries of one number (a list edited by hand) keep their own

@@ -645,6 +645,23 @@ void TestEmailHelper::failures_data()
         QTest::addRow("not an address: %s", qPrintable(address))
             << address << "KMail" << m_program << invalid(address) << int(QMessageBox::Information);
     }
+    // Control characters, which no pattern of the address parts excludes,
+    // would reach the program (a bell, an escape sequence, a line end of
+    // another system); each is refused, in the address and in its name.
+    struct Controlled
+    {
+        const char *tag;
+        QString address;
+    };
+    for (const Controlled &row : {Controlled{"start of heading", QStringLiteral("a\u0001b@x.fi")},
+                                  Controlled{"escape", QStringLiteral("a\u001bb@x.fi")},
+                                  Controlled{"delete", QStringLiteral("ab@x.fi\u007f")},
+                                  Controlled{"next line", QStringLiteral("a\u0085b@x.fi")},
+                                  Controlled{"bell in the name", QStringLiteral("Nimi\u0007 <a@x.fi>")},
+                                  Controlled{"in the second address", QStringLiteral("a@x.fi, b\u0002@x.fi")}}) {
+        QTest::addRow("control character: %s", row.tag)
+            << row.address << "KMail" << m_program << invalid(row.address) << int(QMessageBox::Information);
+    }
     QTest::newRow("no program") << "a@example.com" << QString() << m_program
                                 << "Määritä sähköpostiasetukset valitsemalla pääikkunassa Muokkaa | Sähköpostiasetukset."
                                 << int(QMessageBox::Information);

@@ -33,7 +33,10 @@
 #include <QToolBox>
 #include <QtTest>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 // The export dialog on a company of three invoices: the files it writes
 // (checked with pdfinfo and xmllint), the folders it opens (through a
@@ -51,6 +54,8 @@ private slots:
     void pdfFiles();
     void finvoiceInOneFile_data();
     void finvoiceInOneFile();
+    void finvoiceWriteFails_data();
+    void finvoiceWriteFails();
     void validationFindingsAfterAccept_data();
     void validationFindingsAfterAccept();
     void findingsOfIncompleteCompany_data();
@@ -412,6 +417,81 @@ void TestExportDialog::finvoiceInOneFile()
     QCOMPARE(settings->property(QStringLiteral("finvoice/senderId")).toString(), QStringLiteral("003712345671"));
     QCOMPARE(settings->property(QStringLiteral("finvoice/xmlSchema")).toString(),
              QStringLiteral("Finvoice") + version);
+}
+
+void TestExportDialog::finvoiceWriteFails_data()
+{
+    addBackendColumn();
+    QTest::addColumn<int>("failing"); // the invoice whose document no longer fits
+    QTest::newRow("first invoice, sqlite") << "sqlite" << 0;
+    QTest::newRow("first invoice, postgresql") << "postgresql" << 0;
+    QTest::newRow("second invoice, sqlite") << "sqlite" << 1;
+    QTest::newRow("second invoice, postgresql") << "postgresql" << 1;
+}
+
+// A disk that fills up during a run into one Finvoice file (here a file
+// size limit, which fails the writes past it as a full disk does) ends the
+// run with the error and leaves no file of the run, neither an empty one
+// nor one with only the first invoices, which would pass for the whole run
+// and be sent beside the file of the next run. A file of an earlier run
+// stays as it was.
+void TestExportDialog::finvoiceWriteFails()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, failing);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    Fixture fixture;
+    QVERIFY(setUp(fixture, backend));
+    const auto prepareRun = [&fixture](ExportDialog *dialog, const QString &folder) {
+        dialog->setSampleInvoice(fixture.sample.get());
+        prepare(dialog, false, true, folder);
+        auto *xmlTemplate = dialog->findChild<QLineEdit *>(QStringLiteral("xmlTemplateLineEdit"));
+        xmlTemplate->setText(QStringLiteral("finvoice-$i.xml"));
+        dialog->findChild<QCheckBox *>(QStringLiteral("separateFinvoiceFilesCheckBox"))->setChecked(false);
+        dialog->findChild<QCheckBox *>(QStringLiteral("openXmlDirCheckBox"))->setChecked(false);
+    };
+    // A whole run tells how large the file of three invoices is.
+    QTemporaryDir whole;
+    {
+        ExportDialog dialog(fixture.registry.get());
+        prepareRun(&dialog, whole.path());
+        clickOk(&dialog);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+    const qint64 size = QFileInfo(whole.filePath(QStringLiteral("finvoice-1.xml"))).size();
+    QVERIFY(size > 3000);
+
+    QTemporaryDir folder;
+    const QByteArray earlier("<?xml version=\"1.0\"?>\n<Finvoice><InvoiceNumber>1</InvoiceNumber></Finvoice>\n");
+    {
+        QFile file(folder.filePath(QStringLiteral("finvoice-1.xml")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(earlier), qint64(earlier.size()));
+    }
+    ExportDialog dialog(fixture.registry.get());
+    prepareRun(&dialog, folder.path());
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+
+    struct rlimit saved;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    // A third of the file is one document: a sixth fits none, a half one.
+    limit.rlim_cur = rlim_t(failing == 0 ? size / 6 : size / 2);
+    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const QStringList errors = clickOkCollectingErrors(&dialog);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    QCOMPARE(errors.size(), 1);
+    QVERIFY(!errors.first().isEmpty());
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("finvoice-1.xml")});
+    QFile file(folder.filePath(QStringLiteral("finvoice-1.xml")));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), earlier);
 }
 
 void TestExportDialog::validationFindingsAfterAccept_data()

@@ -17,13 +17,16 @@
 #include "tests/support/testenvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -78,6 +81,10 @@ private slots:
     void fileWithoutMatchIsNotRemembered();
     void savedFileAsksAgain_data();
     void savedFileAsksAgain();
+    void returnDoesNotSaveAgain_data();
+    void returnDoesNotSaveAgain();
+    void importsKeptByEarlierVersions_data();
+    void importsKeptByEarlierVersions();
 
 private:
     bool openCompany(const QString &backend);
@@ -564,21 +571,43 @@ void tst_IRPDialog::fileWithoutMatchIsNotRemembered()
     QCOMPARE(balance(invoiceId), 7000);
 }
 
+namespace {
+
+// The file as a copy through another system or an editor passes it on.
+QByteArray lineFeeds(QByteArray content)
+{
+    return content.replace("\r\n", "\n");
+}
+
+} // namespace
+
 void tst_IRPDialog::savedFileAsksAgain_data()
 {
+    QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("again"); // the name under which the first file is read again
-    QTest::newRow("the same file") << QStringLiteral("eka.dat");
-    // As a browser names a second download of the same file.
-    QTest::newRow("a copy under another name") << QStringLiteral("eka(1).dat");
+    QTest::addColumn<int>("copy"); // 0 the same bytes, 1 line feeds alone, 2 line feeds and no last line end
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        QTest::addRow("the same file, %s", backend) << backend << QStringLiteral("eka.dat") << 0;
+        // As a browser names a second download of the same file.
+        QTest::addRow("a copy under another name, %s", backend) << backend << QStringLiteral("eka(1).dat") << 0;
+        QTest::addRow("line feeds under another name, %s", backend) << backend << QStringLiteral("viitteet(1).txt")
+                                                                    << 1;
+        QTest::addRow("line feeds in place, %s", backend) << backend << QStringLiteral("eka.dat") << 1;
+        QTest::addRow("no last line end, %s", backend) << backend << QStringLiteral("viitteet(1).txt") << 2;
+    }
 }
 
 // A file saved before asks first, also when another file was saved in
-// between, and also when it comes again under another name; No saves
-// nothing.
+// between, and also when it comes again under another name or with other
+// line ends; No saves nothing.
 void tst_IRPDialog::savedFileAsksAgain()
 {
+    QFETCH(QString, backend);
     QFETCH(QString, again);
-    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    QFETCH(int, copy);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
     const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     const QByteArray firstContent = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
@@ -593,16 +622,137 @@ void tst_IRPDialog::savedFileAsksAgain()
     QCOMPARE(payments(invoiceId).size(), 2);
     QCOMPARE(m_answerer->messages().size(), 2);
 
+    QByteArray againContent = copy == 0 ? firstContent : lineFeeds(firstContent);
+    if (copy == 2)
+        againContent.chop(1);
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::No);
-    const auto dialog = openDialog(writeFile(again, firstContent));
+    const auto dialog = openDialog(writeFile(again, againContent));
+    QCOMPARE(dialog->model()->rowCount(), 1);
     saveButton(dialog.get())->click();
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                                              "Haluatko varmasti tallentaa tiedot uudelleen?")});
     QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
     QCOMPARE(payments(invoiceId).size(), 2);
+    QCOMPARE(balance(invoiceId), 8500);
     QVERIFY(saveButton(dialog.get())->isEnabled());
     QVERIFY(!dialog->isAccepted());
+}
+
+void tst_IRPDialog::returnDoesNotSaveAgain_data()
+{
+    save_data();
+}
+
+// The question about a file saved before takes Return as No: a user who
+// presses Return out of habit books nothing twice.
+void tst_IRPDialog::returnDoesNotSaveAgain()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(invoiceId > 0);
+    const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    {
+        const auto dialog = openDialog(writeFile(QStringLiteral("viitteet.txt"), content));
+        saveButton(dialog.get())->click();
+    }
+    QCOMPARE(balance(invoiceId), 9000);
+
+    // Every message box from here on is answered by a Return key press on
+    // it, as the user would.
+    m_answerer.reset();
+    QStringList texts;
+    QList<QMessageBox::StandardButton> defaults;
+    QTimer returnPresser;
+    returnPresser.setInterval(20);
+    connect(&returnPresser, &QTimer::timeout, [&texts, &defaults]() {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        texts << box->text();
+        defaults << box->standardButton(box->defaultButton());
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    returnPresser.start();
+    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
+    QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
+    returnPresser.stop();
+
+    QCOMPARE(texts, QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
+                                               "Haluatko varmasti tallentaa tiedot uudelleen?")});
+    QCOMPARE(defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
+    QCOMPARE(payments(invoiceId).size(), 1);
+    QCOMPARE(balance(invoiceId), 9000);
+    QVERIFY(!dialog->isAccepted());
+}
+
+void tst_IRPDialog::importsKeptByEarlierVersions_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("key"); // the settings record key as an earlier version kept it
+    QTest::addColumn<QString>("value"); // "DIGEST" stands for the SHA-256 of the file as saved
+    QTest::addColumn<bool>("asked");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        // The creation time of the batch record is 16 January 2020, 05:30.
+        QTest::addRow("last timestamp, %s", backend)
+            << backend << "irp/lastTimestamp" << "/home/kirjanpito/Lataukset/viitteet.txt:2020-01-16T05:30" << true;
+        QTest::addRow("last timestamp of another file, %s", backend)
+            << backend << "irp/lastTimestamp" << "/home/kirjanpito/Lataukset/viitteet.txt:2020-01-16T05:31" << false;
+        QTest::addRow("list of timestamps, %s", backend)
+            << backend << "irp/importedTimestamps"
+            << "C:\\Lataukset\\v.txt:2020-01-15T05:30\nC:\\Lataukset\\viitteet.txt:2020-01-16T05:30" << true;
+        QTest::addRow("digest of the bytes, %s", backend)
+            << backend << "irp/importedContents" << "0123\nDIGEST" << true;
+    }
+}
+
+// A company that an earlier version kept its imports for still gets the
+// question for a file saved then, when it comes again with line feeds under
+// another name, also after another file was saved meanwhile; a file of
+// another creation time does not.
+void tst_IRPDialog::importsKeptByEarlierVersions()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, asked);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(invoiceId > 0);
+    const QByteArray saved = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
+    Settings *settings = m_registry->settings();
+    const QString digest = QString::fromLatin1(QCryptographicHash::hash(saved, QCryptographicHash::Sha256).toHex());
+    settings->setProperty(key, QString(value).replace(QStringLiteral("DIGEST"), digest));
+    {
+        const std::unique_ptr<Query> query(m_registry->database()->query());
+        QVERIFY(query->saveSettings(settings));
+    }
+
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    {
+        const auto dialog = openDialog(
+            writeFile(QStringLiteral("muu.txt"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 18)));
+        saveButton(dialog.get())->click();
+    }
+    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
+    QCOMPARE(balance(invoiceId), 9500);
+
+    m_answerer->clear();
+    m_answerer->setDefaultAnswer(QMessageBox::No);
+    m_answerer->queueAnswer(asked ? QMessageBox::No : QMessageBox::Ok);
+    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(saved)));
+    saveButton(dialog.get())->click();
+    const QString question = QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
+                                            "Haluatko varmasti tallentaa tiedot uudelleen?");
+    QCOMPARE(m_answerer->texts(),
+             QStringList{asked ? question : QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
+    QCOMPARE(balance(invoiceId), asked ? 9500 : 8500);
 }
 
 QTEST_MAIN(tst_IRPDialog)
