@@ -448,7 +448,9 @@ bool XmlScriptEngine::writeOutput(const QString &fileName, const QByteArray &out
 {
     if (append) {
         QFile file(fileName);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Unbuffered: a write that fails part-way leaves nothing behind in a
+        // buffer that would stop the cut below, or reach the file later.
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
             setError(file.errorString());
             return false;
         }

@@ -25,7 +25,6 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -366,11 +365,6 @@ void ExportDialog::exportInvoices()
     InvoicePrintModel invoiceModel(m_registry);
     invoiceModel.setPrintType(m_printModel->printType());
     QString xmlFileName;
-    // The one Finvoice file of the run while it is written: a run that ends
-    // before its last invoice removes it, so that no file holding part of
-    // the invoices is taken for the whole run (and sent, with a later run's
-    // file, twice).
-    QString combinedXmlFileName;
     bool ended = false;
     for (int i = 0; i < count && !ended; ++i) {
         invoiceModel.clear();
@@ -407,18 +401,13 @@ void ExportDialog::exportInvoices()
                 ended = true;
                 break;
             }
-            if (i == 0 && !separateFinvoiceFiles)
-                combinedXmlFileName = xmlFileName;
         }
         progress.setValue(i + 1);
     }
     progress.reset();
     xmlModel.reset();
-    if (ended) {
-        if (!combinedXmlFileName.isEmpty())
-            QFile::remove(combinedXmlFileName);
+    if (ended)
         return;
-    }
 
     if (pdfEnabled && openPdfDirectory)
         DesktopUtils::openDirectory(QFileInfo(QDir::fromNativeSeparators(pdfDirectory)).absoluteFilePath());

@@ -488,10 +488,23 @@ void TestExportDialog::finvoiceWriteFails()
     QVERIFY(!errors.first().isEmpty());
     QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
     QCOMPARE(dialog.result(), int(QDialog::Rejected));
-    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("finvoice-1.xml")});
+    // The earlier file stays as it was. A first write that fails leaves no
+    // file of the run; a later one leaves the run's file with the documents
+    // written before it, each whole.
+    QStringList expected{QStringLiteral("finvoice-1.xml")};
+    if (failing > 0)
+        expected.prepend(QStringLiteral("finvoice-1-1.xml"));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
     QFile file(folder.filePath(QStringLiteral("finvoice-1.xml")));
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), earlier);
+    if (failing > 0) {
+        QFile partial(folder.filePath(QStringLiteral("finvoice-1-1.xml")));
+        QVERIFY(partial.open(QIODevice::ReadOnly));
+        const QByteArray written = partial.readAll();
+        QCOMPARE(written.count("</Finvoice>"), failing);
+        QVERIFY2(written.trimmed().endsWith("</Finvoice>"), written.right(80).constData());
+    }
 }
 
 void TestExportDialog::validationFindingsAfterAccept_data()
