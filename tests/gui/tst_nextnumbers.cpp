@@ -5,6 +5,7 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
+#include "gui/settings/databasedialog.h"
 #include "gui/settings/settingsdialog.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
@@ -13,9 +14,11 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <algorithm>
@@ -28,8 +31,8 @@ const int largest = std::numeric_limits<int>::max();
 
 } // namespace
 
-// The numbers the window gives a new invoice and the settings dialog a new
-// customer row, one above the highest stored: at the largest number an int
+// The numbers the window gives a new invoice, the settings dialog a new
+// customer row and the company list a new company, one above the highest: at the largest number an int
 // holds there is none left, and the user is told so instead of being given
 // the most negative number.
 class TestNextNumbers : public QObject
@@ -44,6 +47,8 @@ private slots:
     void newInvoiceAfterHighest();
     void newCustomerRowAfterHighest_data();
     void newCustomerRowAfterHighest();
+    void newCompanyAfterHighest_data();
+    void newCompanyAfterHighest();
 
 private:
     static void addRows();
@@ -199,6 +204,63 @@ void TestNextNumbers::newCustomerRowAfterHighest()
         QCOMPARE(numbers, (QList<int>{highest, highest + 1}));
     else
         QCOMPARE(numbers, QList<int>{highest});
+}
+
+void TestNextNumbers::newCompanyAfterHighest_data()
+{
+    QTest::addColumn<int>("highest");
+    QTest::addColumn<bool>("numberLeft");
+    QTest::newRow("one below the largest") << largest - 1 << true;
+    QTest::newRow("the largest") << largest << false;
+}
+
+// The company list's add button, pressed by keyboard, after the company
+// with the highest number.
+void TestNextNumbers::newCompanyAfterHighest()
+{
+    QFETCH(int, highest);
+    QFETCH(bool, numberLeft);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    Registry registry;
+    registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
+    QSettings *settings = registry.appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    // The list shows "Aaa Oy" first: the highest number is not the one in
+    // the form, whose number field stops at 99 999.
+    settings->beginWriteArray(QStringLiteral("settings"), 2);
+    settings->setArrayIndex(0);
+    settings->setValue(QStringLiteral("number"), highest);
+    settings->setValue(QStringLiteral("name"), QStringLiteral("Zzz Oy"));
+    settings->setValue(QStringLiteral("filename"), folder.filePath(QStringLiteral("z.sqlite")));
+    settings->setArrayIndex(1);
+    settings->setValue(QStringLiteral("number"), 1);
+    settings->setValue(QStringLiteral("name"), QStringLiteral("Aaa Oy"));
+    settings->setValue(QStringLiteral("filename"), folder.filePath(QStringLiteral("a.sqlite")));
+    settings->endArray();
+    settings->endGroup();
+    settings->sync();
+
+    DatabaseDialog dialog(&registry);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    auto *table = dialog.findChild<QTableView *>(QStringLiteral("tableView"));
+    auto *add = dialog.findChild<QPushButton *>(QStringLiteral("addPushButton"));
+    QVERIFY(table && add);
+    QCOMPARE(table->model()->rowCount(), 2);
+    add->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(add, Qt::Key_Space);
+
+    if (numberLeft) {
+        QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
+        QCOMPARE(table->model()->rowCount(), 3);
+        return;
+    }
+    QCOMPARE(m_answerer->texts(),
+             QStringList{"Uutta yrityksen numeroa ei voi antaa, koska suurin mahdollinen numero 2147483647 on jo "
+                         "käytössä."});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Information);
+    QCOMPARE(table->model()->rowCount(), 2);
 }
 
 QTEST_MAIN(TestNextNumbers)
