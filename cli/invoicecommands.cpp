@@ -380,13 +380,18 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
     // free: no invoice needs to be looked for.
     bool numberIsFree = false;
     if (invoice.number < 0) {
-        const int highest = query->maxInvoiceNumber();
-        if (highest < 0) {
+        const int next = query->nextInvoiceNumber();
+        if (next < 0) {
             queryFailed();
             return;
         }
-        numberIsFree = highest < std::numeric_limits<int>::max();
-        invoice.number = numberIsFree ? highest + 1 : std::numeric_limits<int>::min();
+        // The highest is the largest number there is.
+        if (next == 0) {
+            m_cli->fail(CommandLineInterface::ExitCodeInvalidValue, query->lastError());
+            return;
+        }
+        numberIsFree = true;
+        invoice.number = next;
         updateReferenceNumber(&invoice, &customer);
     }
     if (!explicitReferenceNumber.isEmpty())

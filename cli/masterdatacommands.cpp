@@ -7,6 +7,7 @@
 #include "db/registry.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -250,6 +251,14 @@ void MasterDataCommands::parseSaveCustomerCommand(QStringList &arguments,
         int highest = 0;
         for (int i = 0; i < registry->customerCount(); ++i)
             highest = std::max(highest, registry->customer(i)->number);
+        // One more would wrap around to the most negative number.
+        if (highest == std::numeric_limits<int>::max()) {
+            m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                        QStringLiteral("Uutta asiakasnumeroa ei voi antaa, koska suurin mahdollinen numero %1 on "
+                                       "jo käytössä.")
+                            .arg(highest));
+            return;
+        }
         customer.number = highest + 1;
     }
     if (customer.name.isEmpty()) {

@@ -11,10 +11,10 @@
 bool applyCustomerDefaults(Invoice *invoice, Customer *customer, const Settings *settings,
                            const TemplateStringHelper &helper, Query *query)
 {
-    const int maxNumber = query->maxInvoiceNumber();
-    if (maxNumber < 0)
+    const int nextNumber = query->nextInvoiceNumber();
+    if (nextNumber <= 0)
         return false;
-    invoice->number = maxNumber + 1;
+    invoice->number = nextNumber;
 
     // The template sees the payment terms and due date as they were given.
     invoice->referenceNumber = customer->referenceNumber;

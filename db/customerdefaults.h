@@ -17,8 +17,8 @@ class TemplateStringHelper;
 //     they give (the due date stays when they name no number of days);
 //  4. the notice texts "t1" and "t2" from "invoiceForm/noticeText1" and
 //     "invoiceForm/noticeText2" (an empty expansion removes the text).
-// False when the highest number cannot be read; the query's lastError()
-// says why and the invoice is left as it was.
+// False when the highest number cannot be read or is the largest an int
+// holds; the query's lastError() says why and the invoice is left as it was.
 bool applyCustomerDefaults(Invoice *invoice, Customer *customer, const Settings *settings,
                            const TemplateStringHelper &helper, Query *query);
 

@@ -19,9 +19,9 @@
 
 namespace {
 
-// The row is inserted only when its invoice is found and the invoice's new
-// amounts fit: the int columns, and a growing total the limit of invoice
-// totals. The row number is read in the same statement, which sees every row
+// The row is inserted only when its invoice is found, the invoice's new
+// amounts fit (the int columns, and a growing total the limit of invoice
+// totals) and a row number is left after the invoice's highest. The row number is read in the same statement, which sees every row
 // committed before the write lock was taken. The casts give the values of the
 // SELECT their types.
 // The write lock; the key is that of PostgreSQLDatabase::transaction().
@@ -34,6 +34,7 @@ const char addInvoiceItemStatement[] =
     "balance = balance + CAST($1 AS BIGINT) WHERE id = $2 AND total_amount + CAST($1 AS BIGINT) BETWEEN "
     "-2147483648 AND 2147483647 AND balance + CAST($1 AS BIGINT) BETWEEN -2147483648 AND 2147483647 "
     "AND (CAST($1 AS BIGINT) <= 0 OR total_amount + CAST($1 AS BIGINT) <= CAST($3 AS BIGINT)) "
+    "AND (SELECT COALESCE(max(row_number), 0) FROM invoice_item WHERE invoice_id = $2) < 2147483647 "
     "RETURNING id, number, total_amount), "
     "saved AS (INSERT INTO invoice_item (id, invoice_id, product_number, product_name, quantity, unit_code, "
     "amount, vat_rate, vat_excluded, discount, text, row_number) SELECT nextval('invoice_item_id_seq'), "
@@ -317,8 +318,13 @@ int PostgreSQLQuery::addInvoiceItem(InvoiceItem *item, long long rowTotal, int *
                                         item->text.toUtf8()};
     QVector<QByteArray> row;
     const int found = execLocked(m_addInvoiceItem, values, &row);
-    if (found <= 0)
+    if (found < 0)
         return found;
+    if (found == 0) {
+        // Nothing was changed; the highest row number may be the reason.
+        int rowNumber = 0;
+        return nextInvoiceItemRowNumber(item->invoiceId, rowNumber) ? 0 : -1;
+    }
     int newId = 0;
     if (!readNewId(row, 4, 2, &newId))
         return -1;

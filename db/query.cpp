@@ -16,6 +16,8 @@
 #include <QSqlDriver>
 #include <QSqlError>
 
+#include <limits>
+
 namespace {
 
 // Statement texts differ only by the conditions of a search, so a query
@@ -775,12 +777,15 @@ int Query::addToInvoiceAmounts(int invoiceId, long long totalChange, long long b
 
 int Query::addInvoiceItem(InvoiceItem *item, long long rowTotal, int *number, int *totalAmount)
 {
+    // Numbered first: a row that cannot be numbered changes no amount.
+    int rowNumber = 0;
+    if (!nextInvoiceItemRowNumber(item->invoiceId, rowNumber))
+        return -1;
     const int changed = addToInvoiceAmounts(item->invoiceId, rowTotal, rowTotal, number, totalAmount);
     if (changed <= 0)
         return changed;
-    if (!nextInvoiceItemRowNumber(item->invoiceId, item->rowNumber) || !insertInvoiceItem(item))
-        return -1;
-    return 1;
+    item->rowNumber = rowNumber;
+    return insertInvoiceItem(item) ? 1 : -1;
 }
 
 int Query::addInvoiceAfter(Invoice *invoice, int highest)
@@ -800,14 +805,35 @@ bool Query::writesAlone() const
 
 // Invoice rows
 
+int Query::nextInvoiceNumber()
+{
+    const int highest = maxInvoiceNumber();
+    if (highest < 0)
+        return -1;
+    // One more would wrap around to the most negative number.
+    if (highest == std::numeric_limits<int>::max()) {
+        setErrorText(tr("Uutta laskun numeroa ei voi antaa, koska suurin mahdollinen numero %1 on jo käytössä.")
+                         .arg(highest));
+        logWarning(m_errorText);
+        return 0;
+    }
+    return highest + 1;
+}
+
 bool Query::nextInvoiceItemRowNumber(int invoiceId, int &rowNumber)
 {
     if (!execWithId(QStringLiteral("SELECT max(row_number) FROM invoice_item WHERE invoice_id = ?"), invoiceId))
         return false;
     // The maximum over no rows is NULL.
     const QVariant highest = sqlQuery.next() ? sqlQuery.value(0) : QVariant();
-    rowNumber = highest.isNull() ? 0 : highest.toInt() + 1;
     sqlQuery.finish();
+    if (!highest.isNull() && highest.toInt() == std::numeric_limits<int>::max()) {
+        setErrorText(tr("Laskulle ei voi lisätä riviä, koska suurin mahdollinen rivinumero %1 on jo käytössä.")
+                         .arg(std::numeric_limits<int>::max()));
+        logWarning(m_errorText);
+        return false;
+    }
+    rowNumber = highest.isNull() ? 0 : highest.toInt() + 1;
     return true;
 }
 

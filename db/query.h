@@ -100,8 +100,13 @@ public:
 
     // The highest invoice number, 0 for none, -1 on failure.
     virtual int maxInvoiceNumber();
+    // The number after the highest invoice number, 1 for none; 0 when the
+    // highest is the largest an int holds, -1 when the query fails.
+    // lastError() says why for both.
+    int nextInvoiceNumber();
     // The row number after the invoice's highest, 0 for an invoice without
-    // rows; false when the query fails.
+    // rows; false when the query fails or the highest is the largest an int
+    // holds (lastError() says which).
     bool nextInvoiceItemRowNumber(int invoiceId, int &rowNumber);
     // Adds to an invoice's stored total and balance in one statement, so
     // that a saved or removed row or payment need not bring all of them

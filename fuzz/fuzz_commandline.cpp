@@ -19,6 +19,36 @@ namespace {
 
 CommandLineInterface *cli = nullptr;
 
+// Every value to every value parser and to the invoice and payment search
+// keys, whatever its key.
+void parseValues(const CommandLineInterface::ParameterList &parameters)
+{
+    for (const CommandLineInterface::Parameter &parameter : parameters) {
+        const QString &key = parameter.first;
+        const QString &value = parameter.second;
+        int number = 0;
+        int to = 0;
+        long long amount = 0;
+        QDate date;
+        QDate toDate;
+        QString reference;
+        cli->parseIntValue(key, value, number);
+        cli->parseIdValue(key, value, 7, number);
+        cli->parseIntRangeValue(key, value, number, to);
+        if (cli->parseDateValue(key, value, date))
+            Fuzz::check(date.isValid(), "a parsed date is a day", value);
+        cli->parseDateRangeValue(key, value, date, toDate);
+        cli->parseDecimalNumberValue(key, value, 2, number);
+        cli->parseDecimalNumberValue(key, value, 4, amount);
+        if (cli->parseReferenceNumber(key, value, reference) && !reference.isEmpty())
+            Fuzz::check(reference.size() >= 4 && reference.size() <= 20, "reference", reference);
+        InvoiceCriteria invoiceCriteria;
+        cli->parseInvoiceCriteriaParam(key, value, &invoiceCriteria);
+        PaymentCriteria paymentCriteria;
+        cli->parsePaymentCriteriaParam(key, value, &paymentCriteria);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -65,30 +95,12 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     QStringList arguments = CommandLineSplitter::split(Fuzz::text(data, size));
-    const CommandLineInterface::ParameterList parameters = cli->parseParameters(arguments);
-    for (const CommandLineInterface::Parameter &parameter : parameters) {
-        const QString &key = parameter.first;
-        const QString &value = parameter.second;
-        int number = 0;
-        int to = 0;
-        long long amount = 0;
-        QDate date;
-        QDate toDate;
-        QString reference;
-        cli->parseIntValue(key, value, number);
-        cli->parseIdValue(key, value, 7, number);
-        cli->parseIntRangeValue(key, value, number, to);
-        if (cli->parseDateValue(key, value, date))
-            Fuzz::check(date.isValid(), "a parsed date is a day", value);
-        cli->parseDateRangeValue(key, value, date, toDate);
-        cli->parseDecimalNumberValue(key, value, 2, number);
-        cli->parseDecimalNumberValue(key, value, 4, amount);
-        if (cli->parseReferenceNumber(key, value, reference) && !reference.isEmpty())
-            Fuzz::check(reference.size() >= 4 && reference.size() <= 20, "reference", reference);
-        InvoiceCriteria invoiceCriteria;
-        cli->parseInvoiceCriteriaParam(key, value, &invoiceCriteria);
-        PaymentCriteria paymentCriteria;
-        cli->parsePaymentCriteriaParam(key, value, &paymentCriteria);
+    // As the command loop reads a line: a command, then the parameters up
+    // to the next command. Each round takes at least one argument.
+    while (!arguments.isEmpty()) {
+        if (arguments.first().startsWith(QLatin1Char('-')))
+            arguments.removeFirst();
+        parseValues(cli->parseParameters(arguments));
     }
     return 0;
 }

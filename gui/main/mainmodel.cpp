@@ -423,12 +423,14 @@ bool MainModel::isRecordChangedFrom(const QString &storedState) const
 int MainModel::createInvoice()
 {
     Query *query = m_registry->database()->query();
-    const int maxNumber = query->maxInvoiceNumber();
-    if (maxNumber < 0) {
+    // No number is left after the largest an int holds.
+    const int nextNumber = query->nextInvoiceNumber();
+    if (nextNumber <= 0) {
         m_lastError = query->lastError();
         delete query;
-        return maxNumber;
+        return -1;
     }
+    const int maxNumber = nextNumber - 1;
     const Settings *settings = m_registry->settings();
     m_invoiceIndex = -1;
     m_invoice->clear();

@@ -26,6 +26,8 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <limits>
+
 namespace {
 
 const char databasesGroup[] = "databases";
@@ -114,8 +116,16 @@ void DatabaseDialog::toggleEditMode(bool on)
 void DatabaseDialog::addDatabase()
 {
     updateModel();
+    const int number = m_model->nextNumber();
+    if (number < 0) {
+        QMessageBox::information(
+            this, windowTitle(),
+            tr("Uutta yrityksen numeroa ei voi antaa, koska suurin mahdollinen numero %1 on jo käytössä.")
+                .arg(std::numeric_limits<int>::max()));
+        return;
+    }
     m_currentRow = m_model->rowCount();
-    m_model->addDatabase(m_model->nextNumber(), QString(), buildFilename(QString()));
+    m_model->addDatabase(number, QString(), buildFilename(QString()));
     m_ui->editPushButton->setChecked(true);
     m_ui->settingsGroupBox->show();
     updateWidgets();

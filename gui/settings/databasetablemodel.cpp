@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QSettings>
 
+#include <limits>
+
 namespace {
 
 const char databasesGroup[] = "databases";
@@ -143,6 +145,9 @@ int DatabaseTableModel::nextNumber() const
     int largest = 0;
     for (const auto &entry : m_databases)
         largest = qMax(largest, entry->number);
+    // One more would wrap around to the most negative number.
+    if (largest == std::numeric_limits<int>::max())
+        return -1;
     return m_databases.empty() ? 1 : largest + 1;
 }
 

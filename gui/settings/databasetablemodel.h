@@ -39,6 +39,8 @@ public:
     bool save();
     QString lastError() const;
 
+    // One above the largest company number, 1 for none; -1 when the largest
+    // is the largest an int holds.
     int nextNumber() const;
     void addDatabase(int number, const QString &name, const QString &filename);
 

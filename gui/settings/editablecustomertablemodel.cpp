@@ -13,6 +13,7 @@
 #include <QPair>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -187,6 +188,9 @@ bool EditableCustomerTableModel::insertRow(int row, const QModelIndex &parent)
     int highest = 0;
     for (const Customer *customer : qAsConst(m_customers))
         highest = std::max(highest, customer->number);
+    // One more would wrap around to the most negative number.
+    if (highest == std::numeric_limits<int>::max())
+        return false;
     auto *customer = new Customer;
     customer->clear();
     customer->number = highest + 1;

@@ -41,7 +41,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // A cleared customer numbered one above the highest number of the table.
+    // A cleared customer numbered one above the highest number of the table;
+    // false, and no row, when the highest is the largest an int holds.
     bool insertRow(int row, const QModelIndex &parent = QModelIndex());
     // New customers (ids -1) after the last row, in one insertion that the
     // views take at once; the model takes them over. For imports, which may

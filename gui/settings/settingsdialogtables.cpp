@@ -35,6 +35,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -53,7 +54,13 @@ void SettingsDialog::editCell(QTableView *view, const QModelIndex &index)
 void SettingsDialog::addCustomer()
 {
     const int row = m_customerModel->rowCount();
-    m_customerModel->insertRow(row);
+    if (!m_customerModel->insertRow(row)) {
+        QMessageBox::information(
+            this, windowTitle(),
+            tr("Uutta asiakasnumeroa ei voi antaa, koska suurin mahdollinen numero %1 on jo käytössä.")
+                .arg(std::numeric_limits<int>::max()));
+        return;
+    }
     editCell(ui->customerTableView,
              m_customerProxy->mapFromSource(m_customerModel->index(row, customerNameColumn)));
 }

@@ -9,8 +9,12 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 // The find, add, edit and remove commands of norvela-cli, driven through the
@@ -46,6 +50,10 @@ private slots:
     void rowLimits();
     void rowNumbersFollowAddition_data();
     void rowNumbersFollowAddition();
+    void numbersAfterTheLargest_data();
+    void numbersAfterTheLargest();
+    void rowNumberAfterTheLargest_data();
+    void rowNumberAfterTheLargest();
     void helpKeysAreTaken_data();
     void helpKeysAreTaken();
     void sessionGoesOnAfterFailure_data();
@@ -1026,6 +1034,151 @@ void tst_CliCommands::rowNumbersFollowAddition()
     query.reset();
     QCOMPARE(stored, texts);
     QCOMPARE(numbers, rowNumbers);
+}
+
+void tst_CliCommands::numbersAfterTheLargest_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("lines");
+    // The message of the last line, empty when every line succeeds.
+    QTest::addColumn<QString>("message");
+    // The customer and invoice numbers stored afterwards, ascending.
+    QTest::addColumn<QStringList>("customers");
+    QTest::addColumn<QStringList>("invoices");
+
+    const QString noCustomerNumber = QStringLiteral(
+        "add-customer: Uutta asiakasnumeroa ei voi antaa, koska suurin mahdollinen numero 2147483647 on jo käytössä.");
+    const QString noInvoiceNumber = QStringLiteral(
+        "add-invoice: Uutta laskun numeroa ei voi antaa, koska suurin mahdollinen numero 2147483647 on jo käytössä.");
+    FOR_EACH_BACKEND("customer after one below the largest")
+        << QStringList{"--add-customer name=a number=2147483646", "--add-customer name=b"} << QString()
+        << QStringList{"2147483646", "2147483647"} << QStringList();
+    FOR_EACH_BACKEND("customer after the largest")
+        << QStringList{"--add-customer name=a number=2147483647", "--add-customer name=b"} << noCustomerNumber
+        << QStringList{"2147483647"} << QStringList();
+    FOR_EACH_BACKEND("customers up to the largest in one line")
+        << QStringList{"--add-customer name=a number=2147483646 --add-customer name=b --add-customer name=c"}
+        << noCustomerNumber << QStringList{"2147483646", "2147483647"} << QStringList();
+    FOR_EACH_BACKEND("customer numbered by hand after the largest")
+        << QStringList{"--add-customer name=a number=2147483647", "--add-customer name=b number=5"} << QString()
+        << QStringList{"5", "2147483647"} << QStringList();
+    FOR_EACH_BACKEND("invoice after the largest")
+        << QStringList{"--add-customer name=a", "--add-invoice findCustomerById=1 number=2147483647",
+                       "--add-invoice findCustomerById=1"}
+        << noInvoiceNumber << QStringList{"1"} << QStringList{"2147483647"};
+    FOR_EACH_BACKEND("invoices up to the largest in one line")
+        << QStringList{"--add-customer name=a --add-invoice findCustomerById=@ number=2147483646 "
+                       "--add-invoice findCustomerById=@ --add-invoice findCustomerById=@"}
+        << noInvoiceNumber << QStringList{"1"} << QStringList{"2147483646", "2147483647"};
+    FOR_EACH_BACKEND("invoice numbered by hand after the largest")
+        << QStringList{"--add-customer name=a", "--add-invoice findCustomerById=1 number=2147483647",
+                       "--add-invoice findCustomerById=1 number=7"}
+        << QString() << QStringList{"1"} << QStringList{"7", "2147483647"};
+}
+
+// A customer or invoice number one above the highest is never the most
+// negative number: at the largest there is none to give, and nothing of the
+// line is stored.
+void tst_CliCommands::numbersAfterTheLargest()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, message);
+    QFETCH(QStringList, customers);
+    QFETCH(QStringList, invoices);
+    CREATE_COMPANY(backend);
+
+    Result result = runLines(lines);
+    if (message.isEmpty()) {
+        CHECK_OK(result);
+    } else {
+        QCOMPARE(result.exitCode, 3);
+        QVERIFY(!result.responses.isEmpty());
+        QCOMPARE(result.responses.last().status, QStringLiteral("ERROR"));
+        QCOMPARE(result.responses.last().message, message);
+    }
+
+    result = runLines({QStringLiteral("--find-customers"), QStringLiteral("--find-invoices")});
+    CHECK_OK(result);
+    QCOMPARE(result.responses.size(), 2);
+    const auto numbers = [](const Response &response) {
+        QList<int> values;
+        for (const Record &record : response.records)
+            values << record.value("number").toInt();
+        std::sort(values.begin(), values.end());
+        QStringList texts;
+        for (int value : values)
+            texts << QString::number(value);
+        return texts;
+    };
+    QCOMPARE(numbers(result.responses.at(0)), customers);
+    QCOMPARE(numbers(result.responses.at(1)), invoices);
+}
+
+void tst_CliCommands::rowNumberAfterTheLargest_data()
+{
+    addBackendColumn();
+    // A line after invoice 1 with one row numbered 2147483647 and invoice 2
+    // with one row (id 2) of 10.00.
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("command");
+
+    FOR_EACH_BACKEND("row added") << "--add-invoice-item findInvoiceById=1 findProductByNumber=T quantity=1"
+                                  << "add-invoice-item";
+    FOR_EACH_BACKEND("row moved from another invoice")
+        << "--edit-invoice-item findInvoiceItemById=2 findInvoiceById=1" << "edit-invoice-item";
+}
+
+// A row is numbered after its invoice's highest: when that is the largest
+// number, the row is refused and no amount changes.
+void tst_CliCommands::rowNumberAfterTheLargest()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, line);
+    QFETCH(QString, command);
+    CREATE_COMPANY(backend);
+
+    const QString row = QStringLiteral("--add-invoice-item findProductById=@ quantity=1 findInvoiceById=");
+    Result result = runLines({QStringLiteral("--add-product number=T name=Työ amountVatIncluded=10"),
+                              QStringLiteral("--add-customer name=A --add-invoice findCustomerById=@ "
+                                             "--add-invoice findCustomerById=@"),
+                              row + QStringLiteral("1"), row + QStringLiteral("2")});
+    CHECK_OK(result);
+    const CompanyDatabases::Entry entry =
+        backend == QLatin1String("postgresql")
+            ? CompanyDatabases::postgreSQLEntry(1, m_postgreSQLDatabase)
+            : CompanyDatabases::sqliteEntry(1, m_dir->filePath(QStringLiteral("yritys.sqlite")));
+    {
+        QString error;
+        QTemporaryDir scratch;
+        std::unique_ptr<Database> database(CompanyDatabases::open(entry, scratch.path(), &error));
+        QVERIFY2(database, qPrintable(error));
+        QSqlQuery update(QSqlDatabase::database(database->connectionName(), false));
+        QVERIFY2(update.exec(QStringLiteral("UPDATE invoice_item SET row_number = 2147483647 WHERE id = 1")),
+                 qPrintable(update.lastError().text()));
+        update.finish();
+        database->close();
+    }
+
+    result = runLines({line});
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY(!result.responses.isEmpty());
+    QCOMPARE(result.responses.last().status, QStringLiteral("ERROR"));
+    QCOMPARE(result.responses.last().message,
+             command + QStringLiteral(": Laskulle ei voi lisätä riviä, koska suurin mahdollinen rivinumero "
+                                      "2147483647 on jo käytössä."));
+
+    // Each invoice keeps its one row and its total.
+    result = runLines({QStringLiteral("--find-invoices invoiceItems")});
+    CHECK_OK(result);
+    QStringList listed;
+    for (const Record &record : result.responses.value(0).records) {
+        if (record.value("recordType") == QLatin1String("invoice"))
+            listed << record.value("number") + QLatin1Char(' ') + record.value("amount");
+        else
+            listed << QStringLiteral("row %1 of %2").arg(record.value("id"), record.value("invoiceId"));
+    }
+    QCOMPARE(listed, (QStringList{"1 10.00", "row 1 of 1", "2 10.00", "row 2 of 2"}));
 }
 
 // Every key that the help text shows for a command of these groups is one

@@ -100,6 +100,18 @@ bool setMode(const QString &path, mode_t mode)
     return ::chmod(QFile::encodeName(path).constData(), mode) == 0;
 }
 
+// Whether the file's header marks it for the write-ahead log (bytes 18 and
+// 19 are 2), as the program keeps a file on a local file system; elsewhere
+// it keeps the rollback journal (1).
+bool keepsWriteAheadLog(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(20);
+    return header.size() == 20 && header.at(18) == 2 && header.at(19) == 2;
+}
+
 // Makes the path the helper's own (it is already when not run as root).
 bool giveToHelper(const QString &path)
 {
@@ -257,6 +269,9 @@ void tst_SQLiteFileAccess::readOnlyFile_data()
     QTest::newRow("folder read-only") << 0644 << 0755;
     QTest::newRow("both read-only") << 0444 << 0555;
     QTest::newRow("readable by the group only") << 0640 << 0750;
+    // The file alone would take writes, but its journal could not be made
+    // beside it.
+    QTest::newRow("file writable, folder read-only") << 0666 << 0555;
 }
 
 // A company file the user can read but not write opens for reading with a
@@ -376,8 +391,11 @@ void tst_SQLiteFileAccess::readOnlyFileOfAnotherVersion()
 
 // A log and an index that an earlier reader left behind with the file's
 // read-only mode would refuse every write once the file is writable.
+// Where the temporary folder is no known local disk, the file keeps the
+// rollback journal, which never reads them: they stay, and harm nothing.
 void tst_SQLiteFileAccess::leftoverUnwritableLog()
 {
+    const bool writeAheadLog = keepsWriteAheadLog(m_file);
     QVERIFY(giveToHelper(m_folder));
     QVERIFY(giveToHelper(m_file));
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
@@ -393,7 +411,11 @@ void tst_SQLiteFileAccess::leftoverUnwritableLog()
     QVERIFY2(result.opened, qPrintable(result.error));
     QVERIFY(!result.readOnly);
     QVERIFY2(result.written, qPrintable(result.writeError));
-    QCOMPARE(folderEntries(), QStringList{QStringLiteral("yritys.sqlite")});
+    if (writeAheadLog)
+        QCOMPARE(folderEntries(), QStringList{QStringLiteral("yritys.sqlite")});
+    else
+        QCOMPARE(folderEntries(), (QStringList{QStringLiteral("yritys.sqlite"), QStringLiteral("yritys.sqlite-shm"),
+                                               QStringLiteral("yritys.sqlite-wal")}));
 }
 
 void tst_SQLiteFileAccess::notADatabase_data()

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 // The company list as the settings file holds it: loading, saving and
@@ -124,6 +125,10 @@ void tst_DatabaseTableModel::nextNumber_data()
     QTest::newRow("gaps are not filled") << QList<int>{3, 7} << 8;
     QTest::newRow("unordered") << QList<int>{12, 2} << 13;
     QTest::newRow("only zero") << QList<int>{0} << 1;
+    QTest::newRow("below the largest") << QList<int>{std::numeric_limits<int>::max() - 1}
+                                       << std::numeric_limits<int>::max();
+    // None is left: one more would be the most negative number.
+    QTest::newRow("the largest") << QList<int>{5, std::numeric_limits<int>::max()} << -1;
 }
 
 void tst_DatabaseTableModel::nextNumber()

@@ -624,6 +624,19 @@ void TestSettingsDialog::unwritableSettingsFileStopsSave()
     const int customersBefore = m_registry->customerCount();
     const QString storedName = storedSettings().sellerName;
 
+    // An SQLite company file lies in the settings file's folder. Kept in
+    // write-ahead-log mode, it takes the save through the log it holds
+    // open, and the settings file is what stops the save; kept with the
+    // rollback journal (where the folder is on no known local disk), it
+    // cannot make its journal once a file has taken the folder's place, and
+    // the database stops the save first.
+    bool databaseStopsFirst = false;
+    if (blocker == QLatin1String("parent") && !m_company->isPostgreSQL()) {
+        QSqlQuery pragma(QSqlDatabase::database(m_registry->database()->connectionName(), false));
+        QVERIFY(pragma.exec(QStringLiteral("PRAGMA journal_mode")) && pragma.next());
+        databaseStopsFirst = pragma.value(0).toString() != QLatin1String("wal");
+    }
+
     // The settings file's place is taken before the dialog opens.
     QSettings *settings = m_registry->appSettings();
     settings->sync();
@@ -652,9 +665,16 @@ void TestSettingsDialog::unwritableSettingsFileStopsSave()
     const ModalAnswerer::Message message = m_answerer->messages().first();
     QCOMPARE(message.title, QStringLiteral("Ohjaustiedot"));
     QCOMPARE(message.icon, QMessageBox::Critical);
-    QVERIFY2(message.text.startsWith(QStringLiteral("Asetusten tallentaminen epäonnistui. Asetustiedostoon ")),
-             qPrintable(message.text));
-    QVERIFY2(message.text.contains(QDir::toNativeSeparators(file.absoluteFilePath())), qPrintable(message.text));
+    if (databaseStopsFirst) {
+        QVERIFY2(message.text.startsWith(
+                     QStringLiteral("Asiakastietojen tallentaminen epäonnistui. Tietokantaan ei voi kirjoittaa")),
+                 qPrintable(message.text));
+    } else {
+        QVERIFY2(message.text.startsWith(QStringLiteral("Asetusten tallentaminen epäonnistui. Asetustiedostoon ")),
+                 qPrintable(message.text));
+        QVERIFY2(message.text.contains(QDir::toNativeSeparators(file.absoluteFilePath())),
+                 qPrintable(message.text));
+    }
     // Nothing of the save stays: not in the database, not in memory.
     QCOMPARE(storedCustomerCount(QStringLiteral("Kesken Oy")), 0);
     QCOMPARE(storedSettings().sellerName, storedName);
