@@ -56,6 +56,15 @@ struct ScriptBudget
     bool listening = false;
 
     bool enforcing() const { return callDepth > 0 && nativeDepth == 0; }
+    // Lets a listening window serve its events, never from within itself.
+    void serveListener()
+    {
+        if (!listener || listening || callDepth == 0)
+            return;
+        listening = true;
+        listener();
+        listening = false;
+    }
     bool overMemoryLimit() const { return memoryLimit > 0 && used > memoryLimit; }
     bool stopped() const { return callDepth > 0 && (timedOut || memoryExhausted); }
     bool exceeded()
@@ -104,6 +113,9 @@ bool stoppedBeforeAllocation(ScriptBudget *budget, std::size_t size)
         if (size < 64 * 1024 && ++budget->allocationsSinceClock < 64)
             return false;
         budget->allocationsSinceClock = 0;
+        // A built-in that joins or concatenates in a loop of its own runs
+        // no bytecode for long: the window is served here then.
+        budget->serveListener();
         if (!budget->exceeded())
             return false;
     }
@@ -205,11 +217,7 @@ extern "C" duk_bool_t norvela_duktape_exec_timeout(void *udata)
     auto *budget = static_cast<ScriptBudget *>(udata);
     if (!budget)
         return 0;
-    if (budget->listener && !budget->listening && budget->callDepth > 0) {
-        budget->listening = true;
-        budget->listener();
-        budget->listening = false;
-    }
+    budget->serveListener();
     return budget->exceeded() ? 1 : 0;
 }
 

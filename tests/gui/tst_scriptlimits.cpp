@@ -267,14 +267,19 @@ void TestScriptLimits::previewStoppedByUser_data()
     QTest::newRow("backtracking regular expression caught in a loop")
         << QByteArray("var s = ''; for (var i = 0; i < 40; i++) s += 'a'; s += '!';"
                       "for (;;) { try { /^(a+)+$/.test(s); } catch (e) {} }");
+    // The time goes inside one built-in that copies its growing result.
+    QTest::newRow("join of a long array") << QByteArray("new Array(1 << 24).join('x');");
 }
 
 void TestScriptLimits::previewStoppedByUser()
 {
     QFETCH(QByteArray, runaway);
-    // Far beyond the test's patience: only the user ends the script.
+    // Far beyond the moment the user stops the script, and room for a
+    // result as long as the program allows: only the user ends the script.
     m_timeLimit.reset();
-    m_timeLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_TIME_LIMIT_MS", "600000");
+    m_timeLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_TIME_LIMIT_MS", "20000");
+    m_memoryLimit.reset();
+    m_memoryLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_MEMORY_LIMIT_MB", "512");
 
     QTemporaryDir folder;
     Registry registry;
