@@ -67,6 +67,19 @@ void addToImportedList(Settings *settings, const char *key, const QString &value
     settings->setProperty(QLatin1String(key), imported.join(QLatin1Char('\n')));
 }
 
+// Adds to the lists of imported files what another program stored in them
+// since this one read the settings record.
+void takeStoredImports(Settings *settings, const Settings &stored)
+{
+    for (const char *key : {importedFilesKey, importedTimestampsKey}) {
+        const QStringList own = importedList(settings, key);
+        for (const QString &entry : importedList(&stored, key)) {
+            if (!own.contains(entry))
+                addToImportedList(settings, key, entry);
+        }
+    }
+}
+
 // The timestamps of the imports recorded with a content key.
 QStringList timestampsOfImportedFiles(const Settings *settings)
 {
@@ -365,7 +378,8 @@ void IRPDialog::savePayments()
     if (!settings || !database)
         return;
     const QString timestamp = m_reader->timestamp();
-    if (wasImported(timestamp)) {
+    const bool confirmed = wasImported(timestamp);
+    if (confirmed) {
         // No is the default: Return alone never books a file twice.
         const QMessageBox::StandardButton answer = QMessageBox::question(
             this, windowTitle(),
@@ -379,6 +393,24 @@ void IRPDialog::savePayments()
     if (!database->transaction()) {
         showSaveError(database->lastError());
         database->rollback();
+        return;
+    }
+    // Another program may have saved payment files since this one read the
+    // settings record: what it stored counts too, read under the write lock.
+    Settings stored;
+    if (!query->fetchSettings()) {
+        showSaveError(query->lastError());
+        database->rollback();
+        return;
+    }
+    if (query->next())
+        query->settings(&stored);
+    takeStoredImports(settings, stored);
+    if (!confirmed && wasImported(timestamp)) {
+        // Asked with nothing held: the question comes as for a file saved here.
+        database->rollback();
+        query.reset();
+        savePayments();
         return;
     }
     int bankAccountId = -1;

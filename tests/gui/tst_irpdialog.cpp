@@ -83,6 +83,8 @@ private slots:
     void savedFileAsksAgain();
     void returnDoesNotSaveAgain_data();
     void returnDoesNotSaveAgain();
+    void savedByAnotherProgramAsks_data();
+    void savedByAnotherProgramAsks();
     void importsKeptByEarlierVersions_data();
     void importsKeptByEarlierVersions();
 
@@ -688,6 +690,53 @@ void tst_IRPDialog::returnDoesNotSaveAgain()
     QCOMPARE(payments(invoiceId).size(), 1);
     QCOMPARE(balance(invoiceId), 9000);
     QVERIFY(!dialog->isAccepted());
+}
+
+void tst_IRPDialog::savedByAnotherProgramAsks_data()
+{
+    save_data();
+}
+
+// Another program saved the file after this one read the settings record:
+// the question comes all the same, and No books nothing twice.
+void tst_IRPDialog::savedByAnotherProgramAsks()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(invoiceId > 0);
+    const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
+    Settings *settings = m_registry->settings();
+    const QString readBefore = settings->propertiesToString();
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    {
+        const auto dialog = openDialog(writeFile(QStringLiteral("viitteet.txt"), content));
+        saveButton(dialog.get())->click();
+    }
+    QCOMPARE(balance(invoiceId), 9000);
+    // This program still holds the settings record as it read it before.
+    settings->propertiesFromString(readBefore);
+
+    m_answerer->clear();
+    m_answerer->queueAnswer(QMessageBox::No);
+    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
+    saveButton(dialog.get())->click();
+    QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
+                                                             "Haluatko varmasti tallentaa tiedot uudelleen?")});
+    QCOMPARE(payments(invoiceId).size(), 1);
+    QCOMPARE(balance(invoiceId), 9000);
+    QVERIFY(!dialog->isAccepted());
+
+    // Yes books it again, and what the other program stored stays listed.
+    m_answerer->clear();
+    m_answerer->queueAnswer(QMessageBox::Yes);
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    saveButton(dialog.get())->click();
+    QCOMPARE(payments(invoiceId).size(), 2);
+    QCOMPARE(balance(invoiceId), 8000);
+    QCOMPARE(settings->property(QStringLiteral("irp/importedFiles")).toString().split(QLatin1Char('\n')).size(), 2);
 }
 
 void tst_IRPDialog::importsKeptByEarlierVersions_data()
