@@ -3,11 +3,11 @@
 #include "core/bankaccount.h"
 #include "core/customer.h"
 #include "core/product.h"
+#include "core/recordlimits.h"
 #include "db/query.h"
 #include "db/registry.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -251,15 +251,11 @@ void MasterDataCommands::parseSaveCustomerCommand(QStringList &arguments,
         int highest = 0;
         for (int i = 0; i < registry->customerCount(); ++i)
             highest = std::max(highest, registry->customer(i)->number);
-        // One more would wrap around to the most negative number.
-        if (highest == std::numeric_limits<int>::max()) {
-            m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
-                        QStringLiteral("Uutta asiakasnumeroa ei voi antaa, koska suurin mahdollinen numero %1 on "
-                                       "jo käytössä.")
-                            .arg(highest));
+        customer.number = RecordLimits::nextNumber(highest);
+        if (customer.number == 0) {
+            m_cli->fail(CommandLineInterface::ExitCodeInvalidValue, RecordLimits::noCustomerNumberLeft());
             return;
         }
-        customer.number = highest + 1;
     }
     if (customer.name.isEmpty()) {
         m_cli->fail(CommandLineInterface::ExitCodeInvalidValue, QStringLiteral("Nimi puuttuu"));

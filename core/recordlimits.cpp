@@ -3,6 +3,8 @@
 #include "core/customer.h"
 #include "core/product.h"
 
+#include <limits>
+
 namespace {
 
 struct Field {
@@ -50,6 +52,17 @@ bool RecordLimits::containsNulCharacter(const QString &text)
 QString RecordLimits::nulCharacterError(const QString &field)
 {
     return tr("%1 sisältää NUL-merkin").arg(field);
+}
+
+int RecordLimits::nextNumber(int highest)
+{
+    return highest < std::numeric_limits<int>::max() ? highest + 1 : 0;
+}
+
+QString RecordLimits::noCustomerNumberLeft()
+{
+    return tr("Uutta asiakasnumeroa ei voi antaa, koska suurin mahdollinen numero %1 on jo käytössä.")
+        .arg(std::numeric_limits<int>::max());
 }
 
 QString RecordLimits::customerError(const Customer &customer)

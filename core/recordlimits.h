@@ -41,6 +41,13 @@ public:
     // "<field> sisältää NUL-merkin", naming the field as the user gave it.
     static QString nulCharacterError(const QString &field);
 
+    // The number one above the highest given (customer, invoice and company
+    // numbers are ints): 0 when the highest is the largest an int holds,
+    // where one more would wrap around to the most negative number.
+    static int nextNumber(int highest);
+    // The message for a new customer when nextNumber() left none.
+    static QString noCustomerNumberLeft();
+
     // Empty when every field fits; otherwise a message naming the record
     // and its first field that is too long.
     static QString customerError(const Customer &customer);

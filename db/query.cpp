@@ -810,14 +810,13 @@ int Query::nextInvoiceNumber()
     const int highest = maxInvoiceNumber();
     if (highest < 0)
         return -1;
-    // One more would wrap around to the most negative number.
-    if (highest == std::numeric_limits<int>::max()) {
+    const int next = RecordLimits::nextNumber(highest);
+    if (next == 0) {
         setErrorText(tr("Uutta laskun numeroa ei voi antaa, koska suurin mahdollinen numero %1 on jo käytössä.")
                          .arg(highest));
         logWarning(m_errorText);
-        return 0;
     }
-    return highest + 1;
+    return next;
 }
 
 bool Query::nextInvoiceItemRowNumber(int invoiceId, int &rowNumber)

@@ -1,13 +1,12 @@
 #include "databasetablemodel.h"
 
+#include "core/recordlimits.h"
 #include "db/databasepasswordstore.h"
 #include "db/registry.h"
 #include "gui/settings/databasesettings.h"
 
 #include <QHash>
 #include <QSettings>
-
-#include <limits>
 
 namespace {
 
@@ -145,10 +144,8 @@ int DatabaseTableModel::nextNumber() const
     int largest = 0;
     for (const auto &entry : m_databases)
         largest = qMax(largest, entry->number);
-    // One more would wrap around to the most negative number.
-    if (largest == std::numeric_limits<int>::max())
-        return -1;
-    return m_databases.empty() ? 1 : largest + 1;
+    const int next = RecordLimits::nextNumber(largest);
+    return next == 0 ? -1 : next;
 }
 
 void DatabaseTableModel::addDatabase(int number, const QString &name, const QString &filename)

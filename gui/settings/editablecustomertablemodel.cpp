@@ -13,7 +13,6 @@
 #include <QPair>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -188,12 +187,12 @@ bool EditableCustomerTableModel::insertRow(int row, const QModelIndex &parent)
     int highest = 0;
     for (const Customer *customer : qAsConst(m_customers))
         highest = std::max(highest, customer->number);
-    // One more would wrap around to the most negative number.
-    if (highest == std::numeric_limits<int>::max())
+    const int number = RecordLimits::nextNumber(highest);
+    if (number == 0)
         return false;
     auto *customer = new Customer;
     customer->clear();
-    customer->number = highest + 1;
+    customer->number = number;
     beginInsertRows(parent, row, row);
     m_customers.insert(row, customer);
     endInsertRows();

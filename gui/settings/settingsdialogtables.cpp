@@ -6,6 +6,7 @@
 #include "core/bankaccount.h"
 #include "core/customer.h"
 #include "core/product.h"
+#include "core/recordlimits.h"
 #include "db/registry.h"
 #include "gui/settings/customereditdialog.h"
 #include "gui/settings/editablebankaccounttablemodel.h"
@@ -35,7 +36,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <limits>
 
 namespace {
 
@@ -55,10 +55,7 @@ void SettingsDialog::addCustomer()
 {
     const int row = m_customerModel->rowCount();
     if (!m_customerModel->insertRow(row)) {
-        QMessageBox::information(
-            this, windowTitle(),
-            tr("Uutta asiakasnumeroa ei voi antaa, koska suurin mahdollinen numero %1 on jo käytössä.")
-                .arg(std::numeric_limits<int>::max()));
+        QMessageBox::information(this, windowTitle(), RecordLimits::noCustomerNumberLeft());
         return;
     }
     editCell(ui->customerTableView,
