@@ -87,6 +87,7 @@ private slots:
 
 private:
     static void addRows();
+    void keepTimeLimitAwayFromMemory(const QString &message);
 
     std::unique_ptr<TestEnvironment::ScopedEnvironmentVariable> m_timeLimit;
     std::unique_ptr<TestEnvironment::ScopedEnvironmentVariable> m_memoryLimit;
@@ -133,6 +134,16 @@ void TestScriptLimits::addRows()
         << QStringLiteral("TypeError: teksti on liian pitkä (1048576 merkkiä, enintään 100000)");
 }
 
+void TestScriptLimits::keepTimeLimitAwayFromMemory(const QString &message)
+{
+    // A script that only grows meets its memory limit first, however busy
+    // the machine: its time limit is then far off.
+    if (message != memoryMessage())
+        return;
+    m_timeLimit.reset();
+    m_timeLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_TIME_LIMIT_MS", "60000");
+}
+
 void TestScriptLimits::preview_data()
 {
     addRows();
@@ -142,6 +153,7 @@ void TestScriptLimits::preview()
 {
     QFETCH(QByteArray, runaway);
     QFETCH(QString, message);
+    keepTimeLimitAwayFromMemory(message);
 
     QTemporaryDir folder;
     Registry registry;
@@ -191,6 +203,7 @@ void TestScriptLimits::pdfExport()
     QFETCH(QString, message);
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
+    keepTimeLimitAwayFromMemory(message);
 
     TestCompany company(backend);
     Registry registry;
