@@ -91,6 +91,9 @@ private slots:
 private:
     bool openCompany(const QString &backend);
     int addInvoice(int number, const QString &reference, int balance);
+    // Invoice 1 (reference 12345, 100,00) and a file of the content saved
+    // once as viitteet.txt, its payments booked; the invoice's id, or -1.
+    int invoiceWithFileSaved(const QByteArray &content);
     QString writeFile(const QString &name, const QByteArray &content);
     std::unique_ptr<IRPDialog> openDialog(const QString &fileName);
     QList<Payment> payments(int invoiceId);
@@ -149,6 +152,17 @@ int tst_IRPDialog::addInvoice(int number, const QString &reference, int balance)
     query->invoiceDetails(&invoice);
     invoice.referenceNumber = reference;
     return query->saveInvoice(&invoice) ? id : -1;
+}
+
+int tst_IRPDialog::invoiceWithFileSaved(const QByteArray &content)
+{
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    if (invoiceId < 0)
+        return -1;
+    m_answerer->setDefaultAnswer(QMessageBox::Ok);
+    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet.txt"), content));
+    saveButton(dialog.get())->click();
+    return invoiceId;
 }
 
 QString tst_IRPDialog::writeFile(const QString &name, const QByteArray &content)
@@ -654,14 +668,9 @@ void tst_IRPDialog::returnDoesNotSaveAgain()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
-    QVERIFY(invoiceId > 0);
     const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
-    m_answerer->setDefaultAnswer(QMessageBox::Ok);
-    {
-        const auto dialog = openDialog(writeFile(QStringLiteral("viitteet.txt"), content));
-        saveButton(dialog.get())->click();
-    }
+    const int invoiceId = invoiceWithFileSaved(content);
+    QVERIFY(invoiceId > 0);
     QCOMPARE(balance(invoiceId), 9000);
 
     // Every message box from here on is answered by a Return key press on
@@ -705,16 +714,11 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
-    QVERIFY(invoiceId > 0);
     const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
     Settings *settings = m_registry->settings();
     const QString readBefore = settings->propertiesToString();
-    m_answerer->setDefaultAnswer(QMessageBox::Ok);
-    {
-        const auto dialog = openDialog(writeFile(QStringLiteral("viitteet.txt"), content));
-        saveButton(dialog.get())->click();
-    }
+    const int invoiceId = invoiceWithFileSaved(content);
+    QVERIFY(invoiceId > 0);
     QCOMPARE(balance(invoiceId), 9000);
     // This program still holds the settings record as it read it before.
     settings->propertiesFromString(readBefore);
