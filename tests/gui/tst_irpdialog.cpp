@@ -1,6 +1,8 @@
 #include "core/bankaccount.h"
 #include "core/invoice.h"
 #include "core/payment.h"
+#include "core/paymentfilereader.h"
+#include "core/paymentlistener.h"
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -333,6 +335,22 @@ void tst_IRPDialog::tableModel()
     QVERIFY(!model.setData(model.index(1, 2), 0));
     QVERIFY(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable, Qt::ItemIsEditable);
+
+    // A payment saved before: no invoice, unchecked, and a note that says
+    // so; choosing one of its invoices checks it again.
+    model.markSavedBefore(0);
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(model.chosenInvoice(0), nullptr);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QString());
+    QCOMPARE(model.data(model.index(0, 4)).toString(), QStringLiteral("Maksu on jo tallennettu aiemmin"));
+    QCOMPARE(model.comboBoxItems(nullptr, model.index(0, 2)).size(), 3);
+    QVERIFY(model.setData(model.index(0, 2), 1));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("4 / 4.1.2020"));
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    // A row the user unchecked stays so when another invoice is chosen.
+    QVERIFY(model.setData(model.index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(model.setData(model.index(0, 2), 2));
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
     model.setSaveEntryDate(true);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kirjauspäivä"));
@@ -853,7 +871,9 @@ void tst_IRPDialog::importsKeptByEarlierVersions_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("key"); // the settings record key as an earlier version kept it
-    QTest::addColumn<QString>("value"); // "DIGEST" stands for the SHA-256 of the file as saved
+    // "DIGEST" stands for the SHA-256 of the file as saved, "CONTENT" for its
+    // content key
+    QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("asked");
     for (const char *backend : {"sqlite", "postgresql"}) {
         // The creation time of the batch record is 16 January 2020, 05:30.
@@ -866,6 +886,10 @@ void tst_IRPDialog::importsKeptByEarlierVersions_data()
             << "C:\\Lataukset\\v.txt:2020-01-15T05:30\nC:\\Lataukset\\viitteet.txt:2020-01-16T05:30" << true;
         QTest::addRow("digest of the bytes, %s", backend)
             << backend << "irp/importedContents" << "0123\nDIGEST" << true;
+        QTest::addRow("content keys of files, %s", backend)
+            << backend << "irp/importedFiles"
+            << "0123 C:\\Lataukset\\v.txt:2020-01-15T05:30\nCONTENT C:\\Lataukset\\viitteet.txt:2020-01-16T05:30"
+            << true;
     }
 }
 
@@ -887,7 +911,19 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     const QByteArray saved = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
     Settings *settings = m_registry->settings();
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(saved, QCryptographicHash::Sha256).toHex());
-    settings->setProperty(key, QString(value).replace(QStringLiteral("DIGEST"), digest));
+    QString contentKey;
+    {
+        struct : PaymentListener {
+            void accountRead() override {}
+            void paymentRead() override {}
+        } listener;
+        PaymentFileReader reader(&listener);
+        QFile file(writeFile(QStringLiteral("viitteet.txt"), saved));
+        QVERIFY(file.open(QIODevice::ReadOnly) && reader.readFile(file));
+        contentKey = reader.contentKey();
+    }
+    settings->setProperty(
+        key, QString(value).replace(QStringLiteral("DIGEST"), digest).replace(QStringLiteral("CONTENT"), contentKey));
     {
         const std::unique_ptr<Query> query(m_registry->database()->query());
         QVERIFY(query->saveSettings(settings));
