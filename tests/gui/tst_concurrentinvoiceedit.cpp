@@ -495,15 +495,17 @@ void TestConcurrentInvoiceEdit::saveWaitsForWriteLock()
             {
                 QSqlDatabase db = QSqlDatabase::database(connectionName, false);
                 QSqlQuery query(db);
-                const bool holds =
-                    query.exec(QStringLiteral("BEGIN"))
-                    && query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgreSQLDatabase::writeLockKey));
+                const QString lock =
+                    QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgreSQLDatabase::writeLockKey);
+                const bool holds = query.exec(QStringLiteral("BEGIN")) && query.exec(lock);
                 locked.release();
                 QElapsedTimer waited;
                 waited.start();
                 while (holds && !sawWaiter && waited.elapsed() < 30000) {
                     if (query.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
-                                                  "NOT granted")) && query.next() && query.value(0).toInt() > 0)
+                                                  "NOT granted AND database = (SELECT oid FROM pg_database WHERE "
+                                                  "datname = current_database())"))
+                        && query.next() && query.value(0).toInt() > 0)
                         sawWaiter = true;
                     else
                         QThread::msleep(20);
