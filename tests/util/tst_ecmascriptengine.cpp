@@ -172,6 +172,8 @@ private slots:
     void limitsStopScript_data();
     void limitsStopScript();
     void memoryOfNativeResultsCounts();
+    void nativeReservations_data();
+    void nativeReservations();
     void limitsFromEnvironment();
     void thrownValueWithinLimits_data();
     void thrownValueWithinLimits();
@@ -616,6 +618,10 @@ void tst_ECMAScriptEngine::limitsStopScript_data()
         << 60000 << memory;
     QTest::newRow("native results kept") << QByteArray("var keep = []; for (var i = 0; ; ++i) { keep.push(stringArgument('z' + i)); }")
                                           << 60000 << memory;
+    // One buffer that grows in place, past the ceiling.
+    QTest::newRow("JSON of a large array")
+        << QByteArray("var s = 'x'.repeat(1 << 16); var a = []; for (var i = 0; i < 1024; ++i) a.push(s); JSON.stringify(a);")
+        << 60000 << memory;
 }
 
 void tst_ECMAScriptEngine::limitsStopScript()
@@ -666,6 +672,38 @@ void tst_ECMAScriptEngine::memoryOfNativeResultsCounts()
     // Garbage does not count once it is collected.
     QCOMPARE(run(engine, "kept = null; for (var i = 0; i < 5; ++i) { var v = variant(); } report('collected');"),
              QStringLiteral("collected"));
+}
+
+// A native function sets aside what it converts for the script while it
+// runs (a text takes two bytes a character), and gives it back when it
+// returns.
+void tst_ECMAScriptEngine::nativeReservations_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("result");
+
+    const QString memory = QStringLiteral("ERROR: Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli 8 Mt. "
+                                          "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.");
+    // 3 MiB in the heap, and 6 MiB more for its conversion.
+    QTest::newRow("converted text past the limit")
+        << QByteArray("report(stringArgument('x'.repeat(3 << 20)).length);") << memory;
+    QTest::newRow("converted text within the limit")
+        << QByteArray("report(stringArgument('x'.repeat(1 << 20)).length);") << QStringLiteral("1048576");
+    // 20 MiB converted in all, a little at a time.
+    QTest::newRow("thousands of conversions")
+        << QByteArray("var t = 'y'.repeat(1024); for (var i = 0; i < 10000; ++i) stringArgument(t); report(i);")
+        << QStringLiteral("10000");
+}
+
+void tst_ECMAScriptEngine::nativeReservations()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, result);
+
+    TestEngine engine;
+    engine.setTimeLimit(60000);
+    engine.setMemoryLimit(8 * 1024 * 1024);
+    QCOMPARE(run(engine, source.constData()), result);
 }
 
 void tst_ECMAScriptEngine::limitsFromEnvironment()
