@@ -27,15 +27,10 @@ void captureMessage(QtMsgType, const QMessageLogContext &, const QString &messag
 // Runs one statement on the server's maintenance database.
 bool onMaintenanceDatabase(const QString &statement, QString *error = nullptr)
 {
-    const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
     bool ok = false;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("maintenance"));
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.userName);
-        db.setPassword(server.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
+        QSqlDatabase db =
+            TestEnvironment::addPostgreSQLConnection(QStringLiteral("maintenance"), QStringLiteral("postgres"));
         if (db.open()) {
             QSqlQuery query(db);
             ok = query.exec(statement);
@@ -57,15 +52,10 @@ QString quoted(QString identifier)
 
 int databaseCount(const QString &name)
 {
-    const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
     int count = -1;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("maintenance"));
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.userName);
-        db.setPassword(server.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
+        QSqlDatabase db =
+            TestEnvironment::addPostgreSQLConnection(QStringLiteral("maintenance"), QStringLiteral("postgres"));
         if (db.open()) {
             QSqlQuery query(db);
             query.prepare(QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = ?"));

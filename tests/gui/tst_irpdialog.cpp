@@ -110,6 +110,7 @@ public:
         texts.clear();
         defaults.clear();
     }
+    void stop() { m_timer.stop(); }
 
     QStringList texts;
     QList<QMessageBox::StandardButton> defaults;
@@ -777,26 +778,14 @@ void tst_IRPDialog::returnDoesNotSaveAgain()
     // Every message box from here on is answered by a Return key press on
     // it, as the user would.
     m_answerer.reset();
-    QStringList texts;
-    QList<QMessageBox::StandardButton> defaults;
-    QTimer returnPresser;
-    returnPresser.setInterval(20);
-    connect(&returnPresser, &QTimer::timeout, [&texts, &defaults]() {
-        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible())
-            return;
-        texts << box->text();
-        defaults << box->standardButton(box->defaultButton());
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    returnPresser.start();
+    ReturnPresser presser;
     const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
     QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
-    returnPresser.stop();
+    presser.stop();
 
-    QCOMPARE(texts, QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
+    QCOMPARE(presser.texts, QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                                "Haluatko varmasti tallentaa tiedot uudelleen?")});
-    QCOMPARE(defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
+    QCOMPARE(presser.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
     QCOMPARE(payments(invoiceId).size(), 1);
     QCOMPARE(balance(invoiceId), 9000);
     QVERIFY(!dialog->isAccepted());

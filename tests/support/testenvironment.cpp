@@ -38,6 +38,18 @@ void writeServerKeys(QSettings *settings, const QString &databaseName, bool with
         settings->setValue(QStringLiteral("password"), server.password);
 }
 
+QSqlDatabase addPostgreSQLConnection(const QString &connectionName, const QString &databaseName)
+{
+    const PostgreSQLServer server = postgreSQLServer();
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+    db.setHostName(server.host);
+    db.setPort(server.port);
+    db.setUserName(server.userName);
+    db.setPassword(server.password);
+    db.setDatabaseName(databaseName);
+    return db;
+}
+
 QString uniqueDatabaseName(const QString &prefix)
 {
     const QString id = QUuid::createUuid().toString(QUuid::Id128).left(12);
@@ -50,13 +62,7 @@ static bool runOnMaintenanceDatabase(const QString &statement, QString *errorTex
     const QString connectionName = QStringLiteral("testenvironment-%1").arg(counter.fetchAndAddRelaxed(1));
     bool ok = false;
     {
-        const PostgreSQLServer server = postgreSQLServer();
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.userName);
-        db.setPassword(server.password);
-        db.setDatabaseName(QStringLiteral("postgres"));
+        QSqlDatabase db = addPostgreSQLConnection(connectionName, QStringLiteral("postgres"));
         if (!db.open()) {
             if (errorText)
                 *errorText = db.lastError().text();

@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 class QSettings;
+class QSqlDatabase;
 
 // What the test command sets up for the tests: the private PostgreSQL server
 // (host, port, user and password in NORVELA_TEST_PG* variables).
@@ -30,6 +31,10 @@ bool servicesRequired();
 // into the company entry the settings stand at, and the password as plain
 // text when withPassword is set.
 void writeServerKeys(QSettings *settings, const QString &databaseName, bool withPassword);
+
+// Adds a connection of the given name to a database on the test server,
+// not yet opened.
+QSqlDatabase addPostgreSQLConnection(const QString &connectionName, const QString &databaseName);
 
 // A database name that no other test process uses at the same time.
 QString uniqueDatabaseName(const QString &prefix);

@@ -118,13 +118,7 @@ QSqlDatabase TestDatabase::raw()
         return QSqlDatabase::database(m_rawConnection);
     QSqlDatabase db;
     if (isPostgreSQL()) {
-        const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_rawConnection);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.userName);
-        db.setPassword(server.password);
-        db.setDatabaseName(m_databaseName);
+        db = TestEnvironment::addPostgreSQLConnection(m_rawConnection, m_databaseName);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_rawConnection);
         db.setDatabaseName(filePath());

@@ -141,13 +141,7 @@ bool TestCompany::openConnection(const QString &connectionName) const
 {
     QSqlDatabase db;
     if (isPostgreSQL()) {
-        const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
-        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-        db.setHostName(server.host);
-        db.setPort(server.port);
-        db.setUserName(server.userName);
-        db.setPassword(server.password);
-        db.setDatabaseName(m_databaseName);
+        db = TestEnvironment::addPostgreSQLConnection(connectionName, m_databaseName);
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(sqliteFileName());
