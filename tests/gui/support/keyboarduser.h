@@ -39,6 +39,8 @@ public:
     bool sawProgress() const { return m_sawProgress; }
     // The awaited window's text (its QTextEdit's or message box's text).
     QString text() const { return m_text; }
+    // Milliseconds since the key was typed; -1 before.
+    qint64 sinceKey() const { return m_typed ? m_typedAt.elapsed() : -1; }
 
     // Whether a progress window is visible now.
     static bool progressVisible();
