@@ -284,6 +284,13 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
             }
         } else if (key == QLatin1String("number")) {
             ok = m_cli->parseIntValue(key, value, invoice.number);
+            // Numbers start at 1: invoice 0 would get the same reference as
+            // invoice 1, and a negative one would mean no number given.
+            if (ok && invoice.number < 1) {
+                m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
+                            QStringLiteral("Virheellinen laskun numero: %1=%2").arg(key, value));
+                ok = false;
+            }
             if (ok)
                 updateReferenceNumber(&invoice, &customer);
         } else if (key == QLatin1String("date")) {

@@ -16,7 +16,7 @@ if(NORVELA_DUKTAPE_DIR)
     set(_norvela_duktape_dir "${NORVELA_DUKTAPE_DIR}")
 else()
     # The name changes with what tools/duktape-source.sh prepares.
-    set(_norvela_duktape_dir "${_norvela_cache}/duktape-2.7.0-exec-timeout-4")
+    set(_norvela_duktape_dir "${_norvela_cache}/duktape-2.7.0-exec-timeout-5")
 endif()
 
 if(NOT EXISTS "${_norvela_duktape_dir}/duktape.c")

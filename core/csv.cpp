@@ -27,6 +27,11 @@ QString CSV::delimiters() const
     return m_delimiters;
 }
 
+void CSV::setLoneCarriageReturnEndsLine(bool ends)
+{
+    m_loneCarriageReturnEndsLine = ends;
+}
+
 bool CSV::needsQuoting(const QString &text) const
 {
     for (const QChar c : text) {
@@ -130,6 +135,18 @@ QStringList CSV::readLine()
         if (m_delimiters.contains(c)) {
             fields.append(field);
             field.clear();
+            continue;
+        }
+        if (c == carriageReturn && !m_loneCarriageReturnEndsLine) {
+            QChar next;
+            const bool more = readChar(&next);
+            if (!more || next != lineFeed) {
+                if (more)
+                    unreadChar(next);
+                field.append(c);
+                continue;
+            }
+            unreadChar(next);
             continue;
         }
         if (c == carriageReturn || c == lineFeed) {

@@ -19,15 +19,19 @@ public:
     // separates fields when reading. Default ",;".
     void setDelimiters(const QString &delimiters);
     QString delimiters() const;
+    // Whether a lone CR ends a line for readLine() (default true). Turned
+    // off, a lone CR outside quotes is text of its field, as for a caller
+    // that hands over lines it has already split at LF and CR LF.
+    void setLoneCarriageReturnEndsLine(bool ends);
 
     void writeField(const QString &text);
     void writeLine();
 
     // The fields of the next record, skipping empty lines; an empty list at
     // the end of the stream. A line ends at LF, at CR LF or at a lone CR (as
-    // spreadsheet programs write it). A quoted field may span line breaks,
-    // which it keeps as they are written. A record's last field is returned
-    // only when it is not empty.
+    // spreadsheet programs write it; see setLoneCarriageReturnEndsLine()).
+    // A quoted field may span line breaks, which it keeps as they are
+    // written. A record's last field is returned only when it is not empty.
     QStringList readLine();
     // The next line as it stands, quotes and delimiters included, without
     // its line end (which is found as readLine() finds it); a null text at
@@ -53,6 +57,7 @@ private:
     QTextStream *m_stream;
     QString m_delimiters;
     bool m_fieldWritten = false;
+    bool m_loneCarriageReturnEndsLine = true;
     // One character read ahead to tell a doubled quote or a CR LF pair from
     // a lone one; QTextStream cannot put a character back.
     QChar m_pending;

@@ -1,5 +1,6 @@
 #include "paymentfilereader.h"
 
+#include "core/bankaccount.h"
 #include "core/constants.h"
 #include "core/csv.h"
 #include "core/easreader.h"
@@ -59,6 +60,7 @@ struct PaymentFileReader::XmlEntry
     QDate bookingDate;
     QDate acceptanceDate;
     QString referenceNumber;
+    QString archiveId;
     qint64 lineNumber = 0;
 };
 
@@ -77,6 +79,10 @@ bool PaymentFileReader::readFile(QFile &file)
     m_iban.clear();
     m_bban.clear();
     m_referenceNumber.clear();
+    m_archiveId.clear();
+    m_paymentKey.clear();
+    m_keysRead.clear();
+    m_kind = FileKind::Unknown;
     m_amount = 0;
     m_entryDate = QDate();
     m_paymentDate = QDate();
@@ -101,6 +107,7 @@ bool PaymentFileReader::readFile(QFile &file)
         head.remove(0, 1);
 
     const FileKind kind = recognise(head);
+    m_kind = kind;
     if (kind == FileKind::Unknown) {
         m_lastError = QStringLiteral("Tuntematon tiedostomuoto");
         return false;
@@ -201,6 +208,7 @@ bool PaymentFileReader::readEASFile(QFile &file)
         m_entryDate = reader.entryDate();
         m_paymentDate = reader.paymentDate();
         m_referenceNumber = reader.referenceNumber();
+        m_archiveId = reader.filingCode().trimmed();
         announcePayment();
     }
     return finish(file);
@@ -249,6 +257,7 @@ bool PaymentFileReader::readIRPFile(QFile &file)
         m_paymentDate = reader.paymentDate();
         m_amount = reader.amount();
         m_referenceNumber = reader.referenceNumber();
+        m_archiveId = reader.filingCode().trimmed();
         announcePayment();
     }
     return finish(file);
@@ -276,6 +285,9 @@ bool PaymentFileReader::readCSVLine(QTextStream &stream, const QString &separato
         QTextStream lineStream(&text, QIODevice::ReadOnly);
         CSV csv(&lineStream);
         csv.setDelimiters(separator);
+        // The line ends where the stream found it: a CR within it (say in
+        // the payer's name) is text, and the columns after it stay in place.
+        csv.setLoneCarriageReturnEndsLine(false);
         fields = csv.readLine();
         // An empty line holds no record.
         if (!fields.isEmpty())
@@ -291,8 +303,9 @@ bool PaymentFileReader::readCSVOpFile(QFile &file)
     int lineNumber = 0;
     QStringList fields;
     readCSVLine(stream, separator, lineNumber, fields);
+    // Column 9 is the archive ID ("Arkistointitunnus").
     while (readCSVLine(stream, separator, lineNumber, fields))
-        announceCSVPayment(fields, 2, 7, 0, 1, lineNumber);
+        announceCSVPayment(fields, 2, 7, 0, 1, 9, lineNumber);
     m_timestamp = csvTimestamp(file);
     return finish(file);
 }
@@ -328,6 +341,7 @@ bool PaymentFileReader::readCSVNordeaFile(QFile &file, QTextCodec *codec,
     int paymentDateColumn = -1;
     int amountColumn = -1;
     int referenceColumn = -1;
+    int archiveIdColumn = -1;
     for (int column = 0; column < fields.size(); ++column) {
         const QString &name = fields.at(column);
         if (name == QStringLiteral("Kirjauspäivä"))
@@ -338,10 +352,12 @@ bool PaymentFileReader::readCSVNordeaFile(QFile &file, QTextCodec *codec,
             amountColumn = column;
         else if (name == QStringLiteral("Viite"))
             referenceColumn = column;
+        else if (name == QStringLiteral("Arkistointitunnus"))
+            archiveIdColumn = column;
     }
     while (readCSVLine(stream, separator, lineNumber, fields)) {
         announceCSVPayment(fields, amountColumn, referenceColumn, entryDateColumn,
-                           paymentDateColumn, lineNumber);
+                           paymentDateColumn, archiveIdColumn, lineNumber);
     }
     m_timestamp = csvTimestamp(file);
     return finish(file);
@@ -349,7 +365,8 @@ bool PaymentFileReader::readCSVNordeaFile(QFile &file, QTextCodec *codec,
 
 bool PaymentFileReader::announceCSVPayment(const QStringList &fields, int amountColumn,
                                            int referenceColumn, int entryDateColumn,
-                                           int paymentDateColumn, int recordNumber)
+                                           int paymentDateColumn, int archiveIdColumn,
+                                           int recordNumber)
 {
     // A line of bare separators holds no event.
     bool blank = true;
@@ -372,6 +389,7 @@ bool PaymentFileReader::announceCSVPayment(const QStringList &fields, int amount
     m_referenceNumber = parseCSVReferenceNumber(field(referenceColumn));
     m_entryDate = parseCSVDate(field(entryDateColumn));
     m_paymentDate = parseCSVDate(field(paymentDateColumn));
+    m_archiveId = field(archiveIdColumn).trimmed();
     announcePayment();
     return true;
 }
@@ -455,6 +473,8 @@ void PaymentFileReader::readNtryElement(QXmlStreamReader &xml)
                     QDate::fromString(elementText(xml).left(10), QStringLiteral("yyyy-MM-dd"));
         } else if (isElement(xml, "Ref")) {
             values.referenceNumber = elementText(xml);
+        } else if (isElement(xml, "AcctSvcrRef")) {
+            values.archiveId = elementText(xml);
         } else {
             ++depth;
             if (transactionDepth == 0 && isElement(xml, "TxDtls")) {
@@ -474,11 +494,12 @@ void PaymentFileReader::readNtryElement(QXmlStreamReader &xml)
         return;
     if (transactions.isEmpty()) {
         announceXmlPayment(entry.amountText, entry.bookingDate, entry.acceptanceDate,
-                           entry.referenceNumber, entry.lineNumber);
+                           entry.referenceNumber, entry.archiveId, entry.lineNumber);
         return;
     }
     // The details of a single transaction may leave out what the entry says;
-    // those of a batch may not, the entry holding only the batch's total.
+    // those of a batch may not, the entry holding only the batch's total (and
+    // the archive ID of the whole batch).
     const bool single = transactions.size() == 1;
     for (const XmlEntry &transaction : qAsConst(transactions)) {
         if (transaction.debit)
@@ -496,7 +517,8 @@ void PaymentFileReader::readNtryElement(QXmlStreamReader &xml)
                 transaction.bookingDate.isValid() ? transaction.bookingDate : entry.bookingDate,
                 transaction.acceptanceDate.isValid() ? transaction.acceptanceDate
                                                      : entry.acceptanceDate,
-                pick(transaction.referenceNumber, entry.referenceNumber), transaction.lineNumber);
+                pick(transaction.referenceNumber, entry.referenceNumber),
+                pick(transaction.archiveId, entry.archiveId), transaction.lineNumber);
     }
 }
 
@@ -520,7 +542,8 @@ QDate PaymentFileReader::readDtElement(QXmlStreamReader &xml)
 
 void PaymentFileReader::announceXmlPayment(const QString &amountText, const QDate &entryDate,
                                            const QDate &paymentDate,
-                                           const QString &referenceNumber, qint64 lineNumber)
+                                           const QString &referenceNumber,
+                                           const QString &archiveId, qint64 lineNumber)
 {
     int cents = 0;
     if (!amountText.isNull() && !parseAmount(amountText, &cents)) {
@@ -535,6 +558,7 @@ void PaymentFileReader::announceXmlPayment(const QString &amountText, const QDat
     m_entryDate = entryDate;
     m_paymentDate = date;
     m_referenceNumber = referenceNumber;
+    m_archiveId = archiveId.trimmed();
     announcePayment();
 }
 
@@ -636,7 +660,39 @@ void PaymentFileReader::announcePayment()
 {
     addContent({QStringLiteral("payment"), m_iban, m_bban, dateText(m_entryDate), dateText(m_paymentDate),
                 QString::number(m_amount), m_referenceNumber});
+    makePaymentKey();
     m_listener->paymentRead();
+}
+
+void PaymentFileReader::makePaymentKey()
+{
+    // One form of the account for every kind: the domestic number, which
+    // the statement and reference payment files write and a Finnish IBAN
+    // carries after its country code and check digits.
+    QString account = m_bban;
+    if (account.isEmpty()) {
+        account = m_iban;
+        if (account.startsWith(QLatin1String("FI")))
+            account = BankAccount::ibanToBban(account);
+    }
+    QStringList values;
+    if (!m_archiveId.isEmpty())
+        values << QStringLiteral("archive") << account << m_archiveId;
+    else
+        values << QStringLiteral("content") << QString::number(int(m_kind)) << account << dateText(m_entryDate)
+               << dateText(m_paymentDate) << QString::number(m_amount) << m_referenceNumber;
+    QByteArray text;
+    for (const QString &value : qAsConst(values))
+        text += value.toUtf8() + '\x1f';
+    const int earlier = m_keysRead.value(text);
+    m_keysRead.insert(text, earlier + 1);
+    if (earlier > 0)
+        text += QByteArray::number(earlier + 1);
+    // 128 bits tell apart far more payments than any company keeps.
+    m_paymentKey = QString::fromLatin1(QCryptographicHash::hash(text, QCryptographicHash::Sha256)
+                                               .left(16)
+                                               .toBase64(QByteArray::Base64UrlEncoding
+                                                         | QByteArray::OmitTrailingEquals));
 }
 
 void PaymentFileReader::addFault(const QString &message, const QString &detail)

@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QDate>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,19 @@ public:
     // In cents.
     int amount() const { return m_amount; }
     QString referenceNumber() const { return m_referenceNumber; }
+    // The bank's archive ID (arkistointitunnus) of the current payment as
+    // the file writes it, blanks around it dropped: the filing code of a
+    // reference payment or statement transaction, the "Arkistointitunnus"
+    // column of the CSV exports, "AcctSvcrRef" of ISO 20022. Empty when the
+    // file gives none.
+    QString archiveId() const { return m_archiveId; }
+    // What tells the current payment from every other, whatever file it
+    // comes in: a digest of its account and its archive ID, or without an
+    // archive ID of what the payment says (the kind of file, the account,
+    // both dates, the amount and the reference). A second payment of the
+    // same values in one file is counted into its key, so that the two keep
+    // apart.
+    QString paymentKey() const { return m_paymentKey; }
 
 private:
     struct XmlEntry;
@@ -75,9 +89,10 @@ private:
     QDate readDtElement(QXmlStreamReader &xml);
     void announceXmlPayment(const QString &amountText, const QDate &entryDate,
                             const QDate &paymentDate, const QString &referenceNumber,
-                            qint64 lineNumber);
+                            const QString &archiveId, qint64 lineNumber);
     bool announceCSVPayment(const QStringList &fields, int amountColumn, int referenceColumn,
-                            int entryDateColumn, int paymentDateColumn, int recordNumber);
+                            int entryDateColumn, int paymentDateColumn, int archiveIdColumn,
+                            int recordNumber);
 
     bool parseAmount(const QString &text, int *cents) const;
     static QDate parseCSVDate(const QString &text);
@@ -88,8 +103,9 @@ private:
     void addContent(std::initializer_list<QString> values);
     void addStatementContent(const EASReader &reader);
     static QString dateText(const QDate &date);
-    // Gives the listener the payment of the values set.
+    // Gives the listener the payment of the values set, with its key.
     void announcePayment();
+    void makePaymentKey();
     void addFault(const QString &message, const QString &detail);
     bool finish(QFile &file);
     QString csvTimestamp(QFile &file) const;
@@ -105,6 +121,11 @@ private:
     QDate m_paymentDate;
     int m_amount = 0;
     QString m_referenceNumber;
+    QString m_archiveId;
+    QString m_paymentKey;
+    FileKind m_kind = FileKind::Unknown;
+    // How many payments of the file had each key before its count was added.
+    QHash<QByteArray, int> m_keysRead;
     DecimalFormat m_amountFormat;
     // The first fault of the file being read and how many there were.
     QString m_firstFault;

@@ -159,6 +159,21 @@ PrintScriptEngine::PrintScriptEngine(QObject *parent)
 
 PrintScriptEngine::~PrintScriptEngine() = default;
 
+int PrintScriptEngine::measuredTextCount() const
+{
+    return m_textSizes->count;
+}
+
+int PrintScriptEngine::measuredCharacterCount() const
+{
+    return m_textSizes->characters;
+}
+
+int PrintScriptEngine::measuredFontCount() const
+{
+    return int(m_textSizes->fonts.size());
+}
+
 void PrintScriptEngine::initialize()
 {
     PrintScriptEngineBase::initialize();

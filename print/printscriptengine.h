@@ -89,6 +89,12 @@ public:
 protected:
     void initialize() override;
 
+    // What the run keeps of its measured single-line texts: the texts, their
+    // characters, and the fonts they were measured in.
+    int measuredTextCount() const;
+    int measuredCharacterCount() const;
+    int measuredFontCount() const;
+
     void drawTextLine(const QString &text, int width, int bottom, const QTextOption &option, QPoint &position);
     QRectF textLineBoundingRect(const QString &text, int width, int bottom, const QTextOption &option, QPoint &position);
     void pushRect(const QRectF &rect);

@@ -15,7 +15,7 @@
 # executor and the string searches (indexOf, replace, split) ask the same
 # question as they go, and once the program says the script is stopped
 # (norvela_duktape_allocation_stopped) a failed allocation is not retried
-# after rounds of garbage collection.
+# after rounds of garbage collection. Destroying the heap runs no finalizer.
 # Duktape's own configure tool is Python 2, which Debian 12 no longer has;
 # these two options are plain switches of duk_config.h, so they are set
 # there directly.
@@ -89,6 +89,9 @@ grep -q '^#define DUK_HTHREAD_INTCTR_DEFAULT (1024L)$' "$work/duktape-interval.c
 # at once: the collections between retries would take seconds on a full heap.
 # Each of them also sets the executor's interrupt counter to 0, so that the
 # executor's own check follows at the next instruction, even in a catch.
+# Destroying the heap runs no finalizer of the script: its collections skip
+# them, and the last round that calls every finalizer left is gone. A script
+# cannot then keep the program from ending after its call has returned.
 awk '
 # Every line goes out one line late, so that the helper can go above the
 # return type that stands on the line before a function name.
@@ -111,6 +114,18 @@ function emit(line) { if (have) print held; held = line; have = 1 }
     emit("\t}")
     emit($0)
     retries++; next
+}
+/^\tDUK_D\(DUK_DPRINT\("execute finalizers before freeing heap"\)\);$/ {
+    emit($0)
+    emit("\theap->pf_skip_finalizers = 1;")
+    destroying = 1; next
+}
+/^\tDUK_ASSERT\(heap->pf_skip_finalizers == 0\);$/ && destroying == 1 {
+    destroying = 2; next
+}
+/^\tduk__free_run_finalizers\(heap\);$/ {
+    emit("\t/* No finalizer runs when the heap is destroyed. */")
+    lastround++; next
 }
 /^duk__str_search_shared\(duk_hthread \*thr, / && !helper {
     print "static __thread duk_size_t norvela__search_work;"
@@ -137,9 +152,9 @@ function emit(line) { if (have) print held; held = line; have = 1 }
 { emit($0) }
 END {
     if (have) print held
-    if (steps != 1 || retries != 3 || !helper || searches != 3) exit 1
+    if (steps != 1 || retries != 3 || !helper || searches != 3 || destroying != 2 || lastround != 1) exit 1
 }' "$work/duktape-interval.c" >"$out/duktape.c" || {
-    echo "duktape-source.sh: duktape.c does not have the expected executor, allocator and searches" >&2
+    echo "duktape-source.sh: duktape.c does not have the expected executor, allocator, searches and heap destruction" >&2
     exit 1
 }
 awk '

@@ -51,6 +51,9 @@ struct ScriptBudget
     // whatever the script catches.
     bool memoryExhausted = false;
     bool timedOut = false;
+    // Where the user's stop (shortenTimeBudget()) ends the call; the time
+    // is the user's when the call ended there rather than at its limit.
+    std::chrono::steady_clock::time_point userDeadline = std::chrono::steady_clock::time_point::max();
     // Called now and then while the script runs; not while it is running.
     std::function<void()> listener;
     bool listening = false;
@@ -67,6 +70,7 @@ struct ScriptBudget
     }
     bool overMemoryLimit() const { return memoryLimit > 0 && used > memoryLimit; }
     bool stopped() const { return callDepth > 0 && (timedOut || memoryExhausted); }
+    bool stoppedByUser() const { return timedOut && deadline >= userDeadline; }
     bool exceeded()
     {
         if (callDepth == 0)
@@ -284,6 +288,110 @@ duk_ret_t callGlobal(duk_context *ctx, void *udata)
     return 1;
 }
 
+// Where the original stack getter of errors is kept, out of the scripts' reach.
+const char stackGetterKey[] = DUK_HIDDEN_SYMBOL("stackGetter");
+// Duktape's own key of an error's trace.
+const char traceDataKey[] = "\x82Tracedata";
+
+// The text of the value on top, at most one character longer than an error
+// text may be, so that the cut still shows.
+void toCutString(duk_context *ctx)
+{
+    const duk_size_t longest = duk_size_t(ECMAScriptEngine::maximumErrorTextLength) + 1;
+    duk_to_string(ctx, -1);
+    if (duk_get_length(ctx, -1) > longest)
+        duk_substring(ctx, -1, 0, longest);
+}
+
+QString stringOnStack(duk_context *ctx, duk_idx_t index)
+{
+    duk_size_t length = 0;
+    const char *text = duk_get_lstring(ctx, index, &length);
+    return text ? fromDuktapeString(text, length) : QString();
+}
+
+// The name of the built-in error class that an error derives from, found
+// without running any script code.
+QString errorClassName(duk_errcode_t code)
+{
+    switch (code) {
+    case DUK_ERR_EVAL_ERROR:
+        return QStringLiteral("EvalError");
+    case DUK_ERR_RANGE_ERROR:
+        return QStringLiteral("RangeError");
+    case DUK_ERR_REFERENCE_ERROR:
+        return QStringLiteral("ReferenceError");
+    case DUK_ERR_SYNTAX_ERROR:
+        return QStringLiteral("SyntaxError");
+    case DUK_ERR_TYPE_ERROR:
+        return QStringLiteral("TypeError");
+    case DUK_ERR_URI_ERROR:
+        return QStringLiteral("URIError");
+    default:
+        return QStringLiteral("Error");
+    }
+}
+
+// [ value ] -> [ name message ]: an error's name and message as
+// Error.prototype.toString() reads them, or "" and the text of another
+// value. Runs under a protected call (which sees the caller's whole value
+// stack): the script's getters and toString() may throw or be stopped.
+duk_ret_t describeThrownValue(duk_context *ctx, void *)
+{
+    const duk_idx_t value = duk_get_top_index(ctx);
+    if (duk_is_error(ctx, value)) {
+        duk_get_prop_string(ctx, value, "name");
+        if (duk_is_undefined(ctx, -1)) {
+            duk_pop(ctx);
+            duk_push_string(ctx, "Error");
+        }
+        toCutString(ctx);
+        duk_get_prop_string(ctx, value, "message");
+        if (duk_is_undefined(ctx, -1)) {
+            duk_pop(ctx);
+            duk_push_string(ctx, "");
+        }
+        toCutString(ctx);
+    } else {
+        duk_push_string(ctx, "");
+        duk_dup(ctx, value);
+        toCutString(ctx);
+    }
+    return 2;
+}
+
+duk_ret_t emptyText(duk_context *ctx)
+{
+    duk_push_string(ctx, "");
+    return 1;
+}
+
+// [ value ] -> [ trace ]: the lines "\n    at ..." of where an error was
+// thrown, or undefined for a value without a trace.
+duk_ret_t traceOfThrownValue(duk_context *ctx, void *)
+{
+    const duk_idx_t value = duk_get_top_index(ctx);
+    // A hidden key: no getter or Proxy trap of the script can stand on it.
+    if (!duk_is_object(ctx, value) || !duk_get_prop_string(ctx, value, traceDataKey) || !duk_is_object(ctx, -1)) {
+        duk_push_undefined(ctx);
+        return 1;
+    }
+    // [ value tracedata ]
+    duk_push_heap_stash(ctx);
+    duk_get_prop_string(ctx, -1, stackGetterKey);
+    if (!duk_is_function(ctx, -1)) {
+        duk_push_undefined(ctx);
+        return 1;
+    }
+    duk_push_bare_object(ctx);
+    duk_dup(ctx, value + 1);
+    duk_put_prop_string(ctx, -2, traceDataKey);
+    duk_push_c_function(ctx, emptyText, 0);
+    duk_put_prop_string(ctx, -2, "toString");
+    duk_call_method(ctx, 0);
+    return 1;
+}
+
 } // namespace
 
 ECMAScriptEngine::ECMAScriptEngine(QObject *parent)
@@ -316,15 +424,16 @@ bool ECMAScriptEngine::evaluate(const QByteArray &source)
         }
         duk_set_top(m_heap, 0);
     }
+    // What follows the script (turning its error into text, and dropping
+    // the result, which may run its finalizers) stays within the limits.
     beginCall();
     const duk_int_t status = duk_peval_lstring(m_heap, source.constData(), duk_size_t(source.size()));
-    endCall();
-    if (status != 0) {
+    if (status != 0)
         errorFromFailedCall();
-        duk_pop(m_heap);
-        return false;
-    }
     duk_pop(m_heap);
+    endCall();
+    if (status != 0)
+        return false;
     m_evaluated = true;
     return true;
 }
@@ -393,6 +502,7 @@ void ECMAScriptEngine::beginCall()
         return;
     m_budget->timedOut = false;
     m_budget->memoryExhausted = false;
+    m_budget->userDeadline = std::chrono::steady_clock::time_point::max();
     m_budget->refusedSize = 0;
     m_budget->refusals = 0;
     m_budget->reserved = 0;
@@ -426,6 +536,7 @@ void ECMAScriptEngine::shortenTimeBudget(int milliseconds)
     if (m_budget->callDepth == 0)
         return;
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(milliseconds, 0));
+    m_budget->userDeadline = std::min(m_budget->userDeadline, end);
     m_budget->finalDeadline = std::min(m_budget->finalDeadline, end);
     m_budget->deadline = std::min(m_budget->deadline, m_budget->finalDeadline);
 }
@@ -456,6 +567,15 @@ void ECMAScriptEngine::initialize()
         return;
     DuktapeModuleLoader::install(m_heap);
     registerModSearch();
+    // Before any script can replace it.
+    duk_push_heap_stash(m_heap);
+    duk_get_global_string(m_heap, "Error");
+    duk_get_prop_string(m_heap, -1, "prototype");
+    duk_push_string(m_heap, "stack");
+    duk_get_prop_desc(m_heap, -2, 0);
+    duk_get_prop_string(m_heap, -1, "get");
+    duk_put_prop_string(m_heap, -5, stackGetterKey);
+    duk_pop_n(m_heap, 4);
     duk_push_global_object(m_heap);
     duk_push_pointer(m_heap, this);
     duk_put_prop_string(m_heap, -2, enginePointerKey);
@@ -465,9 +585,9 @@ void ECMAScriptEngine::initialize()
 void ECMAScriptEngine::destroyHeap()
 {
     if (m_heap) {
-        // Destroying the heap runs the script's finalizers. From the
-        // destructor the derived engine is already gone, so they reach no
-        // native function at all.
+        // Destroying the heap runs no finalizer of the script (the Duktape
+        // build leaves them out there), so nothing of the script runs
+        // outside its limits; nor may anything reach a native function.
         m_closingHeap = true;
         duk_destroy_heap(m_heap);
         m_closingHeap = false;
@@ -745,15 +865,78 @@ void ECMAScriptEngine::clearError()
     m_lastError.clear();
 }
 
+// Turns the thrown value on top of the stack into text, within a budget of
+// its own: the script's own code (a toString(), a getter of the name or
+// message) runs within the limits, and a spent limit of the call does not
+// take away where the script was. The error's own stack getter is not
+// called; the trace comes from Duktape's original getter, handed a stand-in
+// that has the error's trace but no text of its own.
 QString ECMAScriptEngine::errorTextFromStack()
 {
-    duk_dup_top(m_heap);
-    duk_safe_to_stacktrace(m_heap, -1);
-    duk_size_t length = 0;
-    const char *text = duk_get_lstring(m_heap, -1, &length);
-    const QString errorText = fromDuktapeString(text, length);
+    ScriptBudget saved = *m_budget;
+    ScriptBudget *budget = m_budget.get();
+    const auto armBudget = [budget, &saved]() {
+        budget->callDepth = saved.callDepth + 1;
+        budget->nativeDepth = 0;
+        budget->timedOut = false;
+        budget->memoryExhausted = false;
+        budget->refusedSize = 0;
+        budget->refusals = 0;
+        budget->reserved = 0;
+        budget->allocationsSinceClock = 0;
+        budget->stoppedAllowance = 256 * 1024;
+        const int limit = saved.timeLimit > 0 ? std::min(saved.timeLimit, errorTextTimeLimit) : errorTextTimeLimit;
+        budget->deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
+        budget->finalDeadline = budget->deadline;
+        budget->userDeadline = std::chrono::steady_clock::time_point::max();
+    };
+
+    const duk_idx_t thrown = duk_get_top_index(m_heap);
+    const bool isError = duk_is_error(m_heap, thrown);
+    QString head;
+    armBudget();
+    duk_dup(m_heap, thrown);
+    if (duk_safe_call(m_heap, describeThrownValue, nullptr, 1, 2) == DUK_EXEC_SUCCESS) {
+        const QString name = stringOnStack(m_heap, -2);
+        const QString message = stringOnStack(m_heap, -1);
+        // As Error.prototype.toString() puts them together.
+        if (!isError)
+            head = message;
+        else if (name.isEmpty())
+            head = message;
+        else if (message.isEmpty())
+            head = name;
+        else
+            head = name + QStringLiteral(": ") + message;
+        duk_pop_2(m_heap);
+    } else {
+        duk_pop_2(m_heap);
+        head = isError ? errorClassName(duk_get_error_code(m_heap, thrown)) + QStringLiteral(": ") : QString();
+        head += tr("virheen tekstiä ei voitu muodostaa");
+    }
+    head = cutErrorText(head);
+
+    QString trace;
+    armBudget();
+    duk_dup(m_heap, thrown);
+    if (duk_safe_call(m_heap, traceOfThrownValue, nullptr, 1, 1) == DUK_EXEC_SUCCESS && duk_is_string(m_heap, -1))
+        trace = cutErrorText(stringOnStack(m_heap, -1));
     duk_pop(m_heap);
-    return errorText;
+
+    saved.peak = std::max(saved.peak, budget->peak);
+    saved.used = budget->used;
+    *m_budget = std::move(saved);
+    return head + trace;
+}
+
+QString ECMAScriptEngine::cutErrorText(const QString &text)
+{
+    if (text.size() <= maximumErrorTextLength)
+        return text;
+    int end = maximumErrorTextLength;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + tr("… (teksti katkaistu)");
 }
 
 void ECMAScriptEngine::errorFromStack()
@@ -763,7 +946,6 @@ void ECMAScriptEngine::errorFromStack()
 
 void ECMAScriptEngine::errorFromFailedCall()
 {
-    const QString errorText = errorTextFromStack();
     QString reason;
     if (m_budget->memoryExhausted) {
         const std::size_t limit = m_budget->memoryLimit;
@@ -771,6 +953,8 @@ void ECMAScriptEngine::errorFromFailedCall()
                                                           : tr("%1 kt").arg((limit + 1023) / 1024);
         reason = tr("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli %1. "
                     "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.").arg(amount);
+    } else if (m_budget->stoppedByUser()) {
+        reason = tr("Käyttäjä keskeytti skriptin suorituksen.");
     } else if (m_budget->timedOut) {
         const int limit = m_budget->timeLimit;
         const QString duration = limit % 1000 == 0 ? tr("%1 sekuntia").arg(limit / 1000)
@@ -778,6 +962,7 @@ void ECMAScriptEngine::errorFromFailedCall()
         reason = tr("Skriptin suoritus keskeytettiin, koska se kesti yli %1. "
                     "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.").arg(duration);
     }
+    const QString errorText = errorTextFromStack();
     setError(reason.isEmpty() ? errorText : reason + QLatin1Char('\n') + errorText);
 }
 
@@ -804,16 +989,13 @@ ECMAScriptEngine::CallResult ECMAScriptEngine::callGlobalFunction(const char *na
         return CallResult::Missing;
     beginCall();
     const duk_int_t status = duk_safe_call(m_heap, callGlobal, const_cast<char *>(name), 0, 1);
-    endCall();
-    if (status != DUK_EXEC_SUCCESS) {
+    if (status != DUK_EXEC_SUCCESS)
         errorFromFailedCall();
-        duk_pop(m_heap);
-        return CallResult::Failed;
-    }
-    if (numberResult && duk_is_number(m_heap, -1))
+    else if (numberResult && duk_is_number(m_heap, -1))
         *numberResult = int(duk_get_int(m_heap, -1));
     duk_pop(m_heap);
-    return CallResult::Succeeded;
+    endCall();
+    return status == DUK_EXEC_SUCCESS ? CallResult::Succeeded : CallResult::Failed;
 }
 
 void ECMAScriptEngine::registerModSearch()

@@ -83,8 +83,18 @@ public:
     // meanwhile. It must not call into this engine. Null for none.
     void setProgressListener(std::function<void()> listener);
     // Ends the running call within milliseconds from now, as its time limit
-    // would (a restart does not lengthen it); nothing outside a call.
+    // would (a restart does not lengthen it); nothing outside a call. This is
+    // the user's stop: when the call ends there, its error says that the
+    // user stopped the script instead of naming the time limit.
     void shortenTimeBudget(int milliseconds);
+
+    // The longest text, in characters, that an error takes from what the
+    // script threw (and again from where it was thrown); a longer one is cut
+    // and marked as cut.
+    static constexpr int maximumErrorTextLength = 4000;
+    // Turning a thrown value into text runs within this time (or the time
+    // limit, when that is shorter), apart from the call's own budget.
+    static constexpr int errorTextTimeLimit = 1000;
 
 protected:
     // The value a script-facing method returns after runtimeError().
@@ -171,6 +181,7 @@ private:
     void endCall();
     void errorFromFailedCall();
     QString errorTextFromStack();
+    static QString cutErrorText(const QString &text);
     void pushFunction(int memberIndex, const char *name);
     int invokeMember(int index);
     bool pushStoredScript(const char *name, std::size_t length);

@@ -1,27 +1,32 @@
 #include "mainmodel.h"
 
+#include "core/amountlimits.h"
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
 #include "core/invoiceitem.h"
 #include "core/loggingcategories.h"
+#include "core/payment.h"
 #include "core/settings.h"
+#include "core/widearithmetic.h"
 #include "db/database.h"
 #include "db/postgresqldatabase.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/sqlitedatabase.h"
 #include "db/templatestringhelper.h"
-#include "core/payment.h"
 #include "gui/main/interestonarrearstablemodel.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/paymenttablemodel.h"
 
 #include <QDate>
+#include <QList>
+#include <QSet>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -77,6 +82,105 @@ void setNullTextsEmpty(Invoice *invoice)
     }
 }
 
+void setNullTextsEmpty(InvoiceItem *item)
+{
+    for (QString *text : {&item->productNumber, &item->productName, &item->unitCode, &item->text}) {
+        if (text->isNull())
+            *text = QStringLiteral("");
+    }
+}
+
+// Everything a row holds but its id, invoice and place.
+QString itemContent(const InvoiceItem &item)
+{
+    return QStringList{item.productNumber,
+                       item.productName,
+                       QString::number(item.quantity),
+                       item.unitCode,
+                       QString::number(item.amount),
+                       QString::number(item.vatRate),
+                       QString::number(int(item.vatExcluded)),
+                       QString::number(item.discount),
+                       item.text}
+        .join(fieldSeparator);
+}
+
+QString paymentContent(const Payment &payment)
+{
+    return QStringList{payment.date.toString(Qt::ISODate), QString::number(payment.bankAccountId),
+                       QString::number(payment.amount)}
+        .join(fieldSeparator);
+}
+
+template<typename Record>
+const Record *findById(const QList<Record> &records, int id)
+{
+    for (const Record &record : records) {
+        if (record.id == id)
+            return &record;
+    }
+    return nullptr;
+}
+
+// The rows (or payments) of an invoice after the user's edits, made on
+// base, are put into current, what another program left stored: each
+// record of base that the user edited or kept comes as the user has it
+// where current still has it, and as current has it where the user did not
+// edit it. One the user removed goes; one the other program removed stays
+// removed unless the user edited it, and then comes back as a new record.
+// The user's new records come in the user's order, the other program's
+// after the record that they follow in current. New records have id -1.
+template<typename Record>
+QList<Record> mergeById(const QList<Record> &base, const QList<Record> &mine, const QList<Record> &current,
+                        QString (*content)(const Record &))
+{
+    QList<Record> merged;
+    QSet<int> seen;
+    for (Record record : mine) {
+        const Record *before = record.id >= 0 ? findById(base, record.id) : nullptr;
+        const Record *now = record.id >= 0 ? findById(current, record.id) : nullptr;
+        if (before) {
+            seen.insert(record.id);
+            const bool edited = content(record) != content(*before);
+            if (now) {
+                merged.append(edited ? record : *now);
+            } else if (edited) {
+                record.id = -1;
+                merged.append(record);
+            }
+        } else if (now && content(record) == content(*now)) {
+            // Stored by the other program while the invoice was being read
+            // after its state: not the user's.
+            seen.insert(record.id);
+            merged.append(*now);
+        } else {
+            // Added here; an id not in base is one a rolled-back save gave.
+            record.id = -1;
+            merged.append(record);
+        }
+    }
+    int position = 0;
+    for (const Record &record : current) {
+        const auto at = std::find_if(merged.cbegin(), merged.cend(),
+                                     [&](const Record &kept) { return kept.id == record.id; });
+        if (at != merged.cend()) {
+            position = int(at - merged.cbegin()) + 1;
+        } else if (!seen.contains(record.id) && !findById(base, record.id)) {
+            merged.insert(position, record);
+            ++position;
+        }
+    }
+    return merged;
+}
+
+// The field as the user left it where the user changed it.
+template<typename T>
+void takeEdited(T Invoice::*field, const Invoice &base, const Invoice &mine, Invoice *merged)
+{
+    if (!(mine.*field == base.*field))
+        merged->*field = mine.*field;
+}
+
 struct SearchEntry
 {
     int number = 0;
@@ -112,6 +216,15 @@ void writeSearchEntry(QSettings *settings, const SearchEntry &entry)
 }
 
 } // namespace
+
+struct MainModel::StoredInvoice
+{
+    bool found = false;
+    Invoice record;
+    // Rows in their order, payments by id.
+    QList<InvoiceItem> rows;
+    QList<Payment> payments;
+};
 
 MainModel::MainModel(Registry *registry, QObject *parent)
     : QObject(parent),
@@ -252,6 +365,7 @@ void MainModel::closeDatabase()
     m_invoiceIndex = -1;
     m_lastInvoiceId = -1;
     m_invoice->clear();
+    m_mergeBase.reset();
     // Interest rows name invoices and a customer of this company only.
     if (m_interestTableModel->rowCount() > 0)
         m_interestTableModel->removeRows(0, m_interestTableModel->rowCount());
@@ -323,8 +437,8 @@ bool MainModel::loadInvoice(int id, int row)
     // Read before the invoice: a change stored while it is being read then
     // makes the stored state differ from this one, and the next save asks
     // instead of writing over it.
-    QString loadedState;
-    bool ok = readStoredState(query, id, &loadedState) && query->fetchInvoiceDetails(id);
+    auto loaded = std::make_unique<StoredInvoice>();
+    bool ok = readStoredInvoice(query, id, loaded.get()) && query->fetchInvoiceDetails(id);
     if (!ok) {
         m_lastError = query->lastError();
     } else if (!query->next()) {
@@ -339,8 +453,9 @@ bool MainModel::loadInvoice(int id, int row)
         ok = m_invoiceItemTableModel->loadInvoiceItems(query, id) && m_paymentTableModel->loadPayments(query, id);
         if (!ok)
             m_lastError = query->lastError();
-        m_loadedState = loadedState;
-        m_replaceStoredRows = false;
+        m_loadedState = stateText(*loaded);
+        m_loadedInvoice = std::move(loaded);
+        m_mergeBase.reset();
     }
     delete query;
     return ok;
@@ -374,45 +489,60 @@ bool MainModel::storedInvoiceState(QString *state)
     if (id < 0 || id == noInvoiceId)
         return true;
     const std::unique_ptr<Query> query(m_registry->database()->query());
-    if (!readStoredState(query.get(), id, state)) {
+    StoredInvoice stored;
+    if (!readStoredInvoice(query.get(), id, &stored)) {
         m_lastError = query->lastError();
         return false;
     }
+    *state = stateText(stored);
     return true;
 }
 
-bool MainModel::readStoredState(Query *query, int id, QString *state)
+bool MainModel::readStoredInvoice(Query *query, int id, StoredInvoice *stored)
 {
-    state->clear();
+    *stored = StoredInvoice();
     if (!query->fetchInvoiceDetails(id))
         return false;
     if (!query->next())
         return true;
-    Invoice stored;
-    query->invoiceDetails(&stored);
-    QStringList parts{invoiceRecordState(stored)};
+    stored->found = true;
+    query->invoiceDetails(&stored->record);
     if (!query->fetchInvoiceItems(id))
         return false;
     while (query->next()) {
         InvoiceItem item;
         query->invoiceItem(&item);
-        parts << QStringList{QString::number(item.id), item.productNumber, item.productName,
-                             QString::number(item.quantity), item.unitCode, QString::number(item.amount),
-                             QString::number(item.vatRate), QString::number(int(item.vatExcluded)),
-                             QString::number(item.discount), item.text, QString::number(item.rowNumber)}
-                     .join(fieldSeparator);
+        stored->rows.append(item);
     }
     if (!query->fetchPayments(id))
         return false;
     while (query->next()) {
         Payment payment;
         query->payment(&payment);
-        parts << QStringList{QString::number(payment.id), payment.date.toString(Qt::ISODate),
-                             QString::number(payment.bankAccountId), QString::number(payment.amount)}
-                     .join(fieldSeparator);
+        stored->payments.append(payment);
     }
-    *state = parts.join(recordSeparator);
+    // Rows of one number, or payments of one day and account, come in any
+    // order: the state must not change with it.
+    std::stable_sort(stored->rows.begin(), stored->rows.end(), [](const InvoiceItem &a, const InvoiceItem &b) {
+        return a.rowNumber != b.rowNumber ? a.rowNumber < b.rowNumber : a.id < b.id;
+    });
+    std::sort(stored->payments.begin(), stored->payments.end(),
+              [](const Payment &a, const Payment &b) { return a.id < b.id; });
     return true;
+}
+
+QString MainModel::stateText(const StoredInvoice &stored)
+{
+    if (!stored.found)
+        return QString();
+    QStringList parts{invoiceRecordState(stored.record)};
+    for (const InvoiceItem &item : stored.rows) {
+        parts << QStringList{QString::number(item.id), itemContent(item), QString::number(item.rowNumber)}.join(
+            fieldSeparator);
+    }
+    for (const Payment &payment : stored.payments)
+        parts << QStringList{QString::number(payment.id), paymentContent(payment)}.join(fieldSeparator);
+    return parts.join(recordSeparator);
 }
 
 bool MainModel::isRecordChangedFrom(const QString &storedState) const
@@ -434,6 +564,7 @@ int MainModel::createInvoice()
     const Settings *settings = m_registry->settings();
     m_invoiceIndex = -1;
     m_invoice->clear();
+    m_mergeBase.reset();
     m_invoice->number = maxNumber + 1;
     m_invoice->date = QDate::currentDate();
     m_invoice->dueDate = m_invoice->date;
@@ -460,6 +591,7 @@ bool MainModel::saveInvoice()
     Database *database = m_registry->database();
     const std::unique_ptr<Query> query(database->query());
     m_storedInvoiceChanged = false;
+    m_savedOverStoredChange = false;
     if (!database->transaction()) {
         m_lastError = database->lastError();
         return false;
@@ -468,32 +600,24 @@ bool MainModel::saveInvoice()
     // can come between this look and the write. An invoice removed meanwhile
     // is left to the update, which finds no row.
     if (idBeforeSave >= 0) {
-        QString stored;
-        if (!readStoredState(query.get(), idBeforeSave, &stored))
+        StoredInvoice stored;
+        if (!readStoredInvoice(query.get(), idBeforeSave, &stored))
             return fail(query->lastError());
-        if (!stored.isEmpty() && stored != m_loadedState) {
-            m_foundState = stored;
+        const QString storedState = stateText(stored);
+        if (stored.found && storedState != m_loadedState) {
+            m_foundState = storedState;
             m_storedInvoiceChanged = true;
             // The window asks the user; there is no failure text to show.
             return fail(QString());
         }
+        if (stored.found && m_mergeBase)
+            return saveMergedInvoice(query.get(), stored);
     }
     // The write transaction keeps other programs from taking the number
     // between this check and the save; the number was chosen long before.
-    InvoiceCriteria sameNumber;
-    sameNumber.number = m_invoice->number;
-    if (!query->fetchInvoiceSummaries(&sameNumber)) {
-        fail(query->lastError());
+    if (!checkNumberFree(query.get(), m_invoice->number, m_invoice->id)) {
         m_invoice->id = idBeforeSave;
         return false;
-    }
-    Invoice other;
-    while (query->next()) {
-        query->invoiceSummary(&other);
-        if (other.id != m_invoice->id) {
-            fail(tr("Laskun numero %1 on jo käytössä.").arg(m_invoice->number));
-            return false;
-        }
     }
     // The balance of an invoice stored before is worked out again from the
     // payments stored at this moment: one that another window or program
@@ -502,20 +626,19 @@ bool MainModel::saveInvoice()
     int storedBalance = m_invoice->balance;
     // The state written is read back before the commit: it is the one the
     // next save compares with.
-    QString savedState;
-    const bool saved = query->saveInvoice(m_invoice.get())
-                       && (!m_replaceStoredRows || idBeforeSave < 0 || query->deleteInvoiceItems(m_invoice->id))
-                       && m_invoiceItemTableModel->saveInvoiceItems(query.get(), m_invoice->id)
-                       && m_paymentTableModel->savePayments(query.get(), m_invoice->id)
-                       && (idBeforeSave < 0 || query->storeInvoiceBalance(m_invoice->id, &storedBalance))
-                       && readStoredState(query.get(), m_invoice->id, &savedState);
-    if (!saved || !database->commit()) {
-        fail(saved ? database->lastError() : query->lastError());
+    auto saved = std::make_unique<StoredInvoice>();
+    const bool written = query->saveInvoice(m_invoice.get())
+                         && m_invoiceItemTableModel->saveInvoiceItems(query.get(), m_invoice->id)
+                         && m_paymentTableModel->savePayments(query.get(), m_invoice->id)
+                         && (idBeforeSave < 0 || query->storeInvoiceBalance(m_invoice->id, &storedBalance))
+                         && readStoredInvoice(query.get(), m_invoice->id, saved.get());
+    if (!written || !database->commit()) {
+        fail(written ? database->lastError() : query->lastError());
         m_invoice->id = idBeforeSave;
         return false;
     }
-    m_loadedState = savedState;
-    m_replaceStoredRows = false;
+    m_loadedState = stateText(*saved);
+    m_loadedInvoice = std::move(saved);
     m_invoiceItemTableModel->committed();
     m_paymentTableModel->committed();
     if (storedBalance != m_invoice->balance) {
@@ -560,24 +683,155 @@ QString MainModel::loadedInvoiceState() const
 
 void MainModel::keepEditedInvoice(const QString &storedState)
 {
-    const int rowsStart = m_loadedState.indexOf(recordSeparator);
-    const int storedRowsStart = storedState.indexOf(recordSeparator);
-    const QString loadedRows = rowsStart < 0 ? QString() : m_loadedState.mid(rowsStart);
-    const QString storedRows = storedRowsStart < 0 ? QString() : storedState.mid(storedRowsStart);
-    if (loadedRows != storedRows) {
-        // Rows (or payments) were stored meanwhile. The total written is that
-        // of the editor's rows, so the stored rows must become exactly those:
-        // they go in anew, and the stored ones go.
-        std::vector<InvoiceItem> rows(size_t(m_invoiceItemTableModel->rowCount()));
-        for (int row = 0; row < int(rows.size()); ++row)
-            m_invoiceItemTableModel->toInvoiceItem(row, &rows[size_t(row)]);
-        m_invoiceItemTableModel->clearInvoiceItems();
-        for (const InvoiceItem &item : rows)
-            m_invoiceItemTableModel->fromInvoiceItem(&item);
-        m_replaceStoredRows = true;
-    }
+    // The edits stay those made on what was loaded or saved here, also when
+    // the stored invoice changes again before they are stored.
+    if (!m_mergeBase && m_loadedInvoice && m_loadedInvoice->found)
+        m_mergeBase = std::make_unique<StoredInvoice>(*m_loadedInvoice);
     m_loadedState = storedState;
     m_storedInvoiceChanged = false;
+}
+
+bool MainModel::isSavedOverStoredChange() const
+{
+    return m_savedOverStoredChange;
+}
+
+bool MainModel::checkNumberFree(Query *query, int number, int id)
+{
+    InvoiceCriteria sameNumber;
+    sameNumber.number = number;
+    if (!query->fetchInvoiceSummaries(&sameNumber))
+        return fail(query->lastError());
+    Invoice other;
+    while (query->next()) {
+        query->invoiceSummary(&other);
+        if (other.id != id)
+            return fail(tr("Laskun numero %1 on jo käytössä.").arg(number));
+    }
+    return true;
+}
+
+bool MainModel::saveMergedInvoice(Query *query, const StoredInvoice &current)
+{
+    const StoredInvoice &base = *m_mergeBase;
+    const Invoice &mine = *m_invoice;
+    Invoice merged = current.record;
+    takeEdited(&Invoice::customerId, base.record, mine, &merged);
+    takeEdited(&Invoice::type, base.record, mine, &merged);
+    takeEdited(&Invoice::number, base.record, mine, &merged);
+    takeEdited(&Invoice::date, base.record, mine, &merged);
+    takeEdited(&Invoice::paymentTerms, base.record, mine, &merged);
+    takeEdited(&Invoice::delivery, base.record, mine, &merged);
+    takeEdited(&Invoice::deliveryDate, base.record, mine, &merged);
+    takeEdited(&Invoice::buyerRef, base.record, mine, &merged);
+    takeEdited(&Invoice::sellerRef, base.record, mine, &merged);
+    takeEdited(&Invoice::interestOnArrears, base.record, mine, &merged);
+    takeEdited(&Invoice::referenceNumber, base.record, mine, &merged);
+    // Properties (the notice texts, the VAT-free mark...) key by key.
+    QSet<QString> keys;
+    for (const QMap<QString, QVariant> *properties : {&base.record.properties, &mine.properties}) {
+        for (auto it = properties->cbegin(); it != properties->cend(); ++it)
+            keys.insert(it.key());
+    }
+    for (const QString &key : qAsConst(keys)) {
+        const bool mineHas = mine.properties.contains(key);
+        if (mineHas == base.record.properties.contains(key)
+            && mine.properties.value(key).toString() == base.record.properties.value(key).toString())
+            continue;
+        if (mineHas)
+            merged.properties.insert(key, mine.properties.value(key));
+        else
+            merged.properties.remove(key);
+    }
+    // The due date goes with the date and payment terms stored: the user's
+    // with the user's, the other program's with its own, and worked out
+    // anew when they come from both.
+    const auto sameTerms = [](const Invoice &a, const Invoice &b) {
+        return a.date == b.date && a.paymentTerms == b.paymentTerms;
+    };
+    const QDate worked = !sameTerms(merged, mine) && !sameTerms(merged, current.record) ? merged.calculateDueDate()
+                                                                                        : QDate();
+    if (worked.isValid())
+        merged.dueDate = worked;
+    else if (sameTerms(merged, mine) && !sameTerms(mine, base.record))
+        merged.dueDate = mine.dueDate;
+    else
+        takeEdited(&Invoice::dueDate, base.record, mine, &merged);
+
+    QList<InvoiceItem> mineRows;
+    for (int row = 0; row < m_invoiceItemTableModel->rowCount(); ++row) {
+        InvoiceItem item;
+        m_invoiceItemTableModel->toInvoiceItem(row, &item);
+        mineRows.append(item);
+    }
+    QList<Payment> minePayments;
+    for (int row = 0; row < m_paymentTableModel->rowCount(); ++row)
+        minePayments.append(*m_paymentTableModel->payment(row));
+    QList<InvoiceItem> rows = mergeById(base.rows, mineRows, current.rows, &itemContent);
+    QList<Payment> payments = mergeById(base.payments, minePayments, current.payments, &paymentContent);
+
+    long long total = 0;
+    for (const InvoiceItem &item : qAsConst(rows))
+        total += item.totalAmountVatIncluded();
+    if (AmountLimits::isInvoiceTotalTooLarge(total))
+        return fail(tr("Laskun loppusumma ei saa ylittää 999 999,99."));
+    merged.totalAmount = WideArithmetic::toInt(total);
+    if (!checkNumberFree(query, merged.number, merged.id))
+        return false;
+
+    const int id = merged.id;
+    for (const InvoiceItem &item : current.rows) {
+        if (!findById(rows, item.id) && !query->deleteInvoiceItem(item.id))
+            return fail(query->lastError());
+    }
+    for (int row = 0; row < rows.size(); ++row) {
+        InvoiceItem &item = rows[row];
+        item.invoiceId = id;
+        item.rowNumber = row;
+        setNullTextsEmpty(&item);
+        if (!query->saveInvoiceItem(&item))
+            return fail(query->lastError());
+    }
+    for (const Payment &payment : current.payments) {
+        if (!findById(payments, payment.id) && !query->deletePayment(payment.id))
+            return fail(query->lastError());
+    }
+    for (Payment &payment : payments) {
+        payment.invoiceId = id;
+        if (!query->savePayment(&payment))
+            return fail(query->lastError());
+    }
+    auto saved = std::make_unique<StoredInvoice>();
+    if (!query->saveInvoice(&merged) || !query->storeInvoiceBalance(id, &merged.balance)
+        || !readStoredInvoice(query, id, saved.get()))
+        return fail(query->lastError());
+    Database *database = m_registry->database();
+    if (!database->commit())
+        return fail(database->lastError());
+
+    *m_invoice = merged;
+    m_loadedState = stateText(*saved);
+    m_loadedInvoice = std::move(saved);
+    m_mergeBase.reset();
+    m_savedOverStoredChange = true;
+    if (m_invoiceIndex >= 0) {
+        m_invoiceTableModel->setNumber(m_invoiceIndex, merged.number);
+        m_invoiceTableModel->setCustomerId(m_invoiceIndex, merged.customerId);
+        m_invoiceTableModel->setInvoiceType(m_invoiceIndex, merged.type);
+        m_invoiceTableModel->setInvoiceDate(m_invoiceIndex, merged.date, merged.dueDate);
+        m_invoiceTableModel->setInvoiceTotalAmount(m_invoiceIndex, merged.totalAmount);
+        m_invoiceTableModel->setInvoiceBalance(m_invoiceIndex, merged.balance);
+    }
+    // The editor shows what is stored now, with nothing left to store.
+    const bool loaded =
+        m_invoiceItemTableModel->loadInvoiceItems(query, id) && m_paymentTableModel->loadPayments(query, id);
+    m_invoiceItemTableModel->committed();
+    m_paymentTableModel->committed();
+    if (!loaded) {
+        m_lastError = query->lastError();
+        return false;
+    }
+    return true;
 }
 
 bool MainModel::removeInvoice()

@@ -78,7 +78,8 @@ public:
     // the rolled-back one had inserted as new records again. A stored
     // invoice is written only while the database still holds it as it was
     // loaded or last saved here; otherwise nothing is written and
-    // isStoredInvoiceChanged() tells so.
+    // isStoredInvoiceChanged() tells so. After keepEditedInvoice() the save
+    // stores the user's edits into what is stored now (see there).
     bool saveInvoice();
     // Whether the last saveInvoice() was refused because another program
     // changed the stored invoice (record, rows or payments) meanwhile, and
@@ -87,10 +88,20 @@ public:
     QString changedInvoiceState() const;
     // The stored state the edited invoice was loaded from or last saved as.
     QString loadedInvoiceState() const;
-    // The user keeps the edited invoice over the stored state given: the
-    // next save may write it, with the rows as they are in the editor,
-    // unless the stored invoice changes once more.
+    // The user keeps the edits over the stored state given: unless the
+    // stored invoice changes once more, the next save writes what the user
+    // changed since the invoice was loaded or last saved here (fields, rows
+    // and payments, by id) into that state, and keeps the rest of it as
+    // stored. Where both changed the same field, row or payment, the
+    // user's wins. A row or payment the other program removed stays removed
+    // unless the user edited it. The due date follows the date and payment
+    // terms that end up stored; the total and balance follow the rows and
+    // payments.
     void keepEditedInvoice(const QString &storedState);
+    // Whether the last successful saveInvoice() merged the edits into
+    // another program's change: the edited invoice, its rows and payments
+    // then hold what the form has not shown yet.
+    bool isSavedOverStoredChange() const;
     // Deletes the edited invoice with its rows and payments; a new one is
     // only dropped. Leaves no invoice in the editor.
     bool removeInvoice();
@@ -123,15 +134,27 @@ public:
     static void loadCriteriaTo(InvoiceCriteria *criteria, QSettings *settings);
 
 private:
+    struct StoredInvoice;
+
     // Rolls the open transaction back and keeps the failing object's text.
     bool fail(const QString &error);
     // Loads the invoice of that id into the editor; row is its list row.
     bool loadInvoice(int id, int row);
     // The record part of a stored state for an invoice as it is in memory.
     static QString invoiceRecordState(const Invoice &invoice);
-    // What storedInvoiceState() gives, read through the caller's query (and
-    // so inside the caller's transaction).
-    static bool readStoredState(Query *query, int id, QString *state);
+    // The stored invoice with its rows and payments, read through the
+    // caller's query (and so inside the caller's transaction); not found
+    // when it is not stored (any more).
+    static bool readStoredInvoice(Query *query, int id, StoredInvoice *stored);
+    // What storedInvoiceState() gives for such a read.
+    static QString stateText(const StoredInvoice &stored);
+    // False with the failure kept (and the transaction rolled back) when
+    // another invoice than id has the number.
+    bool checkNumberFree(Query *query, int number, int id);
+    // The second half of saveInvoice() after keepEditedInvoice(): merges
+    // the edits into current, which is what is stored now, and writes the
+    // result inside the open transaction.
+    bool saveMergedInvoice(Query *query, const StoredInvoice &current);
 
     Registry *m_registry;
     InvoiceTableModel *m_invoiceTableModel;
@@ -144,11 +167,16 @@ private:
     // The stored state the edited invoice was loaded from or last saved as;
     // a save writes only over this state.
     QString m_loadedState;
+    // The invoice that state was made of; replaced only together with it,
+    // except by keepEditedInvoice().
+    std::unique_ptr<StoredInvoice> m_loadedInvoice;
+    // While the user keeps edits over another program's change: what the
+    // edits were made on.
+    std::unique_ptr<StoredInvoice> m_mergeBase;
+    bool m_savedOverStoredChange = false;
     // What the last save refused for a changed stored invoice found.
     QString m_foundState;
     bool m_storedInvoiceChanged = false;
-    // The rows of the editor replace every stored row at the next save.
-    bool m_replaceStoredRows = false;
     QString m_lastError;
     bool m_editable = false;
     int m_lastInvoiceId = -1;

@@ -149,7 +149,12 @@ bool MainWindow::saveInvoice()
         if (!stored)
             return result;
     }
-    rememberForm();
+    // Edits merged into another program's change leave fields, rows and
+    // payments the form does not show yet.
+    if (m_mainModel->isSavedOverStoredChange())
+        loadInvoice();
+    else
+        rememberForm();
     m_mainModel->invoiceTableModel()->setInvoiceType(index, invoice->type);
     // A new invoice now has its place in the list; the figures are those stored.
     updateAmountLabels();

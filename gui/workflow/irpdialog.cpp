@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QTableView>
 #include <QToolButton>
@@ -40,14 +41,19 @@ namespace {
 
 const char settingsGroup[] = "incomingReferencePayments";
 const char lastTimestampKey[] = "irp/lastTimestamp";
-// The files whose payments were saved, one a line, newest last: the content
-// key of each (PaymentFileReader::contentKey(), which neither the file's
-// name nor its line ends change), a blank and its timestamp.
+// The payments saved, one key a line (PaymentFileReader::paymentKey(), 22
+// characters), newest last: at most importedPaymentsLimit of them, the
+// oldest dropped first. Written in the transaction that saves the payments.
+const char importedPaymentsKey[] = "irp/importedPayments";
+const int importedPaymentsLimit = 4000;
+// Kept by earlier versions, which told a file, not its payments; only read.
+// The content key of each file (PaymentFileReader::contentKey()), a blank
+// and its timestamp, one file a line.
 const char importedFilesKey[] = "irp/importedFiles";
-// Kept by earlier versions, which told a file by its timestamp (the file's
-// name and a time taken from it) and by a digest of its bytes; only read,
-// except that a last timestamp of theirs moves here when a newer import
-// takes its place.
+// The timestamps (the file's name and a time taken from it) and the digests
+// of the bytes of the files saved by still earlier versions; a last
+// timestamp of theirs moves here when the first import that keeps its
+// payments takes its place.
 const char importedTimestampsKey[] = "irp/importedTimestamps";
 const char importedContentsKey[] = "irp/importedContents";
 const int importedLimit = 1000;
@@ -67,8 +73,30 @@ void addToImportedList(Settings *settings, const char *key, const QString &value
     settings->setProperty(QLatin1String(key), imported.join(QLatin1Char('\n')));
 }
 
-// Adds to the lists of imported files what another program stored in them
-// since this one read the settings record.
+// Adds the keys to the payments saved, as the newest; a key already there
+// moves to the end.
+void addImportedPayments(Settings *settings, const QStringList &keys)
+{
+    const QSet<QString> added(keys.cbegin(), keys.cend());
+    QStringList imported;
+    for (const QString &key : importedList(settings, importedPaymentsKey)) {
+        if (!added.contains(key))
+            imported << key;
+    }
+    QSet<QString> seen;
+    for (const QString &key : keys) {
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            imported << key;
+        }
+    }
+    if (imported.size() > importedPaymentsLimit)
+        imported.erase(imported.begin(), imported.begin() + (imported.size() - importedPaymentsLimit));
+    settings->setProperty(QLatin1String(importedPaymentsKey), imported.join(QLatin1Char('\n')));
+}
+
+// Adds to the lists of imports what another program stored in them since
+// this one read the settings record.
 void takeStoredImports(Settings *settings, const Settings &stored)
 {
     for (const char *key : {importedFilesKey, importedTimestampsKey}) {
@@ -78,6 +106,28 @@ void takeStoredImports(Settings *settings, const Settings &stored)
                 addToImportedList(settings, key, entry);
         }
     }
+    const QStringList own = importedList(settings, importedPaymentsKey);
+    const QSet<QString> ownSet(own.cbegin(), own.cend());
+    QStringList theirs;
+    for (const QString &key : importedList(&stored, importedPaymentsKey)) {
+        if (!ownSet.contains(key))
+            theirs << key;
+    }
+    if (!theirs.isEmpty())
+        addImportedPayments(settings, theirs);
+}
+
+QSet<QString> importedPayments(const Settings *settings)
+{
+    const QStringList keys = importedList(settings, importedPaymentsKey);
+    return QSet<QString>(keys.cbegin(), keys.cend());
+}
+
+// A last timestamp that an earlier version wrote: from the first import
+// that keeps its payments on, every save writes both.
+bool lastTimestampIsEarlier(const Settings *settings)
+{
+    return settings->property(QLatin1String(importedPaymentsKey), QString()).toString().isEmpty();
 }
 
 // The timestamps of the imports recorded with a content key.
@@ -209,6 +259,7 @@ void IRPDialog::readFile(const QString &fileName)
     m_contentKey.clear();
     m_fileTime.clear();
     m_byteDigests.clear();
+    m_savedPayments = m_registry->settings() ? importedPayments(m_registry->settings()) : QSet<QString>();
     m_ui->statusLabel->clear();
     m_ui->buttonBox->button(QDialogButtonBox::Save)->setEnabled(false);
 
@@ -307,7 +358,9 @@ void IRPDialog::paymentRead()
     }
     m_model->addPayment(m_reader->entryDate(), m_reader->paymentDate(), m_reader->amount(),
                         m_importAccount ? m_importAccount->id : -1, found > 0 ? m_model->lastInvoiceIndex() : -1,
-                        note);
+                        note, m_reader->paymentKey());
+    if (m_savedPayments.contains(m_reader->paymentKey()))
+        m_model->markSavedBefore(row);
 }
 
 void IRPDialog::fileButtonClicked()
@@ -326,10 +379,29 @@ void IRPDialog::fileButtonClicked()
     readFile(fileName);
 }
 
+void IRPDialog::markPaymentsSavedBefore()
+{
+    m_savedPayments = importedPayments(m_registry->settings());
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const PaymentTransaction &transaction = m_model->transaction(row);
+        if (!transaction.savedBefore && m_savedPayments.contains(transaction.key))
+            m_model->markSavedBefore(row);
+    }
+}
+
 bool IRPDialog::wasImported(const QString &timestamp) const
 {
+    bool allSaved = m_model->rowCount() > 0;
+    for (int row = 0; allSaved && row < m_model->rowCount(); ++row)
+        allSaved = m_model->transaction(row).savedBefore;
+    if (allSaved)
+        return true;
+
     const Settings *settings = m_registry->settings();
-    const QString lastTimestamp = settings->property(QLatin1String(lastTimestampKey), QString()).toString();
+    const bool earlierLastTimestamp = lastTimestampIsEarlier(settings);
+    const QString lastTimestamp = earlierLastTimestamp
+                                      ? settings->property(QLatin1String(lastTimestampKey), QString()).toString()
+                                      : QString();
     if ((!timestamp.isEmpty() && timestamp == lastTimestamp) || hasImportedContent(settings, m_contentKey))
         return true;
     // What earlier versions kept: the digest of a file's bytes, and its
@@ -359,11 +431,11 @@ void IRPDialog::rememberImport(const QString &timestamp)
     // A last timestamp kept by an earlier version, without a content key,
     // still tells its file by the time in it.
     const QString lastTimestamp = settings->property(QLatin1String(lastTimestampKey), QString()).toString();
-    if (!lastTimestamp.isEmpty() && !timestampsOfImportedFiles(settings).contains(lastTimestamp))
+    if (lastTimestampIsEarlier(settings) && !lastTimestamp.isEmpty()
+        && !timestampsOfImportedFiles(settings).contains(lastTimestamp))
         addToImportedList(settings, importedTimestampsKey, lastTimestamp);
     settings->setProperty(QLatin1String(lastTimestampKey), timestamp);
-    if (!m_contentKey.isEmpty())
-        addToImportedList(settings, importedFilesKey, m_contentKey + QLatin1Char(' ') + timestamp);
+    addImportedPayments(settings, m_model->savedKeys());
 }
 
 void IRPDialog::showSaveError(const QString &error)
@@ -406,6 +478,8 @@ void IRPDialog::savePayments()
     if (query->next())
         query->settings(&stored);
     takeStoredImports(settings, stored);
+    // A payment that the other program saved is not booked here again.
+    markPaymentsSavedBefore();
     if (!confirmed && wasImported(timestamp)) {
         // Asked with nothing held: the question comes as for a file saved here.
         database->rollback();
@@ -427,7 +501,7 @@ void IRPDialog::savePayments()
     }
     // What goes into the settings record goes back when the transaction
     // does, so that memory and database agree after a failure.
-    const QStringList keys{QLatin1String(lastTimestampKey), QLatin1String(importedFilesKey),
+    const QStringList keys{QLatin1String(lastTimestampKey), QLatin1String(importedPaymentsKey),
                            QLatin1String(importedTimestampsKey), QStringLiteral("irp/bankAccount")};
     QVariantList previous;
     for (const QString &key : keys)

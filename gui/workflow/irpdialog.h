@@ -4,6 +4,7 @@
 #include "core/paymentlistener.h"
 
 #include <QDialog>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -48,11 +49,14 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
-    // The files whose payments were saved, by their content: saving one of
-    // them again asks first, whatever was imported in between, also when it
-    // came again under another name or with other line ends.
+    // A file whose payments were all saved before (or one that an earlier
+    // version saved, by what it kept of the file): saving it again asks
+    // first.
     bool wasImported(const QString &timestamp) const;
+    // Records the payments that the save wrote, in the settings record.
     void rememberImport(const QString &timestamp);
+    // Marks the rows of payments saved meanwhile (by another program).
+    void markPaymentsSavedBefore();
     void fillBankAccounts();
     void showSaveError(const QString &error);
 
@@ -72,6 +76,9 @@ private:
     // which earlier versions knew a saved file.
     QString m_fileTime;
     QStringList m_byteDigests;
+    // The keys of the payments saved, as the settings record had them when
+    // the file was read.
+    QSet<QString> m_savedPayments;
     bool m_accepted = false;
 };
 

@@ -119,7 +119,15 @@ bool IRPTableModel::setData(const QModelIndex &index, const QVariant &value, int
         // point outside them.
         if (!ok || position < 0 || position >= runLength(index.row()))
             return false;
+        // A row left without an invoice (a payment saved before) is booked
+        // once the user chooses one for it.
+        const bool check = row.invoiceIndex < 0 && !row.checked;
         row.invoiceIndex = invoiceOffset(index.row()) + position;
+        if (check) {
+            row.checked = true;
+            emit dataChanged(this->index(index.row(), DateColumn), this->index(index.row(), DateColumn),
+                             {Qt::CheckStateRole});
+        }
         emit dataChanged(this->index(index.row(), InvoiceColumn), this->index(index.row(), CustomerColumn));
         return true;
     }
@@ -156,7 +164,7 @@ QStringList IRPTableModel::comboBoxItems(const ComboBoxDelegate *, const QModelI
 }
 
 void IRPTableModel::addPayment(const QDate &entryDate, const QDate &paymentDate, int amount, int bankAccountId,
-                               int invoiceIndex, const QString &text)
+                               int invoiceIndex, const QString &text, const QString &key)
 {
     PaymentTransaction row;
     row.checked = invoiceIndex >= 0;
@@ -166,9 +174,22 @@ void IRPTableModel::addPayment(const QDate &entryDate, const QDate &paymentDate,
     row.bankAccountId = bankAccountId;
     row.invoiceIndex = invoiceIndex;
     row.text = text;
+    row.key = key;
     beginInsertRows(QModelIndex(), m_rows.size(), m_rows.size());
     m_rows.append(row);
     endInsertRows();
+}
+
+void IRPTableModel::markSavedBefore(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return;
+    PaymentTransaction &transaction = m_rows[row];
+    transaction.savedBefore = true;
+    transaction.checked = false;
+    transaction.invoiceIndex = -1;
+    transaction.text = tr("Maksu on jo tallennettu aiemmin");
+    emit dataChanged(index(row, DateColumn), index(row, TextColumn));
 }
 
 Invoice *IRPTableModel::addInvoice(int row)
@@ -231,6 +252,7 @@ int IRPTableModel::savePayments(Query *query, int bankAccountId)
 {
     m_firstPaymentId = -1;
     m_lastPaymentId = -1;
+    m_savedKeys.clear();
     int written = 0;
     for (const PaymentTransaction &row : qAsConst(m_rows)) {
         if (!row.checked || row.invoiceIndex < 0 || row.invoiceIndex >= m_invoices.size())
@@ -249,6 +271,8 @@ int IRPTableModel::savePayments(Query *query, int bankAccountId)
         if (m_firstPaymentId < 0)
             m_firstPaymentId = payment.id;
         m_lastPaymentId = payment.id;
+        if (!row.key.isEmpty())
+            m_savedKeys << row.key;
         ++written;
     }
     return written;
@@ -262,6 +286,11 @@ int IRPTableModel::firstPaymentId() const
 int IRPTableModel::lastPaymentId() const
 {
     return m_lastPaymentId;
+}
+
+QStringList IRPTableModel::savedKeys() const
+{
+    return m_savedKeys;
 }
 
 const PaymentTransaction &IRPTableModel::transaction(int row) const

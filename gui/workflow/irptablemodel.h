@@ -9,6 +9,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class Invoice;
 class Query;
@@ -27,6 +28,11 @@ struct PaymentTransaction
     // Position of the chosen invoice in the candidate list; -1: none.
     int invoiceIndex = -1;
     QString text;
+    // What tells the payment in any file (PaymentFileReader::paymentKey()).
+    QString key;
+    // The payment was saved before: it is booked only once the user
+    // chooses its invoice.
+    bool savedBefore = false;
 };
 
 // The reference payments of a bank file, each with the invoices that carry
@@ -51,7 +57,10 @@ public:
     QStringList comboBoxItems(const ComboBoxDelegate *delegate, const QModelIndex &index) const override;
 
     void addPayment(const QDate &entryDate, const QDate &paymentDate, int amount, int bankAccountId,
-                    int invoiceIndex, const QString &text);
+                    int invoiceIndex, const QString &text, const QString &key = QString());
+    // The row's payment was saved before: no invoice chosen, unchecked,
+    // with a note that says so. Choosing one of its invoices checks it.
+    void markSavedBefore(int row);
     // A new empty candidate of the row, owned by the model, for the caller
     // to fill.
     Invoice *addInvoice(int row);
@@ -72,6 +81,9 @@ public:
     int savePayments(Query *query, int bankAccountId);
     int firstPaymentId() const;
     int lastPaymentId() const;
+    // The keys of the payments the latest savePayments() wrote, in order
+    // (rows without a key left out).
+    QStringList savedKeys() const;
 
     const PaymentTransaction &transaction(int row) const;
     // The chosen invoice of the row; nullptr when it has none.
@@ -87,6 +99,7 @@ private:
     DecimalFormat m_amountFormat;
     int m_firstPaymentId = -1;
     int m_lastPaymentId = -1;
+    QStringList m_savedKeys;
     bool m_saveEntryDate = false;
 };
 

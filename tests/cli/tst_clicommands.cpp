@@ -751,6 +751,20 @@ void tst_CliCommands::failures_data()
     FOR_EACH_BACKEND("bad reference number")
         << QStringList{customer, invoice + " referenceNumber=1233"}
         << "add-invoice: Virheellinen viitenumero: referenceNumber=1233" << 3 << 0;
+    // Invoice 0 would get the reference of invoice 1, and a negative number
+    // would be taken as none given.
+    FOR_EACH_BACKEND("invoice number 0")
+        << QStringList{customer, invoice + " number=0"} << "add-invoice: Virheellinen laskun numero: number=0" << 3
+        << 0;
+    FOR_EACH_BACKEND("negative invoice number")
+        << QStringList{customer, invoice + " number=-5"} << "add-invoice: Virheellinen laskun numero: number=-5"
+        << 3 << 0;
+    FOR_EACH_BACKEND("invoice number 0 in an edit")
+        << QStringList{customer, invoice, "--edit-invoice findByInvoiceId=1 number=0"}
+        << "edit-invoice: Virheellinen laskun numero: number=0" << 3 << 1;
+    FOR_EACH_BACKEND("negative invoice number in an edit")
+        << QStringList{customer, invoice, "--edit-invoice findByNumber=1 number=-1"}
+        << "edit-invoice: Virheellinen laskun numero: number=-1" << 3 << 1;
     FOR_EACH_BACKEND("bad date")
         << QStringList{customer, invoice + " date=2020-02-30"}
         << "add-invoice: Virheellinen päivämäärä: date=2020-02-30" << 3 << 0;

@@ -56,6 +56,8 @@ private slots:
     void failedFilesAreReported();
     void scriptsOverTheirLimits_data();
     void scriptsOverTheirLimits();
+    void scriptsFailingAfterPrint_data();
+    void scriptsFailingAfterPrint();
     void listPdfs_data();
     void listPdfs();
     void invoiceListColumns_data();
@@ -720,6 +722,74 @@ void tst_CliExport::scriptsOverTheirLimits()
     QCOMPARE(pdfInfo(QStringLiteral("lasku-2.pdf")).value(QStringLiteral("Pages")), QStringLiteral("2"));
     const QString text = pdfText(QStringLiteral("lasku-2.pdf"));
     QVERIFY2(text.contains(QStringLiteral("VALMIS 2")), qPrintable(text));
+}
+
+void tst_CliExport::scriptsFailingAfterPrint_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("message"); // empty: the file is written
+
+    const QString notFormed = QStringLiteral("virheen tekstiä ei voitu muodostaa");
+    QTest::newRow("toString that never returns")
+        << QStringLiteral("function print() { throw { toString: function () { for (;;) {} } }; }") << notFormed;
+    QTest::newRow("message getter that never returns")
+        << QStringLiteral("function print() { var e = new Error('x');"
+                          "  Object.defineProperty(e, 'message', { get: function () { for (;;) {} } }); throw e; }")
+        << QStringLiteral("Error: ") + notFormed;
+    QTest::newRow("stack getter that never returns")
+        << QStringLiteral("function print() { var e = new Error('pino');"
+                          "  Object.defineProperty(e, 'stack', { get: function () { for (;;) {} } }); throw e; }")
+        << QStringLiteral("Error: pino\\n    at print (");
+    QTest::newRow("name whose toString never returns")
+        << QStringLiteral("function print() { var e = new Error('x'); e.name = { toString: function () { for (;;) {} } };"
+                          "  throw e; }")
+        << QStringLiteral("Error: ") + notFormed;
+    QTest::newRow("long message")
+        << QStringLiteral("function print() { throw new Error('x'.repeat(1 << 23)); }") << QStringLiteral("Error: xxxx");
+    QTest::newRow("toString giving a long text")
+        << QStringLiteral("function print() { throw { toString: function () { return 'y'.repeat(1 << 23); } }; }")
+        << QStringLiteral("yyyy");
+    QTest::newRow("finalizer that never returns")
+        << QStringLiteral("function print() { drawText(10, 10, 100, 10, 'ok'); var o = {};"
+                          "  Duktape.fin(o, function () { for (;;) {} }); }")
+        << QString();
+}
+
+// What runs after print() has failed or returned (the text of what it
+// threw, a finalizer) is within the limits too: the run ends soon after
+// the time limit, with a short message and no file, or with its file.
+void tst_CliExport::scriptsFailingAfterPrint()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, message);
+    const QString backend = QStringLiteral("sqlite");
+
+    PrintScript script;
+    script.type = QStringLiteral("invoice");
+    script.name = QStringLiteral("Karkuri");
+    script.sourceCode = source;
+    CREATE_COMPANY(backend, {}, {script});
+
+    TestEnvironment::ScopedEnvironmentVariable time("NORVELA_SCRIPT_TIME_LIMIT_MS", "1500");
+    TestEnvironment::ScopedEnvironmentVariable memory("NORVELA_SCRIPT_MEMORY_LIMIT_MB", "32");
+    QElapsedTimer timer;
+    timer.start();
+    const Result result = run({QStringLiteral("--export-invoices"),
+                               QStringLiteral("findByInvoiceId=%1").arg(m_invoiceIds.at(0)),
+                               QStringLiteral("format=pdf"), QStringLiteral("script=Karkuri"),
+                               QStringLiteral("filename=x.pdf")});
+    // The time limit, the two parts of the error text, and room for a busy machine.
+    QVERIFY2(timer.elapsed() < 15000, qPrintable(QString::number(timer.elapsed())));
+    QCOMPARE(result.exitStatus, QProcess::NormalExit);
+    QVERIFY2(result.output.size() < 1024 * 1024, qPrintable(QString::number(result.output.size())));
+    if (message.isEmpty()) {
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY(readFile(QStringLiteral("x.pdf")).startsWith("%PDF"));
+        return;
+    }
+    QCOMPARE(result.exitCode, 2);
+    QVERIFY2(result.output.contains("\"error\": \"" + message.toUtf8()), result.output.left(2000).constData());
+    QVERIFY(!QFile::exists(path(QStringLiteral("x.pdf"))));
 }
 
 void tst_CliExport::listPdfs_data()

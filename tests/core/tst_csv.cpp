@@ -24,6 +24,8 @@ private slots:
     void lineNumbers();
     void unclosedQuote_data();
     void unclosedQuote();
+    void loneCarriageReturnAsText_data();
+    void loneCarriageReturnAsText();
 };
 
 namespace {
@@ -325,6 +327,33 @@ void tst_CSV::unclosedQuote()
     QCOMPARE(cutAt, line);
     // Reading on finds nothing more.
     QCOMPARE(csv.readLine(), QStringList());
+}
+
+void tst_CSV::loneCarriageReturnAsText_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Records>("expected");
+
+    QTest::newRow("in a field") << "a\rb,c\n" << Records{{"a\rb", "c"}};
+    QTest::newRow("fields after it stay") << "a,b\rc,d\r\ne" << Records{{"a", "b\rc", "d"}, {"e"}};
+    QTest::newRow("CR LF still ends the line") << "a,b\r\n\r\nc\r\n" << Records{{"a", "b"}, {"c"}};
+    QTest::newRow("before CR LF") << "a\r\r\nb" << Records{{"a\r"}, {"b"}};
+    QTest::newRow("in quotes") << "\"a\rb\",c" << Records{{"a\rb", "c"}};
+}
+
+// For lines already split at LF and CR LF (the bank payment files), a lone
+// CR is text.
+void tst_CSV::loneCarriageReturnAsText()
+{
+    QFETCH(QString, text);
+    QFETCH(Records, expected);
+    QTextStream stream(&text);
+    CSV csv(&stream);
+    csv.setLoneCarriageReturnEndsLine(false);
+    Records records;
+    for (QStringList record = csv.readLine(); !record.isEmpty(); record = csv.readLine())
+        records.append(record);
+    QCOMPARE(records, expected);
 }
 
 QTEST_GUILESS_MAIN(tst_CSV)

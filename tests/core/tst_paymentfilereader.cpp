@@ -29,10 +29,15 @@ public:
                                    reader->paymentDate().toString(Qt::ISODate))
                               .arg(reader->amount())
                               .arg(reader->referenceNumber()));
+        archiveIds.append(reader->archiveId());
+        keys.append(reader->paymentKey());
     }
 
     PaymentFileReader *reader = nullptr;
     QStringList events;
+    // Of each payment announced.
+    QStringList archiveIds;
+    QStringList keys;
 };
 
 // ISO 20022 bank-to-customer debit/credit notification around the given
@@ -109,10 +114,12 @@ const char opHeader[] = "Kirjausp\xE4iv\xE4;Arvop\xE4iv\xE4;M\xE4\xE4r\xE4 EUROA
 
 // One OP account event with the given texts in the columns read.
 QByteArray opLine(const QByteArray &entryDate, const QByteArray &paymentDate,
-                  const QByteArray &amount, const QByteArray &reference)
+                  const QByteArray &amount, const QByteArray &reference,
+                  const QByteArray &archiveId = "20200115/5TOQ/123456",
+                  const QByteArray &payer = "MEIK\xC4L\xC4INEN MATTI")
 {
-    return entryDate + ';' + paymentDate + ';' + amount + ";106;TILISIIRTO;MEIK\xC4L\xC4INEN MATTI;"
-            + "FI12 3456 7890 1234 56 OKOYFIHH;" + reference + ";;20200115/5TOQ/123456\r\n";
+    return entryDate + ';' + paymentDate + ';' + amount + ";106;TILISIIRTO;" + payer + ';'
+            + "FI12 3456 7890 1234 56 OKOYFIHH;" + reference + ";;" + archiveId + "\r\n";
 }
 
 QByteArray nordeaFile(const QByteArray &separator, const QStringList &header,
@@ -155,6 +162,10 @@ private slots:
     void unreadableFile();
     void contentKey_data();
     void contentKey();
+    void paymentKeys_data();
+    void paymentKeys();
+    void carriageReturnInLine_data();
+    void carriageReturnInLine();
     void randomDamage_data();
     void randomDamage();
 
@@ -179,6 +190,8 @@ void tst_PaymentFileReader::init()
 {
     QVERIFY(m_directory.isValid());
     m_recorder.events.clear();
+    m_recorder.archiveIds.clear();
+    m_recorder.keys.clear();
 }
 
 bool tst_PaymentFileReader::read(const QByteArray &data, PaymentFileReader *reader,
@@ -914,6 +927,194 @@ void tst_PaymentFileReader::contentKey()
     // A file of no known kind has no key.
     QVERIFY(!read("Hei maailma\n", &reader));
     QCOMPARE(reader.contentKey(), QString());
+}
+
+void tst_PaymentFileReader::paymentKeys_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QStringList>("archiveIds"); // of the payments of the first file
+    // For each payment of the second file, the position of the payment of
+    // the first file that has its key; -1 for none.
+    QTest::addColumn<QList<int>>("sameAs");
+
+    const QString irpArchiveId = QStringLiteral("2001155LAKU00012");
+    IrpBatch noon;
+    noon.creationTime = QStringLiteral("1200");
+    IrpBatch minuteLater;
+    minuteLater.creationTime = QStringLiteral("1201");
+    IrpTransaction payment;
+    payment.accountNumber = QStringLiteral("12345600000785");
+    IrpTransaction otherArchiveId = payment;
+    otherArchiveId.filingCode = QStringLiteral("2001155LAKU00099");
+    IrpTransaction otherAccount = payment;
+    otherAccount.accountNumber = QStringLiteral("80001500012345");
+    IrpTransaction noArchiveId = payment;
+    noArchiveId.filingCode = QString();
+    IrpTransaction noArchiveIdOtherAmount = noArchiveId;
+    noArchiveIdOtherAmount.amount = QStringLiteral("0000012346");
+    const auto irp = [](const IrpBatch &batch, const QList<IrpTransaction> &payments) {
+        QStringList records{batch.line()};
+        for (const IrpTransaction &t : payments)
+            records << t.line();
+        return lines(records + QStringList{irpSumUp(payments.size(), 0)});
+    };
+    QTest::newRow("reference payments, downloaded again a minute later")
+            << irp(noon, {payment}) << irp(minuteLater, {payment}) << QStringList{irpArchiveId}
+            << QList<int>{0};
+    QTest::newRow("reference payments, another archive ID of the same values")
+            << irp(noon, {payment}) << irp(noon, {otherArchiveId}) << QStringList{irpArchiveId}
+            << QList<int>{-1};
+    QTest::newRow("reference payments, the archive ID on another account")
+            << irp(noon, {payment}) << irp(noon, {otherAccount}) << QStringList{irpArchiveId}
+            << QList<int>{-1};
+    QTest::newRow("reference payments without archive ID")
+            << irp(noon, {noArchiveId}) << irp(minuteLater, {noArchiveIdOtherAmount, noArchiveId})
+            << QStringList{QString()} << QList<int>{-1, 0};
+
+    EasStatement laterStatement;
+    laterStatement.creationTime = QStringLiteral("0616");
+    laterStatement.statementNumber = QStringLiteral("002");
+    EasTransaction otherFilingCode;
+    otherFilingCode.filingCode = QStringLiteral("2001155LAKU000999");
+    QTest::newRow("account statement, the transaction on the next statement")
+            << lines({EasStatement().line(), EasTransaction().line()})
+            << lines({laterStatement.line(), otherFilingCode.line(), EasTransaction().line()})
+            << QStringList{"2001155LAKU000123"} << QList<int>{-1, 0};
+
+    const QByteArray op = QByteArray(opHeader) + opLine("15.01.2020", "15.01.2020", "12,40", "1009");
+    const QByteArray unrelated = opLine("16.01.2020", "16.01.2020", "-5,00", "", "20200116/5TOQ/000777");
+    QTest::newRow("OP export of an overlapping period")
+            << op << QByteArray(opHeader) + unrelated + opLine("15.01.2020", "15.01.2020", "12,40", "1009")
+            << QStringList{"20200115/5TOQ/123456"} << QList<int>{-1, 0};
+    QTest::newRow("OP export, another payer's transfer of the same values")
+            << op
+            << QByteArray(opHeader)
+                    + opLine("15.01.2020", "15.01.2020", "12,40", "1009", "20200115/5TOQ/654321",
+                             "VIRTANEN LIISA")
+            << QStringList{"20200115/5TOQ/123456"} << QList<int>{-1};
+    // Without archive IDs two events of the same values in one file are two
+    // payments; a later file with one of them has the first.
+    const QByteArray same = opLine("15.01.2020", "15.01.2020", "12,40", "1009", "");
+    QTest::newRow("OP export without archive IDs")
+            << QByteArray(opHeader) + same + same << QByteArray(opHeader) + unrelated + same
+            << QStringList{QString(), QString()} << QList<int>{-1, 0};
+
+    QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
+    const QStringList header{"Kirjauspäivä", "Arvopäivä", "Maksupäivä", "Määrä", "Saaja/Maksaja",
+                             "Viite", "Viesti", "Arkistointitunnus"};
+    const QStringList event{"15.01.2020", "15.01.2020", "14.01.2020", "12,40", "Meikäläinen",
+                            "1009", "", "200115593497O10020 "};
+    QStringList otherEvent = event;
+    otherEvent[4] = QStringLiteral("Virtanen");
+    otherEvent[7] = QStringLiteral("200115593497O10021");
+    const QStringList debit{"16.01.2020", "16.01.2020", "", "-3,00", "Kauppa", "", "", "200116593497O10001"};
+    QTest::newRow("Nordea export of an overlapping period")
+            << nordeaFile("\t", header, {event}, utf8) << nordeaFile("\t", header, {debit, event, otherEvent}, utf8)
+            << QStringList{"200115593497O10020"} << QList<int>{-1, 0, -1};
+    QStringList noArchiveHeader = header;
+    noArchiveHeader.removeLast();
+    QStringList noArchiveEvent = event;
+    noArchiveEvent.removeLast();
+    QStringList noArchiveDebit = debit;
+    noArchiveDebit.removeLast();
+    QTest::newRow("Nordea export without archive IDs")
+            << nordeaFile("\t", noArchiveHeader, {noArchiveEvent}, utf8)
+            << nordeaFile("\t", noArchiveHeader, {noArchiveDebit, noArchiveEvent}, utf8)
+            << QStringList{QString()} << QList<int>{-1, 0};
+
+    const QString account = camtAccount(QStringLiteral("FI2112345600000785"));
+    const QString crdt = QStringLiteral("CRDT");
+    const QString booked = QStringLiteral("2020-01-15");
+    QString entryRef = camtEntry(QStringLiteral("12.40"), crdt, booked, QString(), QStringLiteral("1009"));
+    entryRef.replace(QStringLiteral("<NtryDtls>"),
+                     QStringLiteral("<AcctSvcrRef>200115A1</AcctSvcrRef><NtryDtls>"));
+    QString transactionRef = camtEntry(QStringLiteral("12.40"), crdt, booked, QString(), QStringLiteral("1009"));
+    transactionRef.replace(QStringLiteral("<TxDtls>"),
+                           QStringLiteral("<TxDtls><Refs><AcctSvcrRef> 200115A2 </AcctSvcrRef></Refs>"));
+    const QByteArray xml = camt(account + entryRef + transactionRef);
+    QByteArray laterXml = xml;
+    laterXml.replace("2020-01-16T05:30:00", "2020-01-16T05:31:00");
+    QTest::newRow("ISO 20022, created again")
+            << xml << laterXml << QStringList{"200115A1", "200115A2"} << QList<int>{0, 1};
+    // A batch's own archive ID is no payment's: each transaction has its own
+    // or none.
+    const QString batch = camtTransaction(QStringLiteral("10.00"), QString(), QStringLiteral("12345"), QString())
+                                  .replace(QStringLiteral("<TxDtls>"),
+                                           QStringLiteral("<TxDtls><Refs><AcctSvcrRef>T1</AcctSvcrRef></Refs>"))
+            + camtTransaction(QStringLiteral("20.00"), QString(), QStringLiteral("1232"), QString());
+    QString batched = camtEntry(QStringLiteral("30.00"), crdt, booked, QString(), QString(), batch);
+    batched.replace(QStringLiteral("<NtryDtls>"), QStringLiteral("<AcctSvcrRef>B1</AcctSvcrRef><NtryDtls>"));
+    QTest::newRow("ISO 20022, batched entry")
+            << camt(account + batched) << camt(account + batched) << QStringList{"T1", ""}
+            << QList<int>{0, 1};
+
+    // The same payment in two kinds of file of one account.
+    IrpTransaction samePayment = payment;
+    samePayment.filingCode = QStringLiteral("200115A1");
+    QTest::newRow("ISO 20022 and reference payments")
+            << xml << irp(noon, {samePayment}) << QStringList{"200115A1", "200115A2"} << QList<int>{0};
+}
+
+// A payment is told by its account and archive ID wherever the file carries
+// one, else by what it says; never by the file around it.
+void tst_PaymentFileReader::paymentKeys()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QStringList, archiveIds);
+    QFETCH(QList<int>, sameAs);
+
+    PaymentFileReader reader(&m_recorder);
+    QVERIFY2(read(first, &reader), qPrintable(reader.lastError()));
+    QCOMPARE(m_recorder.archiveIds, archiveIds);
+    const QStringList firstKeys = m_recorder.keys;
+    for (const QString &key : firstKeys) {
+        QCOMPARE(key.size(), 22);
+        QCOMPARE(firstKeys.count(key), 1);
+    }
+    m_recorder.keys.clear();
+    QVERIFY2(read(second, &reader, QStringLiteral("maksut(1).txt")), qPrintable(reader.lastError()));
+    QList<int> found;
+    for (const QString &key : qAsConst(m_recorder.keys))
+        found << firstKeys.indexOf(key);
+    QCOMPARE(found, sameAs);
+}
+
+void tst_PaymentFileReader::carriageReturnInLine_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QStringList>("events");
+    QTest::addColumn<QStringList>("archiveIds");
+
+    QTest::newRow("OP export, in the payer's name")
+            << QByteArray(opHeader)
+                    + opLine("15.01.2020", "15.01.2020", "12,40", "1009", "20200115/5TOQ/123456",
+                             "MEIK\rL\xC4INEN MATTI")
+                    + opLine("16.01.2020", "16.01.2020", "5,00", "1232", "20200116/5TOQ/1", "\"A\rB\"")
+            << QStringList{"payment 2020-01-15|2020-01-15|1240|1009", "payment 2020-01-16|2020-01-16|500|1232"}
+            << QStringList{"20200115/5TOQ/123456", "20200116/5TOQ/1"};
+    const QStringList header{"Kirjauspäivä", "Maksupäivä", "Määrä", "Saaja/Maksaja", "Viite",
+                             "Arkistointitunnus"};
+    QTest::newRow("Nordea export, in the payer's name")
+            << nordeaFile("\t", header, {{"15.01.2020", "14.01.2020", "12,40", "Meik\räläinen", "1009", "A1"}},
+                          QTextCodec::codecForName("UTF-8"))
+            << QStringList{"account FI1234567890123456|", "payment 2020-01-15|2020-01-14|1240|1009"}
+            << QStringList{"A1"};
+}
+
+// The lines of a bank's export end at LF or CR LF: a CR within a line is
+// text of its field, and the columns after it keep their places.
+void tst_PaymentFileReader::carriageReturnInLine()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QStringList, events);
+    QFETCH(QStringList, archiveIds);
+
+    PaymentFileReader reader(&m_recorder);
+    QVERIFY2(read(data, &reader), qPrintable(reader.lastError()));
+    QCOMPARE(m_recorder.events, events);
+    QCOMPARE(m_recorder.archiveIds, archiveIds);
 }
 
 void tst_PaymentFileReader::randomDamage_data()

@@ -1,6 +1,9 @@
+#include "core/bankaccount.h"
 #include "core/invoice.h"
 #include "core/invoiceitem.h"
+#include "core/payment.h"
 #include "db/database.h"
+#include "db/postgresqldatabase.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/invoiceitemtablemodel.h"
@@ -15,15 +18,26 @@
 #include "tests/support/testenvironment.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTableView>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUuid>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 // The invoice in the window while other programs store into it: a save of
@@ -40,17 +54,25 @@ private slots:
     void cleanup();
     void saveMeetsStoredChange_data();
     void saveMeetsStoredChange();
+    void saveWaitsForWriteLock_data();
+    void saveWaitsForWriteLock();
     void settingsDialogFollowsStoredInvoice_data();
     void settingsDialogFollowsStoredInvoice();
 
 private:
-    // Asiakas Oy's invoice 122 of 100,00 with one row, opened in the window
-    // in edit mode. The invoice id, -1 when any of it failed.
+    // Asiakas Oy's invoice 122 of 100,00, due in 14 days, with one row of
+    // product 1 "Työ" and a payment of 40,00 to the account "OP" five days
+    // ago, opened in the window in edit mode. The company has a second
+    // account, "Nordea". The invoice id, -1 when any of it failed.
     static int openInvoiceForEditing(WindowFixture &fixture, const QString &backend);
     // Runs norvela-cli on the fixture's company with one command; its
     // responses, empty when it could not run.
     QByteArray runCli(WindowFixture &fixture, const QString &command);
     static Invoice stored(WindowFixture &fixture, int invoiceId);
+    // Each row as "product name:text", in order.
+    static QStringList storedRows(WindowFixture &fixture, int invoiceId);
+    // Each payment as "days from today, account, cents", by id.
+    static QStringList storedPayments(WindowFixture &fixture, int invoiceId);
 
     QTemporaryDir m_runtimeDir;
     std::unique_ptr<ModalAnswerer> m_answerer;
@@ -65,6 +87,30 @@ template<typename T>
 T *child(QWidget *window, const char *name)
 {
     return window->findChild<T *>(QLatin1String(name));
+}
+
+QString accountName(const Registry *registry, int bankAccountId)
+{
+    bool found = false;
+    const BankAccount *account = registry->bankAccountById(bankAccountId, found);
+    return found && account ? account->shortName : QStringLiteral("-");
+}
+
+int accountId(const Registry *registry, const QString &shortName)
+{
+    for (int index = 0; index < registry->bankAccountCount(); ++index) {
+        if (registry->bankAccount(index)->shortName == shortName)
+            return registry->bankAccount(index)->id;
+    }
+    return -1;
+}
+
+QString paymentText(const Registry *registry, const Payment &payment)
+{
+    return QStringLiteral("%1 %2 %3")
+        .arg(QDate::currentDate().daysTo(payment.date))
+        .arg(accountName(registry, payment.bankAccountId))
+        .arg(payment.amount);
 }
 
 } // namespace
@@ -94,7 +140,11 @@ int TestConcurrentInvoiceEdit::openInvoiceForEditing(WindowFixture &fixture, con
     const QDate date = QDate::currentDate();
     const bool opened = fixture.open(backend, [&](Query *query) {
         const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
-        invoiceId = TestCompany::addInvoice(query, 122, customerId, date, date.addDays(14), 10000, 10000);
+        const int accountId = TestCompany::addBankAccount(query, QStringLiteral("OP"));
+        if (customerId < 0 || accountId < 0 || TestCompany::addBankAccount(query, QStringLiteral("Nordea")) < 0
+            || !WindowFixture::addProduct(query, QStringLiteral("1"), QStringLiteral("Työ"), 1000000, 0))
+            return false;
+        invoiceId = TestCompany::addInvoice(query, 122, customerId, date, date.addDays(14), 10000, 6000);
         InvoiceItem item;
         item.invoiceId = invoiceId;
         item.productNumber = QStringLiteral("1");
@@ -104,7 +154,8 @@ int TestConcurrentInvoiceEdit::openInvoiceForEditing(WindowFixture &fixture, con
         item.quantity = 10000;
         item.setAmountVatIncluded(1000000);
         item.vatRate = 0;
-        return invoiceId >= 0 && query->saveInvoiceItem(&item);
+        return invoiceId >= 0 && query->saveInvoiceItem(&item)
+               && TestCompany::addPayment(query, invoiceId, date.addDays(-5), 4000, accountId) >= 0;
     });
     if (!opened)
         return -1;
@@ -151,23 +202,77 @@ Invoice TestConcurrentInvoiceEdit::stored(WindowFixture &fixture, int invoiceId)
     return invoice;
 }
 
+QStringList TestConcurrentInvoiceEdit::storedRows(WindowFixture &fixture, int invoiceId)
+{
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    QStringList rows;
+    for (const InvoiceItem &item : StoredInvoices::items(query.get(), invoiceId))
+        rows << item.productName + QLatin1Char(':') + item.text;
+    return rows;
+}
+
+QStringList TestConcurrentInvoiceEdit::storedPayments(WindowFixture &fixture, int invoiceId)
+{
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    QList<Payment> payments;
+    if (query->fetchPayments(invoiceId)) {
+        while (query->next()) {
+            Payment payment;
+            query->payment(&payment);
+            payments << payment;
+        }
+    }
+    std::sort(payments.begin(), payments.end(), [](const Payment &a, const Payment &b) { return a.id < b.id; });
+    QStringList texts;
+    for (const Payment &payment : payments)
+        texts << paymentText(fixture.registry(), payment);
+    return texts;
+}
+
 void TestConcurrentInvoiceEdit::saveMeetsStoredChange_data()
 {
     QTest::addColumn<QString>("backend");
     // What the other program stores: "record" (norvela-cli edits the
-    // invoice's references), "row" (a second row and the total with it) or
-    // "payment" (a payment of 100,00 and the balance with it).
+    // invoice's references), "payment terms" (norvela-cli edits them, and
+    // the due date with them), "row" (a second row and the total with it),
+    // "row edited" (the row's text), "row removed" (the row and the total),
+    // "payment" (a payment of 100,00 and the balance with it), "payment
+    // date" or "payment account" (the stored payment's, the balance as it
+    // was).
     QTest::addColumn<QString>("change");
-    // What the user types into Viitteemme first; nothing is no edit.
-    QTest::addColumn<QString>("typed");
+    // What the user does first: "Viitteemme" (types GUI in it), "row text"
+    // (types GUI as the row's text), "row added" (pastes a row), "row
+    // removed" (deletes the row); nothing is no edit.
+    QTest::addColumn<QString>("edit");
     QTest::addColumn<bool>("loadStored");
+    // The rows stored in the end (product name:text), where they are not
+    // simply those of the other program.
+    QTest::addColumn<QStringList>("mergedRows");
+
+    const QStringList others;
+    const auto add = [&](const QString &backend, const QString &change, const QString &edit, bool loadStored,
+                         const QString &name, const QStringList &mergedRows) {
+        QTest::newRow(qPrintable(backend + QLatin1Char(' ') + name))
+            << backend << change << edit << loadStored << mergedRows;
+    };
     for (const QString backend : {"sqlite", "postgresql"}) {
-        for (const QString change : {"record", "row", "payment"}) {
-            const QString name = backend + QLatin1Char(' ') + change;
-            QTest::newRow(qPrintable(name + ", load the stored invoice")) << backend << change << "GUI" << true;
-            QTest::newRow(qPrintable(name + ", keep the edit")) << backend << change << "GUI" << false;
-            QTest::newRow(qPrintable(name + ", no edit")) << backend << change << "" << false;
+        for (const QString change : {"record", "row", "payment", "payment terms", "payment date", "payment account"}) {
+            add(backend, change, "Viitteemme", true, change + ", load the stored invoice", others);
+            add(backend, change, "Viitteemme", false, change + ", keep the edit", others);
+            add(backend, change, "", false, change + ", no edit", others);
         }
+        // Rows merge by id: each side's new rows stay, a row removed by the
+        // user goes, one removed by the other program stays removed unless
+        // the user edited it, and the user's edit of a row wins.
+        add(backend, "row", "row text", false, "row, row text, keep the edit", {"Työ:GUI", "Muu:"});
+        add(backend, "row edited", "row text", false, "row edited, row text, keep the edit", {"Työ:GUI"});
+        add(backend, "row", "row removed", false, "row, row removed, keep the edit", {"Muu:"});
+        add(backend, "row edited", "row added", false, "row edited, row added, keep the edit",
+            {"Työ:CLI", "Työ:Lisä"});
+        add(backend, "row removed", "Viitteemme", false, "row removed, keep the edit", others);
+        add(backend, "row removed", "row text", false, "row removed, row text, keep the edit", {"Työ:GUI"});
+        add(backend, "row edited", "row removed", false, "row edited, row removed, keep the edit", {});
+        add(backend, "row edited", "", false, "row edited, no edit", others);
     }
 }
 
@@ -175,8 +280,9 @@ void TestConcurrentInvoiceEdit::saveMeetsStoredChange()
 {
     QFETCH(QString, backend);
     QFETCH(QString, change);
-    QFETCH(QString, typed);
+    QFETCH(QString, edit);
     QFETCH(bool, loadStored);
+    QFETCH(QStringList, mergedRows);
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     WindowFixture fixture;
@@ -186,63 +292,144 @@ void TestConcurrentInvoiceEdit::saveMeetsStoredChange()
     MainModel *model = window->mainModel();
     auto *sellerRef = child<QLineEdit>(window, "sellerRefLineEdit");
     auto *buyerRef = child<QLineEdit>(window, "buyerRefLineEdit");
-    sellerRef->setFocus();
-    QTest::keyClicks(sellerRef, typed);
+    auto *view = child<QTableView>(window, "invoiceItemTableView");
+    InvoiceItemTableModel *items = model->invoiceItemTableModel();
+    const QDate today = QDate::currentDate();
 
-    if (change == QLatin1String("record")) {
-        const QByteArray response =
-            runCli(fixture, QStringLiteral("--edit-invoice findByNumber=122 buyerRef=CLIB sellerRef=CLIS"));
+    if (edit == QLatin1String("Viitteemme")) {
+        sellerRef->setFocus();
+        QTest::keyClicks(sellerRef, QStringLiteral("GUI"));
+    } else if (!edit.isEmpty()) {
+        view->setFocus();
+        view->selectionModel()->setCurrentIndex(items->index(0, 0), QItemSelectionModel::ClearAndSelect);
+        if (edit == QLatin1String("row text")) {
+            // Return goes from the product to the text, with its editor open.
+            QTest::keyClick(view, Qt::Key_Return);
+            QWidget *editor = QApplication::focusWidget();
+            QVERIFY(editor && view->isAncestorOf(editor));
+            QTest::keyClicks(editor, QStringLiteral("GUI"));
+            QTest::keyClick(editor, Qt::Key_Return);
+        } else if (edit == QLatin1String("row added")) {
+            // A row copied elsewhere.
+            QGuiApplication::clipboard()->setText(QStringLiteral("1\tTyö\tLisä\t1\th\t50,00\t0\t50,00\n"));
+            QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+            QCOMPARE(items->rowCount(), 2);
+        } else {
+            QTest::keyClick(view, Qt::Key_Delete);
+            QCOMPARE(items->rowCount(), 0);
+        }
+    }
+
+    const QString invoice = QString::number(invoiceId);
+    QStringList expectedRows{"Työ:"};
+    QStringList expectedPayments{"-5 OP 4000"};
+    QString expectedTerms;
+    int dueDays = 14;
+    if (change == QLatin1String("record") || change == QLatin1String("payment terms")) {
+        const QString fields = change == QLatin1String("record") ? QStringLiteral("buyerRef=CLIB sellerRef=CLIS")
+                                                                  : QStringLiteral("paymentTerms=30");
+        const QByteArray response = runCli(fixture, QStringLiteral("--edit-invoice findByNumber=122 ") + fields);
         QVERIFY2(response.contains("\"status\": \"OK\""), response.constData());
+        if (change == QLatin1String("payment terms")) {
+            expectedTerms = QStringLiteral("30");
+            dueDays = 30;
+        }
     } else if (change == QLatin1String("row")) {
         QVERIFY(fixture.runStatement(
             QStringLiteral("INSERT INTO invoice_item (id, invoice_id, row_number, product_number, product_name, "
                            "text, quantity, unit_code, amount, vat_rate, vat_excluded, discount) VALUES (900, %1, "
                            "1, '2', 'Muu', '', 10000, 'kpl', 500000, 0, '0', 0)")
-                .arg(invoiceId)));
+                .arg(invoice)));
         QVERIFY(fixture.runStatement(
-            QStringLiteral("UPDATE invoice SET total_amount = 15000, balance = 15000 WHERE id = %1").arg(invoiceId)));
-    } else {
+            QStringLiteral("UPDATE invoice SET total_amount = 15000, balance = 11000 WHERE id = %1").arg(invoice)));
+        expectedRows << QStringLiteral("Muu:");
+    } else if (change == QLatin1String("row edited")) {
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("UPDATE invoice_item SET text = 'CLI' WHERE invoice_id = %1").arg(invoice)));
+        expectedRows = QStringList{"Työ:CLI"};
+    } else if (change == QLatin1String("row removed")) {
+        QVERIFY(fixture.runStatement(QStringLiteral("DELETE FROM invoice_item WHERE invoice_id = %1").arg(invoice)));
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("UPDATE invoice SET total_amount = 0, balance = -4000 WHERE id = %1").arg(invoice)));
+        expectedRows.clear();
+    } else if (change == QLatin1String("payment")) {
         QVERIFY(fixture.runStatement(
             QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
                            "'%2', NULL, 10000)")
-                .arg(invoiceId)
-                .arg(QDate::currentDate().toString(Qt::ISODate))));
+                .arg(invoice, today.toString(Qt::ISODate))));
         QVERIFY(fixture.runStatement(
-            QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoiceId)));
+            QStringLiteral("UPDATE invoice SET balance = balance - 10000 WHERE id = %1").arg(invoice)));
+        expectedPayments << QStringLiteral("0 - 10000");
+    } else if (change == QLatin1String("payment date")) {
+        QVERIFY(fixture.runStatement(QStringLiteral("UPDATE payment SET date = '%1' WHERE invoice_id = %2")
+                                         .arg(today.addDays(-3).toString(Qt::ISODate), invoice)));
+        expectedPayments = QStringList{"-3 OP 4000"};
+    } else {
+        QVERIFY(fixture.runStatement(QStringLiteral("UPDATE payment SET bank_account_id = %1 WHERE invoice_id = %2")
+                                         .arg(accountId(fixture.registry(), QStringLiteral("Nordea")))
+                                         .arg(invoice)));
+        expectedPayments = QStringList{"-5 Nordea 4000"};
     }
 
+    m_answerer->setAnswerByKeys(true);
     m_answerer->queueAnswer(loadStored ? QMessageBox::Yes : QMessageBox::No);
     QTest::keyClick(window, Qt::Key_F6);
     QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
-    if (typed.isEmpty()) {
+    if (edit.isEmpty()) {
         QCOMPARE(m_answerer->texts(), QStringList());
     } else {
         QCOMPARE(m_answerer->texts(), QStringList{changedQuestion});
         QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Question);
     }
 
-    // The other program's change stays unless the user chose to keep an
-    // edit of their own over it; the form shows what is stored.
-    const bool othersKept = typed.isEmpty() || loadStored;
-    const Invoice invoice = stored(fixture, invoiceId);
-    QCOMPARE(invoice.id, invoiceId);
-    QCOMPARE(invoice.sellerRef, othersKept ? (change == QLatin1String("record") ? "CLIS" : "") : typed);
-    QCOMPARE(invoice.buyerRef, othersKept && change == QLatin1String("record") ? "CLIB" : "");
-    QCOMPARE(sellerRef->text(), invoice.sellerRef);
-    QCOMPARE(buyerRef->text(), invoice.buyerRef);
+    // Kept edits go over what the other program stored; everything else of
+    // its change stays. The form shows what is stored.
+    const bool merged = !edit.isEmpty() && !loadStored;
+    QString expectedSellerRef = change == QLatin1String("record") ? QStringLiteral("CLIS") : QString();
+    if (merged && edit == QLatin1String("Viitteemme"))
+        expectedSellerRef = QStringLiteral("GUI");
+    if (merged && edit != QLatin1String("Viitteemme"))
+        expectedRows = mergedRows;
+    const Invoice stored = TestConcurrentInvoiceEdit::stored(fixture, invoiceId);
+    QCOMPARE(stored.id, invoiceId);
+    QCOMPARE(stored.sellerRef, expectedSellerRef);
+    QCOMPARE(stored.buyerRef, change == QLatin1String("record") ? "CLIB" : "");
+    QCOMPARE(stored.paymentTerms, expectedTerms);
+    QCOMPARE(stored.dueDate, today.addDays(dueDays));
+    QCOMPARE(storedRows(fixture, invoiceId), expectedRows);
+    QCOMPARE(storedPayments(fixture, invoiceId), expectedPayments);
+    QCOMPARE(sellerRef->text(), stored.sellerRef);
+    QCOMPARE(buyerRef->text(), stored.buyerRef);
+    QCOMPARE(child<QLineEdit>(window, "paymentTermsLineEdit")->text(), stored.paymentTerms);
+    QCOMPARE(child<QDateEdit>(window, "dueDateEdit")->date(), stored.dueDate);
 
+    // The stored total is that of the stored rows, the balance that of the
+    // stored payments, and the window shows the same.
     const std::unique_ptr<Query> query(fixture.registry()->database()->query());
-    const QList<InvoiceItem> rows = StoredInvoices::items(query.get(), invoiceId);
-    const bool rowAdded = othersKept && change == QLatin1String("row");
-    // The stored total is always that of the stored rows.
-    QCOMPARE(rows.size(), rowAdded ? 2 : 1);
-    QCOMPARE(invoice.totalAmount, rowAdded ? 15000 : 10000);
-    QCOMPARE(model->invoiceItemTableModel()->rowCount(), rows.size());
-    // A payment stored by anyone is never undone.
-    const bool paid = change == QLatin1String("payment");
-    QCOMPARE(StoredInvoices::paymentCount(fixture.registry(), invoiceId), paid ? 1 : 0);
-    QCOMPARE(invoice.balance, invoice.totalAmount - (paid ? 10000 : 0));
-    QCOMPARE(model->paymentTableModel()->rowCount(), paid ? 1 : 0);
+    long long total = 0;
+    QStringList shownRows;
+    for (const InvoiceItem &item : StoredInvoices::items(query.get(), invoiceId))
+        total += item.totalAmountVatIncluded();
+    for (int row = 0; row < items->rowCount(); ++row) {
+        InvoiceItem item;
+        items->toInvoiceItem(row, &item);
+        shownRows << item.productName + QLatin1Char(':') + item.text;
+    }
+    QCOMPARE(shownRows, expectedRows);
+    QCOMPARE(stored.totalAmount, int(total));
+    int paid = 0;
+    QStringList shownPayments;
+    for (int row = 0; row < model->paymentTableModel()->rowCount(); ++row) {
+        const Payment *payment = model->paymentTableModel()->payment(row);
+        paid += payment->amount;
+        shownPayments << paymentText(fixture.registry(), *payment);
+    }
+    std::sort(shownPayments.begin(), shownPayments.end());
+    std::sort(expectedPayments.begin(), expectedPayments.end());
+    QCOMPARE(shownPayments, expectedPayments);
+    QCOMPARE(stored.balance, stored.totalAmount - paid);
+    QCOMPARE(model->invoice()->totalAmount, stored.totalAmount);
+    QCOMPARE(model->invoice()->balance, stored.balance);
 
     // What the window stored or showed is now its starting point: the next
     // edit is saved without a question.
@@ -256,8 +443,117 @@ void TestConcurrentInvoiceEdit::saveMeetsStoredChange()
     QTest::keyClick(window, Qt::Key_F6);
     QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
     QCOMPARE(m_answerer->texts(), QStringList());
-    QCOMPARE(stored(fixture, invoiceId).buyerRef, invoice.buyerRef + QLatin1Char('X'));
-    QCOMPARE(stored(fixture, invoiceId).sellerRef, invoice.sellerRef);
+    QCOMPARE(TestConcurrentInvoiceEdit::stored(fixture, invoiceId).buyerRef, stored.buyerRef + QLatin1Char('X'));
+    QCOMPARE(TestConcurrentInvoiceEdit::stored(fixture, invoiceId).sellerRef, stored.sellerRef);
+    QCOMPARE(storedRows(fixture, invoiceId), expectedRows);
+}
+
+void TestConcurrentInvoiceEdit::saveWaitsForWriteLock_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+}
+
+// Another program holds the write lock when F6 is pressed, and changes the
+// payment terms while the save waits for the lock. The save must compare
+// what is stored once it has the lock: it asks, and "Ei" keeps both the
+// other program's terms and the user's reference.
+void TestConcurrentInvoiceEdit::saveWaitsForWriteLock()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    const int invoiceId = openInvoiceForEditing(fixture, backend);
+    QVERIFY(invoiceId >= 0);
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    auto *sellerRef = child<QLineEdit>(window, "sellerRefLineEdit");
+    sellerRef->setFocus();
+    QTest::keyClicks(sellerRef, QStringLiteral("GUI"));
+
+    const QDate due = QDate::currentDate().addDays(30);
+    const QString update = QStringLiteral("UPDATE invoice SET payment_terms = '30', due_date = '%1' WHERE id = %2")
+                               .arg(due.toString(Qt::ISODate))
+                               .arg(invoiceId);
+    TestCompany *company = fixture.company();
+    const QString connectionName = QUuid::createUuid().toString();
+    std::atomic<bool> sawWaiter(false);
+    std::atomic<bool> committed(false);
+    QThread *other = nullptr;
+    QSemaphore locked;
+    if (company->isPostgreSQL()) {
+        // The other program's connection lives in a thread of its own: the
+        // save blocks this one on the lock. It commits once the save is
+        // seen waiting for the lock.
+        other = QThread::create([&]() {
+            if (!company->openConnection(connectionName)) {
+                locked.release();
+                return;
+            }
+            {
+                QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+                QSqlQuery query(db);
+                const QString lock =
+                    QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgreSQLDatabase::writeLockKey);
+                const bool holds = query.exec(QStringLiteral("BEGIN")) && query.exec(lock);
+                locked.release();
+                QElapsedTimer waited;
+                waited.start();
+                while (holds && !sawWaiter && waited.elapsed() < 30000) {
+                    if (query.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
+                                                  "NOT granted AND database = (SELECT oid FROM pg_database WHERE "
+                                                  "datname = current_database())"))
+                        && query.next() && query.value(0).toInt() > 0)
+                        sawWaiter = true;
+                    else
+                        QThread::msleep(20);
+                }
+                committed = holds && query.exec(update) && query.exec(QStringLiteral("COMMIT"));
+                if (!committed)
+                    qWarning().noquote() << query.lastError().text();
+            }
+            QSqlDatabase::removeDatabase(connectionName);
+        });
+        other->start();
+        locked.acquire();
+    } else {
+        // SQLite waits for the lock in slices, with the database's wait
+        // handler between them: the other program commits at the first.
+        QVERIFY(company->openConnection(connectionName));
+        {
+            QSqlQuery begin(QSqlDatabase::database(connectionName, false));
+            QVERIFY2(begin.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(begin.lastError().text()));
+        }
+        fixture.registry()->database()->setWaitHandler([&]() {
+            if (sawWaiter)
+                return;
+            sawWaiter = true;
+            QSqlQuery query(QSqlDatabase::database(connectionName, false));
+            committed = query.exec(update) && query.exec(QStringLiteral("COMMIT"));
+        });
+    }
+
+    m_answerer->setAnswerByKeys(true);
+    m_answerer->queueAnswer(QMessageBox::No);
+    QTest::keyClick(window, Qt::Key_F6);
+    if (other) {
+        QVERIFY(other->wait(60000));
+        delete other;
+    } else {
+        fixture.registry()->database()->setWaitHandler(nullptr);
+        QSqlDatabase::removeDatabase(connectionName);
+    }
+    QVERIFY(sawWaiter);
+    QVERIFY(committed);
+    QVERIFY2(!model->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(m_answerer->texts(), QStringList{changedQuestion});
+    const Invoice stored = TestConcurrentInvoiceEdit::stored(fixture, invoiceId);
+    QCOMPARE(stored.paymentTerms, QStringLiteral("30"));
+    QCOMPARE(stored.dueDate, due);
+    QCOMPARE(stored.sellerRef, QStringLiteral("GUI"));
+    QCOMPARE(child<QLineEdit>(window, "paymentTermsLineEdit")->text(), QStringLiteral("30"));
 }
 
 void TestConcurrentInvoiceEdit::settingsDialogFollowsStoredInvoice_data()

@@ -1,6 +1,8 @@
 #include "core/bankaccount.h"
 #include "core/invoice.h"
 #include "core/payment.h"
+#include "core/paymentfilereader.h"
+#include "core/paymentlistener.h"
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -39,20 +41,99 @@ namespace {
 // the incoming reference payments file names.
 const char companyBban[] = "12345600000785";
 
-QString irpPayment(const QString &reference, int cents, const QString &account = QLatin1String(companyBban))
+// The bank's archive ID of the payment tells it from every other; unless
+// given, one of its own for each reference and amount.
+QString irpPayment(const QString &reference, int cents, const QString &account = QLatin1String(companyBban),
+                   const QString &archiveId = QString())
 {
     IrpTransaction t;
     t.accountNumber = account;
     t.referenceNumber = reference.rightJustified(20, QLatin1Char('0'));
     t.amount = QString::number(cents).rightJustified(10, QLatin1Char('0'));
+    t.filingCode = !archiveId.isEmpty() ? archiveId
+                                        : QStringLiteral("200115%1%2")
+                                              .arg(reference.right(5), 5, QLatin1Char('0'))
+                                              .arg(cents, 5, 10, QLatin1Char('0'));
     return t.line();
 }
 
-QByteArray irpFile(const QStringList &payments, int batchDay = 16)
+QByteArray irpFile(const QStringList &payments, int batchDay = 16,
+                   const QString &creationTime = QStringLiteral("0530"))
 {
     IrpBatch batch;
     batch.creationDate = QStringLiteral("2001%1").arg(batchDay);
+    batch.creationTime = creationTime;
     return lines(QStringList{batch.line()} + payments + QStringList{irpSumUp(payments.size(), 0)});
+}
+
+// An OP account event of 15 January 2020.
+QByteArray opLine(const QByteArray &amount, const QByteArray &reference, const QByteArray &payer,
+                  const QByteArray &archiveId)
+{
+    return "15.01.2020;15.01.2020;" + amount + ";106;TILISIIRTO;" + payer + ";FI12 3456 7890 1234 56 OKOYFIHH;"
+        + reference + ";;" + archiveId + "\r\n";
+}
+
+QByteArray opFile(const QList<QByteArray> &events)
+{
+    QByteArray file("Kirjausp\xE4iv\xE4;Arvop\xE4iv\xE4;M\xE4\xE4r\xE4 EUROA;Laji;Selitys;Saaja/Maksaja;"
+                    "Saajan tilinumero ja pankin BIC;Viite;Viesti;Arkistointitunnus\r\n");
+    for (const QByteArray &event : events)
+        file += event;
+    return file;
+}
+
+const char savedBeforeNote[] = "Maksu on jo tallennettu aiemmin";
+const char savedBeforeQuestion[] = "Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
+                                   "Haluatko varmasti tallentaa tiedot uudelleen?";
+
+// Answers every message box that opens while it runs with a Return key
+// press on it, as the user would, noting its text and default button.
+class ReturnPresser
+{
+public:
+    ReturnPresser()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this]() {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            texts << box->text();
+            defaults << box->standardButton(box->defaultButton());
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        m_timer.start();
+    }
+    void clear()
+    {
+        texts.clear();
+        defaults.clear();
+    }
+
+    QStringList texts;
+    QList<QMessageBox::StandardButton> defaults;
+
+private:
+    QTimer m_timer;
+};
+
+// The rows' check marks: "x" checked, "-" not.
+QString checkMarks(const IRPTableModel *model)
+{
+    QString marks;
+    for (int row = 0; row < model->rowCount(); ++row)
+        marks += model->data(model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked ? QLatin1Char('x')
+                                                                                              : QLatin1Char('-');
+    return marks;
+}
+
+QStringList notes(const IRPTableModel *model)
+{
+    QStringList texts;
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->data(model->index(row, 4)).toString();
+    return texts;
 }
 
 } // namespace
@@ -87,6 +168,10 @@ private slots:
     void savedByAnotherProgramAsks();
     void importsKeptByEarlierVersions_data();
     void importsKeptByEarlierVersions();
+    void paymentSavedBefore_data();
+    void paymentSavedBefore();
+    void fileWithoutTimestamp_data();
+    void fileWithoutTimestamp();
 
 private:
     bool openCompany(const QString &backend);
@@ -250,6 +335,22 @@ void tst_IRPDialog::tableModel()
     QVERIFY(!model.setData(model.index(1, 2), 0));
     QVERIFY(model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole));
     QCOMPARE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable, Qt::ItemIsEditable);
+
+    // A payment saved before: no invoice, unchecked, and a note that says
+    // so; choosing one of its invoices checks it again.
+    model.markSavedBefore(0);
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    QCOMPARE(model.chosenInvoice(0), nullptr);
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QString());
+    QCOMPARE(model.data(model.index(0, 4)).toString(), QStringLiteral("Maksu on jo tallennettu aiemmin"));
+    QCOMPARE(model.comboBoxItems(nullptr, model.index(0, 2)).size(), 3);
+    QVERIFY(model.setData(model.index(0, 2), 1));
+    QCOMPARE(model.data(model.index(0, 2)).toString(), QStringLiteral("4 / 4.1.2020"));
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    // A row the user unchecked stays so when another invoice is chosen.
+    QVERIFY(model.setData(model.index(0, 0), Qt::Unchecked, Qt::CheckStateRole));
+    QVERIFY(model.setData(model.index(0, 2), 2));
+    QCOMPARE(model.data(model.index(0, 0), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
 
     model.setSaveEntryDate(true);
     QCOMPARE(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Kirjauspäivä"));
@@ -733,21 +834,46 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
     QCOMPARE(balance(invoiceId), 9000);
     QVERIFY(!dialog->isAccepted());
 
-    // Yes books it again, and what the other program stored stays listed.
+    // The row tells that its payment was saved, and has no invoice chosen.
+    QCOMPARE(notes(dialog->model()), QStringList{QLatin1String(savedBeforeNote)});
+    QCOMPARE(checkMarks(dialog->model()), QStringLiteral("-"));
+    QCOMPARE(dialog->model()->chosenInvoice(0), nullptr);
+
+    // The user chooses the invoice in the row's box, which checks the row,
+    // and Yes books the payment again; its key stays listed once.
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
+    view->setFocus();
+    view->setCurrentIndex(dialog->model()->index(0, 2));
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QComboBox *>(editor));
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the choice once the event loop runs.
+    QTRY_VERIFY(dialog->model()->chosenInvoice(0));
+    QCOMPARE(dialog->model()->chosenInvoice(0)->id, invoiceId);
+    QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::Yes);
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
     saveButton(dialog.get())->click();
+    QCOMPARE(m_answerer->texts(), (QStringList{QString::fromUtf8(savedBeforeQuestion),
+                                               QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")}));
     QCOMPARE(payments(invoiceId).size(), 2);
     QCOMPARE(balance(invoiceId), 8000);
-    QCOMPARE(settings->property(QStringLiteral("irp/importedFiles")).toString().split(QLatin1Char('\n')).size(), 2);
+    QCOMPARE(settings->property(QStringLiteral("irp/importedPayments")).toString().split(QLatin1Char('\n')).size(),
+             1);
 }
 
 void tst_IRPDialog::importsKeptByEarlierVersions_data()
 {
     QTest::addColumn<QString>("backend");
     QTest::addColumn<QString>("key"); // the settings record key as an earlier version kept it
-    QTest::addColumn<QString>("value"); // "DIGEST" stands for the SHA-256 of the file as saved
+    // "DIGEST" stands for the SHA-256 of the file as saved, "CONTENT" for its
+    // content key
+    QTest::addColumn<QString>("value");
     QTest::addColumn<bool>("asked");
     for (const char *backend : {"sqlite", "postgresql"}) {
         // The creation time of the batch record is 16 January 2020, 05:30.
@@ -760,6 +886,10 @@ void tst_IRPDialog::importsKeptByEarlierVersions_data()
             << "C:\\Lataukset\\v.txt:2020-01-15T05:30\nC:\\Lataukset\\viitteet.txt:2020-01-16T05:30" << true;
         QTest::addRow("digest of the bytes, %s", backend)
             << backend << "irp/importedContents" << "0123\nDIGEST" << true;
+        QTest::addRow("content keys of files, %s", backend)
+            << backend << "irp/importedFiles"
+            << "0123 C:\\Lataukset\\v.txt:2020-01-15T05:30\nCONTENT C:\\Lataukset\\viitteet.txt:2020-01-16T05:30"
+            << true;
     }
 }
 
@@ -781,7 +911,19 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     const QByteArray saved = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
     Settings *settings = m_registry->settings();
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(saved, QCryptographicHash::Sha256).toHex());
-    settings->setProperty(key, QString(value).replace(QStringLiteral("DIGEST"), digest));
+    QString contentKey;
+    {
+        struct : PaymentListener {
+            void accountRead() override {}
+            void paymentRead() override {}
+        } listener;
+        PaymentFileReader reader(&listener);
+        QFile file(writeFile(QStringLiteral("viitteet.txt"), saved));
+        QVERIFY(file.open(QIODevice::ReadOnly) && reader.readFile(file));
+        contentKey = reader.contentKey();
+    }
+    settings->setProperty(
+        key, QString(value).replace(QStringLiteral("DIGEST"), digest).replace(QStringLiteral("CONTENT"), contentKey));
     {
         const std::unique_ptr<Query> query(m_registry->database()->query());
         QVERIFY(query->saveSettings(settings));
@@ -806,6 +948,132 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     QCOMPARE(m_answerer->texts(),
              QStringList{asked ? question : QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
     QCOMPARE(balance(invoiceId), asked ? 9500 : 8500);
+}
+
+void tst_IRPDialog::paymentSavedBefore_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QByteArray>("first"); // saved first
+    QTest::addColumn<QByteArray>("second"); // read and saved next, under the same name
+    QTest::addColumn<QStringList>("notes"); // of the second file's rows
+    QTest::addColumn<QString>("checks"); // of the second file's rows, "x" checked
+    QTest::addColumn<QString>("message"); // at the second save, answered with Return
+    QTest::addColumn<int>("payments"); // of the invoice of 12,40 in the end
+    QTest::addColumn<int>("otherPayments"); // of the invoice of 5,00 in the end
+
+    const QByteArray payment = opLine("12,40", "1009", "MAKSAJA OY", "20200115/5TOQ/123456");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        // A bank writes a new creation time on every download.
+        QTest::addRow("reference payments downloaded again, %s", backend)
+            << backend << irpFile({irpPayment(QStringLiteral("1009"), 1240)}, 16, QStringLiteral("1200"))
+            << irpFile({irpPayment(QStringLiteral("1009"), 1240)}, 16, QStringLiteral("1201"))
+            << QStringList{QLatin1String(savedBeforeNote)} << "-" << savedBeforeQuestion << 1 << 0;
+        QTest::addRow("OP export of an overlapping period, %s", backend)
+            << backend << opFile({payment})
+            << opFile({opLine("5,00", "1012", "KAUPPA KY", "20200115/5TOQ/200001"), payment})
+            << QStringList{QString(), QLatin1String(savedBeforeNote)} << "x-"
+            << "Tietokantaan lisättiin 1 maksusuoritus." << 1 << 1;
+        QTest::addRow("OP export of another payer's transfer of the same values, %s", backend)
+            << backend << opFile({payment})
+            << opFile({opLine("12,40", "1009", "VIRTANEN LIISA", "20200115/5TOQ/654321")}) << QStringList{QString()}
+            << "x" << "Tietokantaan lisättiin 1 maksusuoritus." << 2 << 0;
+    }
+}
+
+// A payment saved before, from whatever file, is not booked again unless
+// the user chooses its invoice; the new payments of the file are booked as
+// usual, and only a file of payments all saved before asks about the file.
+void tst_IRPDialog::paymentSavedBefore()
+{
+    QFETCH(QString, backend);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QStringList, notes);
+    QFETCH(QString, checks);
+    QFETCH(QString, message);
+    QFETCH(int, payments);
+    QFETCH(int, otherPayments);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 1240);
+    const int otherId = addInvoice(2, QStringLiteral("1012"), 500);
+    QVERIFY(invoiceId > 0 && otherId > 0);
+
+    m_answerer.reset();
+    ReturnPresser presser;
+    {
+        const auto dialog = openDialog(writeFile(QStringLiteral("tapahtumat.csv"), first));
+        QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
+        QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
+    }
+    QCOMPARE(presser.texts, QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
+    QCOMPARE(balance(invoiceId), 0);
+
+    presser.clear();
+    const auto dialog = openDialog(writeFile(QStringLiteral("tapahtumat.csv"), second));
+    QCOMPARE(::notes(dialog->model()), notes);
+    QCOMPARE(checkMarks(dialog->model()), checks);
+    QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
+    QCOMPARE(presser.texts, QStringList{message});
+    if (message == QString::fromUtf8(savedBeforeQuestion))
+        QCOMPARE(presser.defaults.first(), QMessageBox::No);
+    QCOMPARE(this->payments(invoiceId).size(), payments);
+    QCOMPARE(balance(invoiceId), 1240 - 1240 * payments);
+    QCOMPARE(this->payments(otherId).size(), otherPayments);
+    QCOMPARE(balance(otherId), 500 - 500 * otherPayments);
+}
+
+void tst_IRPDialog::fileWithoutTimestamp_data()
+{
+    save_data();
+}
+
+// A file for which the reader gives no timestamp (a notification without a
+// creation time) is not taken for one saved before while the last
+// timestamp is empty too; once its payment is saved, it is.
+void tst_IRPDialog::fileWithoutTimestamp()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 1240);
+    QVERIFY(invoiceId > 0);
+    Settings *settings = m_registry->settings();
+    settings->setProperty(QStringLiteral("irp/lastTimestamp"), QString());
+    {
+        const std::unique_ptr<Query> query(m_registry->database()->query());
+        QVERIFY(query->saveSettings(settings));
+    }
+    const QString fileName = writeFile(
+        QStringLiteral("ilmoitus.xml"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\"><BkToCstmrDbtCdtNtfctn>"
+        "<GrpHdr><MsgId>N1</MsgId></GrpHdr><Ntfctn><Id>1</Id>"
+        "<Acct><Id><IBAN>FI2112345600000785</IBAN></Id></Acct>"
+        "<Ntry><Amt Ccy=\"EUR\">12.40</Amt><CdtDbtInd>CRDT</CdtDbtInd><BookgDt><Dt>2020-01-15</Dt></BookgDt>"
+        "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>1009</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
+        "</NtryDtls></Ntry></Ntfctn></BkToCstmrDbtCdtNtfctn></Document>\n");
+
+    m_answerer.reset();
+    ReturnPresser presser;
+    {
+        const auto dialog = openDialog(fileName);
+        QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
+    }
+    QCOMPARE(presser.texts, QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
+    QCOMPARE(settings->property(QStringLiteral("irp/lastTimestamp")).toString(), QString());
+    QCOMPARE(balance(invoiceId), 0);
+
+    presser.clear();
+    const auto dialog = openDialog(fileName);
+    QCOMPARE(::notes(dialog->model()), QStringList{QLatin1String(savedBeforeNote)});
+    QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
+    QCOMPARE(presser.texts, QStringList{QString::fromUtf8(savedBeforeQuestion)});
+    QCOMPARE(presser.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
+    QCOMPARE(payments(invoiceId).size(), 1);
+    QCOMPARE(balance(invoiceId), 0);
 }
 
 QTEST_MAIN(tst_IRPDialog)

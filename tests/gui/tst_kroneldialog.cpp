@@ -17,6 +17,7 @@
 #include "tests/support/testenvironment.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QBrush>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -53,6 +54,8 @@ private slots:
     void detailModes_data();
     void detailModes();
     void faultyEntries();
+    void totalsPastThirtyTwoBits_data();
+    void totalsPastThirtyTwoBits();
     void invoiceTotalLimit_data();
     void invoiceTotalLimit();
     void questions_data();
@@ -580,23 +583,81 @@ void TestKronelDialog::faultyEntries()
     QCOMPARE(model->numberOfInvalidDurations(), 3);
 }
 
+void TestKronelDialog::totalsPastThirtyTwoBits_data()
+{
+    QTest::addColumn<QList<qlonglong>>("minutes"); // entries of Bertta Ky, in reading order
+    QTest::addColumn<QString>("all");              // the status line's total of every entry
+    QTest::addColumn<int>("selectedRows");         // the first rows, selected with the keyboard
+    QTest::addColumn<QString>("selected");         // and their total
+    // 2 147 483 648 minutes are 35 791 394 h 8 min: one minute past the
+    // int range, which would wrap to its most negative value.
+    QTest::newRow("one past the int range") << QList<qlonglong>{2147483647, 1} << QStringLiteral("35791394:08") << 2
+                                           << QStringLiteral("35791394:08");
+    // 4 294 967 295 minutes are 71 582 788 h 15 min; cut to 32 bits -1.
+    QTest::newRow("past 32 bits") << QList<qlonglong>{2147483647, 2147483647, 1} << QStringLiteral("71582788:15") << 2
+                                  << QStringLiteral("71582788:14");
+}
+
+// The totals of the status line, of all entries and of the selected ones,
+// are summed as they are, however many minutes each entry holds.
+void TestKronelDialog::totalsPastThirtyTwoBits()
+{
+    QFETCH(QList<qlonglong>, minutes);
+    QFETCH(QString, all);
+    QFETCH(int, selectedRows);
+    QFETCH(QString, selected);
+    Fixture fixture;
+    QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
+    const QString folder = fixture.company->folder() + QStringLiteral("/suuret");
+    QVERIFY(QDir().mkpath(folder));
+    QByteArray content = header;
+    for (qlonglong value : minutes)
+        content += entry("bertta ky", "asennus", "3.3.2020 12.00", "3.3.2020 13.00", value);
+    writeFile(folder + QStringLiteral("/a.krn"), content);
+    fixture.registry->appSettings()->setValue(QStringLiteral("kronelDialog/directory"), folder);
+
+    KronelDialog dialog(fixture.registry.get());
+    QCOMPARE(dialog.model()->rowCount(), minutes.size());
+    QCOMPARE(status(dialog), QStringLiteral("Kaikki yhteensä %1").arg(all));
+
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QTableView *view = table(dialog);
+    view->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(view));
+    QTest::keyClick(view, Qt::Key_Home, Qt::ControlModifier);
+    for (int row = 1; row < selectedRows; ++row)
+        QTest::keyClick(view, Qt::Key_Down, Qt::ShiftModifier);
+    QCOMPARE(view->selectionModel()->selectedIndexes().size(), selectedRows);
+    QCOMPARE(status(dialog), QStringLiteral("Kaikki yhteensä %1. Valitut yhteensä %2").arg(all, selected));
+    QVERIFY(m_answerer->messages().isEmpty());
+}
+
 void TestKronelDialog::invoiceTotalLimit_data()
 {
     QTest::addColumn<QList<qlonglong>>("minutes"); // entries of Bertta Ky, all checked
     QTest::addColumn<QStringList>("workTypes");    // of each entry
     QTest::addColumn<int>("total");                // cents; -1 when the invoice is refused
+    QTest::addColumn<int>("mode");                 // the detail mode of Bertta Ky
     const QStringList install{QStringLiteral("asennus")};
     // 40,00 € an hour, VAT 24 % added: 20 160 h give 999 936,00 €.
-    QTest::newRow("below the limit") << QList<qlonglong>{1209600} << install << 99993600;
-    QTest::newRow("past the limit") << QList<qlonglong>{1209720} << install << -1;
-    QTest::newRow("largest minutes") << QList<qlonglong>{2147483647} << install << -1;
-    // Summed into one row of 71 582 788 h, past 32 bits.
-    QTest::newRow("largest minutes twice") << QList<qlonglong>{2147483647, 2147483647} << (install + install) << -1;
+    QTest::newRow("below the limit") << QList<qlonglong>{1209600} << install << 99993600 << 0;
+    QTest::newRow("past the limit") << QList<qlonglong>{1209720} << install << -1 << 0;
+    QTest::newRow("largest minutes") << QList<qlonglong>{2147483647} << install << -1 << 0;
+    // Summed into one row of 71 582 788 h, past 32 bits, per product, per
+    // month and per day (both entries are of one day).
+    QTest::newRow("largest minutes twice") << QList<qlonglong>{2147483647, 2147483647} << (install + install) << -1
+                                           << 0;
+    QTest::newRow("largest minutes twice, per month")
+        << QList<qlonglong>{2147483647, 2147483647} << (install + install) << -1 << 1;
+    QTest::newRow("largest minutes twice, per day")
+        << QList<qlonglong>{2147483647, 2147483647} << (install + install) << -1 << 2;
     // Rows past the int range either way, at 40,00 € and 50,00 € an hour:
     // cut to that range they would cancel out to -0,01 €.
     QTest::newRow("largest minutes both ways")
         << QList<qlonglong>{2147483647, -2147483647} << QStringList{QStringLiteral("asennus"), QStringLiteral("Suunnittelu")}
-        << -1;
+        << -1 << 0;
 }
 
 // The rows are summed as they are, however large: a total beyond what an
@@ -607,8 +668,11 @@ void TestKronelDialog::invoiceTotalLimit()
     QFETCH(QList<qlonglong>, minutes);
     QFETCH(QStringList, workTypes);
     QFETCH(int, total);
+    QFETCH(int, mode);
     Fixture fixture;
     QVERIFY(setUp(fixture, QStringLiteral("sqlite")));
+    fixture.registry->settings()->setProperty(QStringLiteral("kronel/details/0/key"), QStringLiteral("bertta ky"));
+    fixture.registry->settings()->setProperty(QStringLiteral("kronel/details/0/value"), mode);
     const QString folder = fixture.company->folder() + QStringLiteral("/suuret");
     QVERIFY(QDir().mkpath(folder));
     QByteArray content = header;
@@ -621,6 +685,7 @@ void TestKronelDialog::invoiceTotalLimit()
 
     KronelDialog dialog(fixture.registry.get());
     QCOMPARE(dialog.model()->numberOfInvalidEntries(), 0);
+    QCOMPARE(dialog.model()->data(dialog.model()->index(0, 7), Qt::EditRole).toInt(), mode);
     // A negative entry is read unchecked; here the user checks them all.
     table(dialog)->actions().at(2)->trigger();
     m_answerer->queueAnswer(QMessageBox::Yes);

@@ -86,6 +86,8 @@ private slots:
     void pdfExport();
     void previewStoppedByUser_data();
     void previewStoppedByUser();
+    void previewOfScriptFailingAfterPrint_data();
+    void previewOfScriptFailingAfterPrint();
 
 private:
     static void addRows();
@@ -357,6 +359,80 @@ void TestScriptLimits::previewStoppedByUser()
     QVERIFY(dialog.updatePrintPreview(&model));
     QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 3);
     QCOMPARE(shown, QStringList());
+    QVERIFY(answerer.messages().isEmpty());
+}
+
+void TestScriptLimits::previewOfScriptFailingAfterPrint_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("message"); // empty: the pages are shown
+
+    const QString notFormed = QStringLiteral("virheen tekstiä ei voitu muodostaa");
+    QTest::newRow("toString that never returns")
+        << QByteArray("function print() { throw { toString: function () { for (;;) {} } }; }") << notFormed;
+    QTest::newRow("message getter that never returns")
+        << QByteArray("function print() { var e = new Error('x');"
+                      "  Object.defineProperty(e, 'message', { get: function () { for (;;) {} } }); throw e; }")
+        << QStringLiteral("Error: ") + notFormed;
+    QTest::newRow("name whose toString never returns")
+        << QByteArray("function print() { var e = new Error('x'); e.name = { toString: function () { for (;;) {} } };"
+                      "  throw e; }")
+        << QStringLiteral("Error: ") + notFormed;
+    QTest::newRow("long message")
+        << QByteArray("function print() { throw new Error('x'.repeat(1 << 23)); }") << QStringLiteral("Error: xxxx");
+    QTest::newRow("toString giving a long text")
+        << QByteArray("function print() { throw { toString: function () { return 'y'.repeat(1 << 23); } }; }")
+        << QStringLiteral("yyyy");
+    QTest::newRow("finalizer that never returns")
+        << QByteArray("function print() { drawText(20, 20, 150, 0, 'Sivu'); var o = {};"
+                      "  Duktape.fin(o, function () { for (;;) {} }); }")
+        << QString();
+}
+
+// In the preview, what runs after print() has failed or returned is within
+// the limits as well: the error window comes soon with a readable text, or
+// the pages show and the window closes.
+void TestScriptLimits::previewOfScriptFailingAfterPrint()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, message);
+
+    QTemporaryDir folder;
+    Registry registry;
+    registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
+    ModalAnswerer answerer;
+    QStringList shown;
+    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
+        if (qobject_cast<QProgressDialog *>(modal)) {
+            answerer.queueHandler(showErrors);
+            return;
+        }
+        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
+        shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
+        static_cast<QDialog *>(modal)->accept();
+    };
+    answerer.queueHandler(showErrors);
+
+    QElapsedTimer timer;
+    timer.start();
+    {
+        PagesModel model;
+        PrintPreviewDialog dialog(&registry);
+        QVERIFY(dialog.scriptEngine()->evaluate(source));
+        QVERIFY(dialog.updatePrintPreview(&model));
+        if (message.isEmpty()) {
+            QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 1);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 30000);
+            QVERIFY2(shown.at(0).startsWith(message), qPrintable(shown.at(0).left(500)));
+            QVERIFY2(shown.at(0).size() < 3 * ECMAScriptEngine::maximumErrorTextLength,
+                     qPrintable(QString::number(shown.at(0).size())));
+        }
+    }
+    // The time limit, the two parts of the error text, and room for a busy machine.
+    QVERIFY2(timer.elapsed() < 12000, qPrintable(QString::number(timer.elapsed())));
+    QTest::qWait(100);
+    QCOMPARE(shown.size(), message.isEmpty() ? 0 : 1);
     QVERIFY(answerer.messages().isEmpty());
 }
 

@@ -28,6 +28,7 @@ protected:
         PrintScriptEngine::initialize();
         registerFunc("report", this, "envReport()");
         registerFunc("toPixels", this, "envToPixels()");
+        registerFunc("measured", this, "envMeasured()");
     }
 
 private:
@@ -35,6 +36,12 @@ private:
     {
         reports.append(QString::fromUtf8(duk_safe_to_string(context(), 0)));
         return 0;
+    }
+    // "texts characters fonts" that the run keeps measured.
+    Q_INVOKABLE int envMeasured()
+    {
+        pushString(QStringLiteral("%1 %2 %3").arg(measuredTextCount()).arg(measuredCharacterCount()).arg(measuredFontCount()));
+        return 1;
     }
     Q_INVOKABLE int envToPixels()
     {
@@ -149,6 +156,10 @@ private slots:
     void rotationOutsideRange();
     void supportedOrientations_data();
     void supportedOrientations();
+    void drawingWithinMemoryLimit_data();
+    void drawingWithinMemoryLimit();
+    void measuredTextsBounded_data();
+    void measuredTextsBounded();
 
 private:
     bool print(TestEngine &engine, const QString &fileName,
@@ -957,6 +968,87 @@ void tst_PrintScriptEngine::supportedOrientations()
     QVERIFY(engine.evaluate(source));
     QCOMPARE(engine.supportedOrientations(), orientations);
     QCOMPARE(engine.lastError().startsWith(QLatin1String("Error: ei")), error);
+}
+
+
+// What the drawing functions take for the script (the texts they lay out)
+// counts against its memory limit while they run, and is given back when
+// they return: a long list prints within a small limit.
+void tst_PrintScriptEngine::drawingWithinMemoryLimit_data()
+{
+    QTest::addColumn<QByteArray>("drawing");
+    QTest::addColumn<int>("memoryLimit"); // MiB
+    QTest::addColumn<bool>("result");
+
+    // 60 000 characters take some 7 MiB to lay out.
+    const QByteArray longText = "var t = 'x'.repeat(60000);";
+    QTest::newRow("long text drawn") << longText + "drawText(20, 20, 100, 0, t);" << 4 << false;
+    QTest::newRow("long text drawn in a box") << longText + "drawText(20, 20, 100, 50, t);" << 4 << false;
+    QTest::newRow("long text measured") << longText + "boundingRect(20, 20, 100, 0, t);" << 4 << false;
+    QTest::newRow("long text drawn within a larger limit") << longText + "drawText(20, 20, 100, 0, t);" << 16 << true;
+    QTest::newRow("list of thousands of rows")
+        << QByteArray("for (var i = 0; i < 6000; ++i) {"
+                      "  if (i > 0 && i % 60 == 0) newPage();"
+                      "  drawText(20, 10 + (i % 60) * 4, 100, 0, 'Rivi ' + i + ' Asiakas Oy, Laskukatu ' + i);"
+                      "  boundingRect(130, 10 + (i % 60) * 4, 50, 0, '' + (i * 37) + ',00');"
+                      "}")
+        << 4 << true;
+}
+
+void tst_PrintScriptEngine::drawingWithinMemoryLimit()
+{
+    QFETCH(QByteArray, drawing);
+    QFETCH(int, memoryLimit);
+    QFETCH(bool, result);
+
+    TestEngine engine;
+    engine.setMemoryLimit(std::size_t(memoryLimit) * 1024 * 1024);
+    engine.setTimeLimit(60000);
+    QVERIFY(engine.evaluate("function print() { setFont('Arial', 10, 'normal');" + drawing + " }"));
+    QCOMPARE(print(engine, QStringLiteral("memory.pdf"), QPageLayout::Portrait, 300), result);
+    if (!result) {
+        QVERIFY2(engine.lastError().startsWith(QStringLiteral("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli %1 Mt.")
+                                                   .arg(memoryLimit)),
+                 qPrintable(engine.lastError()));
+    }
+}
+
+// The sizes of measured texts that a run keeps stay within their bounds,
+// however many texts, characters or fonts the script measures.
+void tst_PrintScriptEngine::measuredTextsBounded_data()
+{
+    QTest::addColumn<QByteArray>("measuring");
+    QTest::addColumn<int>("texts");
+    QTest::addColumn<int>("characters");
+    QTest::addColumn<int>("fonts");
+
+    QTest::newRow("many texts") << QByteArray("for (var i = 0; i < 70000; ++i) boundingRect(20, 20, 100, 0, 'T' + i);")
+                                << 65536 << 4 * 1024 * 1024 << 1;
+    QTest::newRow("many characters")
+        << QByteArray("var p = 'x'.repeat(400); for (var i = 0; i < 12000; ++i) boundingRect(20, 20, 100, 0, p + i);")
+        << 65536 << 4 * 1024 * 1024 << 1;
+    QTest::newRow("many fonts")
+        << QByteArray("for (var i = 0; i < 20; ++i) { setFont('Arial', 6 + i, 'normal'); boundingRect(20, 20, 100, 0, 'T' + i); }")
+        << 65536 << 4 * 1024 * 1024 << 8;
+}
+
+void tst_PrintScriptEngine::measuredTextsBounded()
+{
+    QFETCH(QByteArray, measuring);
+    QFETCH(int, texts);
+    QFETCH(int, characters);
+    QFETCH(int, fonts);
+
+    TestEngine engine;
+    engine.setTimeLimit(60000);
+    QVERIFY(engine.evaluate("function print() { setFont('Arial', 10, 'normal');" + measuring + " report(measured()); }"));
+    QVERIFY2(print(engine, QStringLiteral("measured.pdf"), QPageLayout::Portrait, 300), qPrintable(engine.lastError()));
+    QCOMPARE(engine.reports.size(), 1);
+    const QStringList kept = engine.reports.first().split(QLatin1Char(' '));
+    QCOMPARE(kept.size(), 3);
+    QVERIFY2(kept.at(0).toInt() > 0 && kept.at(0).toInt() <= texts, qPrintable(engine.reports.first()));
+    QVERIFY2(kept.at(1).toInt() > 0 && kept.at(1).toInt() <= characters, qPrintable(engine.reports.first()));
+    QVERIFY2(kept.at(2).toInt() > 0 && kept.at(2).toInt() <= fonts, qPrintable(engine.reports.first()));
 }
 
 QTEST_MAIN(tst_PrintScriptEngine)

@@ -172,7 +172,15 @@ private slots:
     void limitsStopScript_data();
     void limitsStopScript();
     void memoryOfNativeResultsCounts();
+    void nativeReservations_data();
+    void nativeReservations();
     void limitsFromEnvironment();
+    void thrownValueWithinLimits_data();
+    void thrownValueWithinLimits();
+    void finalizersWithinLimits_data();
+    void finalizersWithinLimits();
+    void stoppedByUser_data();
+    void stoppedByUser();
 
 private:
     QString run(TestEngine &engine, const char *source);
@@ -610,6 +618,10 @@ void tst_ECMAScriptEngine::limitsStopScript_data()
         << 60000 << memory;
     QTest::newRow("native results kept") << QByteArray("var keep = []; for (var i = 0; ; ++i) { keep.push(stringArgument('z' + i)); }")
                                           << 60000 << memory;
+    // One buffer that grows in place, past the ceiling.
+    QTest::newRow("JSON of a large array")
+        << QByteArray("var s = 'x'.repeat(1 << 16); var a = []; for (var i = 0; i < 1024; ++i) a.push(s); JSON.stringify(a);")
+        << 60000 << memory;
 }
 
 void tst_ECMAScriptEngine::limitsStopScript()
@@ -662,6 +674,38 @@ void tst_ECMAScriptEngine::memoryOfNativeResultsCounts()
              QStringLiteral("collected"));
 }
 
+// A native function sets aside what it converts for the script while it
+// runs (a text takes two bytes a character), and gives it back when it
+// returns.
+void tst_ECMAScriptEngine::nativeReservations_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("result");
+
+    const QString memory = QStringLiteral("ERROR: Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli 8 Mt. "
+                                          "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.");
+    // 3 MiB in the heap, and 6 MiB more for its conversion.
+    QTest::newRow("converted text past the limit")
+        << QByteArray("report(stringArgument('x'.repeat(3 << 20)).length);") << memory;
+    QTest::newRow("converted text within the limit")
+        << QByteArray("report(stringArgument('x'.repeat(1 << 20)).length);") << QStringLiteral("1048576");
+    // 20 MiB converted in all, a little at a time.
+    QTest::newRow("thousands of conversions")
+        << QByteArray("var t = 'y'.repeat(1024); for (var i = 0; i < 10000; ++i) stringArgument(t); report(i);")
+        << QStringLiteral("10000");
+}
+
+void tst_ECMAScriptEngine::nativeReservations()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, result);
+
+    TestEngine engine;
+    engine.setTimeLimit(60000);
+    engine.setMemoryLimit(8 * 1024 * 1024);
+    QCOMPARE(run(engine, source.constData()), result);
+}
+
 void tst_ECMAScriptEngine::limitsFromEnvironment()
 {
     using TestEnvironment::ScopedEnvironmentVariable;
@@ -682,6 +726,174 @@ void tst_ECMAScriptEngine::limitsFromEnvironment()
         QVERIFY2(result.startsWith(QStringLiteral("ERROR: Skriptin suoritus keskeytettiin, koska se kesti yli 2 sekuntia. ")),
                  qPrintable(result));
     }
+}
+
+// What the script threw becomes the error's text within limits of its own:
+// the script's toString() and getters are stopped, a long text is cut, and
+// the place where an error was thrown is kept.
+void tst_ECMAScriptEngine::thrownValueWithinLimits_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("errorStart");
+    QTest::addColumn<bool>("cut");
+    QTest::addColumn<bool>("located");
+
+    const QString notFormed = QStringLiteral("virheen tekstiä ei voitu muodostaa");
+    const QString time = QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 300 millisekuntia. "
+                                        "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.\n");
+    QTest::newRow("toString that never returns")
+        << QByteArray("function f() { throw { toString: function () { for (;;) {} } }; } f();") << notFormed << false << false;
+    QTest::newRow("message getter that never returns")
+        << QByteArray("function f() { var e = new Error('x');"
+                      "  Object.defineProperty(e, 'message', { get: function () { for (;;) {} } }); throw e; } f();")
+        << QStringLiteral("Error: ") + notFormed << false << true;
+    QTest::newRow("stack getter that never returns")
+        << QByteArray("function f() { var e = new Error('pino');"
+                      "  Object.defineProperty(e, 'stack', { get: function () { for (;;) {} } }); throw e; } f();")
+        << QStringLiteral("Error: pino\n    at f (eval:1)") << false << true;
+    QTest::newRow("name whose toString never returns")
+        << QByteArray("function f() { var e = new TypeError('x'); e.name = { toString: function () { for (;;) {} } };"
+                      "  throw e; } f();")
+        << QStringLiteral("TypeError: ") + notFormed << false << true;
+    QTest::newRow("stack getter of every error replaced")
+        << QByteArray("Object.defineProperty(Error.prototype, 'stack', { get: function () { for (;;) {} } });"
+                      "function f() { throw new RangeError('kaikki'); } f();")
+        << QStringLiteral("RangeError: kaikki\n    at f (eval:1)") << false << true;
+    QTest::newRow("long message")
+        << QByteArray("function f() { throw new Error('x'.repeat(1 << 22)); } f();") << QStringLiteral("Error: xxxx") << true << true;
+    QTest::newRow("toString giving a long text")
+        << QByteArray("function f() { throw { toString: function () { return 'y'.repeat(1 << 22); } }; } f();")
+        << QStringLiteral("yyyy") << true << false;
+    QTest::newRow("thrown string") << QByteArray("throw 'lyhyt';") << QStringLiteral("lyhyt") << false << false;
+    QTest::newRow("time spent, then caught at every level")
+        << QByteArray("function f() { for (;;) { try { for (;;) { try { for (;;) {} } catch (e) { throw e; } } }"
+                      "  catch (e) { new Array(1000).join('x'); } } } f();")
+        << time + QStringLiteral("RangeError: execution timeout\n") << false << true;
+    QTest::newRow("time spent in a loop that throws its own errors")
+        << QByteArray("function f() { for (var i = 0; ; ++i) { try { throw new Error('e' + i); } catch (e) {} } } f();")
+        << time + QStringLiteral("RangeError: execution timeout\n") << false << true;
+}
+
+void tst_ECMAScriptEngine::thrownValueWithinLimits()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, errorStart);
+    QFETCH(bool, cut);
+    QFETCH(bool, located);
+
+    TestEngine engine;
+    engine.setTimeLimit(300);
+    engine.setMemoryLimit(64 * 1024 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!engine.evaluate(source));
+    const qint64 elapsed = timer.elapsed();
+    const QString error = engine.lastError();
+    QVERIFY2(error.startsWith(errorStart), qPrintable(error.left(500)));
+    // The call's time and each of the two parts of the text's time, with room
+    // for a busy machine.
+    QVERIFY2(elapsed < 300 * 3 + 3000, qPrintable(QString::number(elapsed)));
+    QVERIFY2(error.size() < 3 * ECMAScriptEngine::maximumErrorTextLength, qPrintable(QString::number(error.size())));
+    const QString mark = QStringLiteral("… (teksti katkaistu)");
+    QCOMPARE(error.contains(mark), cut);
+    if (cut)
+        QVERIFY(error.section(QLatin1Char('\n'), 0, 0).endsWith(mark));
+    QCOMPARE(error.contains(QLatin1String("\n    at f (eval:1)")), located);
+    QVERIFY2(!error.contains(QLatin1String("DoubleError")), qPrintable(error));
+
+    // The heap goes on with its limits as before.
+    QCOMPARE(run(engine, "report('next');"), QStringLiteral("next"));
+}
+
+// A finalizer of the script runs within the limits of a call, or not at
+// all: never after the call, where nothing would stop it.
+void tst_ECMAScriptEngine::finalizersWithinLimits_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("result");
+
+    // The finalizer runs three seconds (where no limit stops it, the test
+    // fails rather than hangs).
+    QTest::newRow("result dropped after the call")
+        << QByteArray("(function () { var o = {}; Duktape.fin(o, function () {"
+                      "  var end = Date.now() + 3000; while (Date.now() < end) {} }); return o; })();")
+        << true;
+    QTest::newRow("thrown value dropped after the call")
+        << QByteArray("(function () { var o = { toString: function () { return 'heitetty'; } };"
+                      "  Duktape.fin(o, function () { var end = Date.now() + 3000; while (Date.now() < end) {} });"
+                      "  throw o; })();")
+        << false;
+    QTest::newRow("kept until the heap is destroyed")
+        << QByteArray("var kept = {}; Duktape.fin(kept, function () {"
+                      "  var end = Date.now() + 3000; while (Date.now() < end) {} });")
+        << true;
+}
+
+void tst_ECMAScriptEngine::finalizersWithinLimits()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, result);
+
+    QElapsedTimer timer;
+    timer.start();
+    {
+        TestEngine engine;
+        engine.setTimeLimit(300);
+        QCOMPARE(engine.evaluate(source), result);
+        if (!result)
+            QCOMPARE(engine.lastError(), QStringLiteral("heitetty"));
+        QCOMPARE(run(engine, "report('next');"), QStringLiteral("next"));
+        engine.clear();
+        QVERIFY(engine.evaluate(source) == result);
+    }
+    // Twice the time limit and a margin; each finalizer alone takes 3 s.
+    QVERIFY2(timer.elapsed() < 2500, qPrintable(QString::number(timer.elapsed())));
+}
+
+// The user's stop ends the call as the time limit would, but its error says
+// that the user stopped the script.
+void tst_ECMAScriptEngine::stoppedByUser_data()
+{
+    QTest::addColumn<int>("timeLimit");
+    QTest::addColumn<int>("grace");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("stopped by the user") << 20000 << 200 << QStringLiteral("Käyttäjä keskeytti skriptin suorituksen.\n");
+    QTest::newRow("limit before the user's stop")
+        << 500 << 10000
+        << QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 500 millisekuntia. "
+                          "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.\n");
+}
+
+void tst_ECMAScriptEngine::stoppedByUser()
+{
+    QFETCH(int, timeLimit);
+    QFETCH(int, grace);
+    QFETCH(QString, message);
+
+    TestEngine engine;
+    engine.setTimeLimit(timeLimit);
+    QElapsedTimer timer;
+    bool stopped = false;
+    engine.setProgressListener([&]() {
+        if (!stopped && timer.elapsed() >= 100) {
+            stopped = true;
+            engine.shortenTimeBudget(grace);
+        }
+    });
+    timer.start();
+    QVERIFY(!engine.evaluate("function f() { for (;;) {} } f();"));
+    QVERIFY(stopped);
+    QVERIFY2(engine.lastError().startsWith(message + QStringLiteral("RangeError: execution timeout\n")),
+             qPrintable(engine.lastError()));
+    QVERIFY2(engine.lastError().contains(QLatin1String("\n    at f (eval:1)")), qPrintable(engine.lastError()));
+
+    // The next call has its own time limit again.
+    engine.setProgressListener(nullptr);
+    engine.setTimeLimit(300);
+    QVERIFY(!engine.evaluate("for (;;) {}"));
+    QVERIFY2(engine.lastError().startsWith(QLatin1String("Skriptin suoritus keskeytettiin, koska se kesti yli 300 millisekuntia.")),
+             qPrintable(engine.lastError()));
 }
 
 QTEST_GUILESS_MAIN(tst_ECMAScriptEngine)

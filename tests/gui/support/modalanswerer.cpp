@@ -6,6 +6,38 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QPushButton>
+
+namespace {
+
+void sendKey(int key)
+{
+    QWidget *target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeModalWidget();
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &release);
+}
+
+// True when the keys reached the button.
+bool pressByKeys(QMessageBox *box, QAbstractButton *button)
+{
+    if (button == box->defaultButton()) {
+        sendKey(Qt::Key_Return);
+        return true;
+    }
+    for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != button; ++tabs)
+        sendKey(Qt::Key_Tab);
+    if (QApplication::focusWidget() != button)
+        return false;
+    sendKey(Qt::Key_Space);
+    return true;
+}
+
+} // namespace
 
 ModalAnswerer::ModalAnswerer(QMessageBox::StandardButton defaultAnswer, QObject *parent)
     : QObject(parent)
@@ -24,6 +56,11 @@ void ModalAnswerer::queueAnswer(QMessageBox::StandardButton button)
 void ModalAnswerer::queueHandler(const Handler &handler)
 {
     m_handlers << handler;
+}
+
+void ModalAnswerer::setAnswerByKeys(bool byKeys)
+{
+    m_answerByKeys = byKeys;
 }
 
 void ModalAnswerer::setDefaultAnswer(QMessageBox::StandardButton button)
@@ -64,10 +101,18 @@ void ModalAnswerer::poll()
         m_messages << Message{box->windowTitle(), box->text(), box->icon(), box->detailedText()};
         const QMessageBox::StandardButton answer = m_answers.isEmpty() ? m_defaultAnswer : m_answers.takeFirst();
         QAbstractButton *button = box->button(answer);
-        if (button)
+        if (button && m_answerByKeys) {
+            // A box the keys cannot answer is left open for the test to fail
+            // on; it is tried again at the next poll.
+            if (!pressByKeys(box, button)) {
+                m_messages.removeLast();
+                m_answers.prepend(answer);
+            }
+        } else if (button) {
             button->click();
-        else
+        } else {
             box->done(answer);
+        }
     } else if (!m_handlers.isEmpty()) {
         m_handlers.takeFirst()(modal);
     } else if (auto *dialog = qobject_cast<QDialog *>(modal)) {

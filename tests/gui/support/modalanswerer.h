@@ -38,6 +38,10 @@ public:
     // (a dialog of the program): the handler must close it.
     void queueHandler(const Handler &handler);
     void setDefaultAnswer(QMessageBox::StandardButton button);
+    // From now on a message box is answered by keys sent to what has the
+    // keyboard, as a user would: Return for its default button, otherwise
+    // Tab until the button has the focus, then Space.
+    void setAnswerByKeys(bool byKeys);
     // A handler that picks the file (and the name filter, when given) in a
     // file dialog and accepts it, noting the filter that was preselected;
     // any other window is closed.
@@ -57,6 +61,7 @@ private:
     QList<Handler> m_handlers;
     QList<Message> m_messages;
     bool m_busy = false;
+    bool m_answerByKeys = false;
 };
 
 #endif

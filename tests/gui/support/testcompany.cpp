@@ -137,31 +137,38 @@ int TestCompany::addPayment(Query *query, int invoiceId, const QDate &date, int 
     return query->savePayment(&payment) ? payment.id : -1;
 }
 
+bool TestCompany::openConnection(const QString &connectionName) const
+{
+    QSqlDatabase db;
+    if (isPostgreSQL()) {
+        const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
+        db.setHostName(server.host);
+        db.setPort(server.port);
+        db.setUserName(server.userName);
+        db.setPassword(server.password);
+        db.setDatabaseName(m_databaseName);
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(sqliteFileName());
+    }
+    if (db.open())
+        return true;
+    qWarning().noquote() << db.lastError().text();
+    return false;
+}
+
 bool TestCompany::runStatement(const QString &sql) const
 {
     const QString connectionName = QUuid::createUuid().toString();
     bool ok = false;
-    {
-        QSqlDatabase db;
-        if (isPostgreSQL()) {
-            const TestEnvironment::PostgreSQLServer server = TestEnvironment::postgreSQLServer();
-            db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
-            db.setHostName(server.host);
-            db.setPort(server.port);
-            db.setUserName(server.userName);
-            db.setPassword(server.password);
-            db.setDatabaseName(m_databaseName);
-        } else {
-            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-            db.setDatabaseName(sqliteFileName());
-        }
-        if (db.open()) {
+    if (openConnection(connectionName)) {
+        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        {
             QSqlQuery query(db);
             ok = query.exec(sql);
             if (!ok)
                 qWarning().noquote() << query.lastError().text();
-        } else {
-            qWarning().noquote() << db.lastError().text();
         }
         db.close();
     }

@@ -35,6 +35,10 @@ public:
     // Runs one statement on the company database through a connection of
     // its own, as another program would; false (with a warning) on failure.
     bool runStatement(const QString &sql) const;
+    // Adds and opens a connection of that name to the company database, in
+    // the calling thread; false (with a warning) when it does not open. The
+    // caller removes it.
+    bool openConnection(const QString &connectionName) const;
 
     // Writes the company entry into the registry's settings file.
     void writeEntry(QSettings *settings, int number = 1, const QString &name = QStringLiteral("Testi Oy")) const;
