@@ -4,6 +4,7 @@
 #include "db/registry.h"
 #include "gui/settings/editablecustomertablemodel.h"
 #include "gui/settings/editableproducttablemodel.h"
+#include "gui/widgets/workprogress.h"
 #include "print/customerlistprintmodel.h"
 #include "print/productlistprintmodel.h"
 
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QSettings>
 
 #include <memory>
@@ -47,41 +47,32 @@ QString titleOf(QWidget *parent)
 }
 
 // Reading a large file shows how far it has got once it has taken half a
-// second; a small one is done before anything is shown.
+// second (WorkProgress); a small one is done before anything is shown.
 class ImportProgress
 {
 public:
     ImportProgress(QWidget *parent, QIODevice *device, const QString &label)
         : m_device(device)
         , m_size(device->isSequential() ? 0 : device->size())
+        , m_progress(parent, label, m_size > 0 ? 100 : 0)
     {
-        if (m_size <= 0)
-            return;
-        m_dialog = std::make_unique<QProgressDialog>(label, QString(), 0, 100, parent);
-        m_dialog->setWindowTitle(titleOf(parent));
-        m_dialog->setWindowModality(Qt::WindowModal);
-        m_dialog->setMinimumDuration(500);
-        m_dialog->setValue(0);
     }
 
     // After each record; looks at the file position only now and then.
     void update()
     {
-        if (!m_dialog || (++m_records & 511) != 0)
+        if ((++m_records & 63) != 0)
             return;
-        const int percent = int(m_device->pos() * 100 / m_size);
-        if (percent > m_percent && percent < 100) {
-            m_percent = percent;
-            m_dialog->setValue(percent);
-        }
+        if (m_size > 0)
+            m_progress.setValue(int(m_device->pos() * 100 / m_size));
+        m_progress.serve();
     }
 
 private:
     QIODevice *m_device;
     qint64 m_size;
-    std::unique_ptr<QProgressDialog> m_dialog;
+    WorkProgress m_progress;
     int m_records = 0;
-    int m_percent = 0;
 };
 
 struct CustomerRows {

@@ -1,12 +1,10 @@
 #ifndef NORVELA_SAVEPROGRESS_H
 #define NORVELA_SAVEPROGRESS_H
 
-#include <QElapsedTimer>
+#include "gui/widgets/workprogress.h"
+
 #include <QString>
 
-#include <memory>
-
-class QProgressDialog;
 class QWidget;
 
 // Keeps the window alive while the settings dialog writes its working
@@ -15,28 +13,23 @@ class QWidget;
 // milliseconds it lets the event loop serve what is waiting (paints,
 // timers; not the user's input, so that nothing edits the working copy
 // while it is being written), and once the save has taken half a second it
-// shows how far it has got in a window-modal progress window.
+// shows how far it has got in a window-modal progress window (WorkProgress).
 class SaveProgress
 {
 public:
     // total: how many records the save will write.
     SaveProgress(QWidget *parent, const QString &label, int total);
-    ~SaveProgress();
 
     void step();
-    // Closes the progress window, before a message about the save.
+    // Closes the progress window, before a message about the save; the
+    // remaining steps only count.
     void finish();
     int done() const { return m_done; }
 
 private:
-    QWidget *m_parent;
-    QString m_label;
-    int m_total;
+    WorkProgress m_progress;
     int m_done = 0;
-    QElapsedTimer m_clock;
-    qint64 m_served = 0;
     bool m_finished = false;
-    std::unique_ptr<QProgressDialog> m_dialog;
 };
 
 #endif

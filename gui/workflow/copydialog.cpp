@@ -11,6 +11,7 @@
 #include "db/registry.h"
 #include "db/templatestringhelper.h"
 #include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/workprogress.h"
 #include "gui/workflow/customergroup.h"
 #include "gui/workflow/ui_copydialog.h"
 
@@ -22,7 +23,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -45,10 +45,6 @@ QString groupKey(int index, const char *field)
 {
     return QStringLiteral("groups/%1/").arg(index) + QLatin1String(field);
 }
-
-// A copy run may take a while on a large customer register; the progress
-// window appears only when it does.
-const int progressDelayMs = 400;
 
 // Parses "1,2,3"; false for an empty list or any part that is no id.
 bool parseIds(const QString &text, QList<int> *ids)
@@ -428,14 +424,8 @@ bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *inv
 
     QTableWidget *table = m_ui->selectedTableWidget;
     const int total = table->rowCount() - 1;
-    QProgressDialog progress(tr("Luodaan laskuja..."), QString(), 0, total, this);
-    progress.setObjectName(QStringLiteral("progressDialog"));
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(progressDelayMs);
-    progress.setAutoClose(false);
-    progress.setAutoReset(false);
-    progress.setValue(0);
+    // Gone when this returns, before the caller's message about the run.
+    WorkProgress progress(this, tr("Luodaan laskuja..."), total);
 
     for (int row = 0; row < table->rowCount(); ++row) {
         const int customerId = table->item(row, 0)->data(Qt::UserRole).toInt();
@@ -472,6 +462,7 @@ bool CopyDialog::copyToSelectedCustomers(QList<int> *invoiceIds, QList<int> *inv
             }
         }
         progress.setValue(invoiceIds->size());
+        progress.serve();
         emit copyProgress(invoiceIds->size(), total);
     }
     return true;

@@ -2,18 +2,10 @@
 
 #include "print/printscriptengine.h"
 
-#include <QApplication>
-#include <QProgressDialog>
-#include <QWidget>
-
 #include <limits>
 
 namespace {
 
-// Longest time the window goes unserved while the work goes on.
-const qint64 sliceMs = 40;
-// How long the work may take before its progress window comes up.
-const qint64 progressDelayMs = 500;
 // Reads between two looks at the clock.
 const int readsPerClockCheck = 64;
 // How long a stopped script may go on to finish the page in hand before it
@@ -24,9 +16,8 @@ const int stoppedScriptGraceMs = 500;
 
 DrawingProgress::DrawingProgress(PrintScriptEngine *engine, QWidget *window)
     : m_engine(engine),
-      m_window(window)
+      m_progress(window, QString(), 0, tr("Peru"))
 {
-    m_clock.start();
 }
 
 DrawingProgress::~DrawingProgress()
@@ -122,9 +113,8 @@ QImage DrawingProgress::image(QStringList &path)
 
 void DrawingProgress::setLabel(const QString &text)
 {
-    m_label = text;
-    if (m_progress && !m_stopped)
-        m_progress->setLabelText(text);
+    if (!m_stopped)
+        m_progress.setLabelText(text);
 }
 
 void DrawingProgress::serve()
@@ -132,26 +122,8 @@ void DrawingProgress::serve()
     // A stopped script that does not hurry to its end is ended.
     if (m_stopped && m_drawing)
         m_engine->shortenTimeBudget(stoppedScriptGraceMs);
-    const qint64 now = m_clock.elapsed();
-    if (now - m_servedAt < sliceMs)
-        return;
-    if (!m_progress && !m_stopped && now >= progressDelayMs && m_window) {
-        m_progress = std::make_unique<QProgressDialog>(m_label, tr("Peru"), 0, 0, m_window);
-        m_progress->setObjectName(QStringLiteral("drawingProgressDialog"));
-        m_progress->setWindowTitle(m_window->windowTitle());
-        m_progress->setWindowModality(Qt::WindowModal);
-        m_progress->setMinimumDuration(0);
-        m_progress->setAutoReset(false);
-        m_progress->setAutoClose(false);
-        m_progress->show();
-    }
-    // Only the progress window, while it is up, keeps input away from the
-    // windows that would start another run of the model or the engine while
-    // this one is in hand; without it, input waits.
-    const bool input = m_progress && m_progress->isVisible() && !m_stopped;
-    QApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
-    m_servedAt = m_clock.elapsed();
-    if (m_progress && m_progress->wasCanceled() && !m_stopped)
+    m_progress.serve();
+    if (!m_stopped && m_progress.wasCanceled())
         stop();
 }
 
@@ -162,6 +134,5 @@ void DrawingProgress::stop()
     // so it is neither drawn nor added to the device.
     if (m_drawing)
         m_engine->setFromPage(std::numeric_limits<int>::max());
-    if (m_progress)
-        m_progress->hide();
+    m_progress.close();
 }

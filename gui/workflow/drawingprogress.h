@@ -1,15 +1,10 @@
 #ifndef NORVELA_DRAWINGPROGRESS_H
 #define NORVELA_DRAWINGPROGRESS_H
 
+#include "gui/widgets/workprogress.h"
 #include "print/printmodel.h"
 
-#include <QElapsedTimer>
-#include <QPointer>
-
-#include <memory>
-
 class PrintScriptEngine;
-class QProgressDialog;
 class QWidget;
 
 // Keeps a window serving its event loop while a report's model reads a long
@@ -21,10 +16,12 @@ class QWidget;
 // way: every record the model reads (see PrintModel::setRunListener), and,
 // for the length of a drawing run, every value the script reads (this object
 // then stands between the engine and the report's model) and every new page
-// of the device. At most every few dozen milliseconds the event loop runs.
-// Until the progress window is up (after half a second) user input waits, so
-// that nothing starts another run of the busy model or engine; once it is up,
-// it keeps input away from the windows below it.
+// of the device. At most every few dozen milliseconds the event loop runs
+// (see WorkProgress). Until the progress window is up (after half a second)
+// user input waits, so that nothing starts another run of the busy model or
+// engine; once it is up, it keeps input away from the windows below it. It
+// belongs to the window's nearest ancestor on screen: a preview is drawn
+// before it is shown.
 //
 // Stopped, the model reads on (a result is read whole), but then the script
 // draws no page after the one in hand and reads nothing more from the model,
@@ -66,11 +63,7 @@ private:
 
     PrintScriptEngine *m_engine;
     PrintModel *m_model = nullptr;
-    QPointer<QWidget> m_window;
-    std::unique_ptr<QProgressDialog> m_progress;
-    QString m_label;
-    QElapsedTimer m_clock;
-    qint64 m_servedAt = 0;
+    WorkProgress m_progress;
     int m_reads = 0;
     int m_page = 1;
     int m_fromPage = -1;

@@ -9,6 +9,7 @@
 #include "db/registry.h"
 #include "db/templatestringhelper.h"
 #include "gui/widgets/scripterrordialog.h"
+#include "gui/widgets/workprogress.h"
 #include "gui/workflow/finvoicedialog.h"
 #include "gui/workflow/ui_exportdialog.h"
 #include "print/finvoiceschema.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -40,9 +40,6 @@
 namespace {
 
 const char *const settingsGroup = "exportInvoicesWindow";
-
-// How long a run may take before its progress is shown.
-const int progressDelayMs = 500;
 
 bool fileExists(const QFileInfo &file)
 {
@@ -354,11 +351,11 @@ void ExportDialog::exportInvoices()
     }
 
     const int count = m_printModel->invoiceCount();
-    QProgressDialog progress(tr("Viedään laskuja..."), QString(), 0, count, this);
-    progress.setWindowTitle(windowTitle());
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(progressDelayMs);
-    progress.setValue(0);
+    WorkProgress progress(this, tr("Viedään laskuja..."), count);
+    // A long script serves the window from within, as between invoices.
+    const auto serve = [&progress] { progress.serve(); };
+    m_engine->setProgressListener(serve);
+    m_xmlEngine->setProgressListener(serve);
 
     // One model for the invoice in hand, emptied between invoices: it copies
     // the bank accounts and the logo only once.
@@ -366,6 +363,8 @@ void ExportDialog::exportInvoices()
     invoiceModel.setPrintType(m_printModel->printType());
     QString xmlFileName;
     bool ended = false;
+    bool failed = false;
+    QString error;
     for (int i = 0; i < count && !ended; ++i) {
         invoiceModel.clear();
         invoiceModel.copyInvoice(m_printModel, i);
@@ -380,10 +379,8 @@ void ExportDialog::exportInvoices()
         if (pdfEnabled && (i == 0 || separatePdfFiles)) {
             const QString fileName = targetFileName(pdfDirectory, pdfTemplate, invoice, customer);
             InvoicePrintModel *model = separatePdfFiles ? &invoiceModel : m_printModel;
-            QString error;
             if (!printToPdfFile(m_engine, model, fileName, QPageLayout::Portrait, &error)) {
-                showScriptError(error);
-                ended = true;
+                ended = failed = true;
                 break;
             }
         }
@@ -397,15 +394,22 @@ void ExportDialog::exportInvoices()
             const bool written = m_xmlEngine->write(xmlFileName, i > 0 && !separateFinvoiceFiles);
             m_xmlEngine->setModel(nullptr);
             if (!written) {
-                showScriptError(m_xmlEngine);
-                ended = true;
+                error = m_xmlEngine->lastError();
+                ended = failed = true;
                 break;
             }
         }
         progress.setValue(i + 1);
+        progress.serve();
     }
-    progress.reset();
+    m_engine->setProgressListener(nullptr);
+    m_xmlEngine->setProgressListener(nullptr);
+    // Gone before any window of the run opens: a progress window left up
+    // would lie over it and take its keys.
+    progress.close();
     xmlModel.reset();
+    if (failed)
+        showScriptError(error);
     if (ended)
         return;
 

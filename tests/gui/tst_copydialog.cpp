@@ -7,6 +7,7 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/copydialog.h"
+#include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
@@ -43,6 +44,8 @@ private slots:
     void questions();
     void failedRunLeavesNoCopy_data() { backends_data(); }
     void failedRunLeavesNoCopy();
+    void failureAnsweredByKey_data() { backends_data(); }
+    void failureAnsweredByKey();
     void undoRemovesExactlyTheRun_data() { backends_data(); }
     void undoRemovesExactlyTheRun();
     void lockedSourceCustomerAndCount();
@@ -373,6 +376,51 @@ void TestCopyDialog::failedRunLeavesNoCopy()
     QVERIFY(!fixture.registry->settings()->properties.contains(QStringLiteral("copy/firstId")));
     // The connection is usable again after the rollback.
     QVERIFY(fixture.query->maxInvoiceNumber() == 41);
+}
+
+// A long run whose progress window is up when the database refuses a copy:
+// the window is gone before the message, which the user closes with Return.
+void TestCopyDialog::failureAnsweredByKey()
+{
+    OPEN_FIXTURE(fixture);
+    QVERIFY(StoredInvoices::refuseInvoicesOf(fixture.registry.get(), fixture.customerIds.at(3),
+                                             QStringLiteral("refuse_copy")));
+    CopyDialog dialog(fixture.registry.get());
+    load(dialog, fixture);
+    moveToSelected(dialog, fixture.customerIds.mid(1));
+    // Only the keyboard answers here: Return takes Yes in the question
+    // before the run.
+    m_answerer.reset();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const auto messageBeginning = [](const QString &beginning) {
+        return [beginning](QWidget *window) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            return box && box->text().startsWith(beginning);
+        };
+    };
+    KeyboardUser question(messageBeginning(QStringLiteral("Laskusta 41 luodaan 3 kopiota.")), Qt::Key_Return, 100);
+    bool progressShown = false;
+    connect(&dialog, &CopyDialog::copyProgress, this, [&](int copied, int) {
+        if (copied == 2)
+            progressShown = KeyboardUser::progressVisible();
+        // Each copy takes a while, as on a large register.
+        QTest::qSleep(600);
+    });
+    KeyboardUser user(messageBeginning(QStringLiteral("Laskujen luonti")), Qt::Key_Return);
+    clickOk(dialog);
+
+    QVERIFY(question.closedByKey());
+    QVERIFY(progressShown);
+    QVERIFY(user.sawWindow());
+    QVERIFY2(user.text().startsWith(QStringLiteral("Laskujen luonti epäonnistui. ")), qPrintable(user.text()));
+    QCOMPARE(user.receiver(), QStringLiteral("QMessageBox"));
+    QVERIFY(!user.sawProgress());
+    QVERIFY(user.closedByKey());
+    QVERIFY(!KeyboardUser::progressVisible());
+    // A failed run closes the dialog, as any run does.
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestCopyDialog::undoRemovesExactlyTheRun()

@@ -12,10 +12,12 @@
 #include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/exportdialog.h"
 #include "gui/workflow/finvoicedialog.h"
+#include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -30,6 +32,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolBox>
 #include <QtTest>
 
@@ -61,6 +64,8 @@ private slots:
     void findingsOfIncompleteCompany_data();
     void findingsOfIncompleteCompany();
     void missingFolder();
+    void failureAnsweredByKey_data();
+    void failureAnsweredByKey();
     void emptyTemplates();
     void unstoredSampleWritesNothing();
     void examples();
@@ -684,6 +689,110 @@ void TestExportDialog::unstoredSampleWritesNothing()
     clickOk(&dialog);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("lasku-1-alfa-oy.pdf")});
+}
+
+void TestExportDialog::failureAnsweredByKey_data()
+{
+    addBackendColumn();
+    QTest::addColumn<bool>("pdf");
+    QTest::addColumn<bool>("finvoice");
+    QTest::addColumn<QString>("folder"); // empty: a folder of the test's own
+    QTest::addColumn<QByteArray>("script"); // the company's invoice script, empty for the compiled-in one
+    QTest::addColumn<QString>("error"); // what the error window's text contains
+    // Root may write almost anywhere, but no one makes files in /proc/1.
+    QTest::newRow("PDF into an unwritable folder, sqlite")
+        << "sqlite" << true << false << "/proc/1" << QByteArray() << "Tiedoston /proc/1/lasku-1.pdf tallennus";
+    QTest::newRow("PDF into an unwritable folder, postgresql")
+        << "postgresql" << true << false << "/proc/1" << QByteArray() << "Tiedoston /proc/1/lasku-1.pdf tallennus";
+    QTest::newRow("failing invoice script, sqlite")
+        << "sqlite" << true << false << QString() << QByteArray("function print(){ eiOleOlemassa(); }")
+        << "eiOleOlemassa";
+    QTest::newRow("failing invoice script, postgresql")
+        << "postgresql" << true << false << QString() << QByteArray("function print(){ eiOleOlemassa(); }")
+        << "eiOleOlemassa";
+    QTest::newRow("Finvoice into an unwritable folder, sqlite")
+        << "sqlite" << false << true << "/proc/1" << QByteArray() << "/proc/1/lasku-1.xml";
+    // The progress window is up when the error comes, and the script that
+    // keeps the run busy serves the window meanwhile.
+    QTest::newRow("invoice script failing after a second and a half, sqlite")
+        << "sqlite" << true << false << QString()
+        << QByteArray("function print(){ for (var t = Date.now(); Date.now() - t < 1500;) {} eiOleOlemassa(); }")
+        << "eiOleOlemassa";
+}
+
+// A run that fails ends with the script error window, which the user reads
+// and closes with Return; no progress window comes over it meanwhile (its
+// show timer would otherwise fire in the error window's event loop and take
+// the keys), none stays behind, and the dialog stays open for another try.
+void TestExportDialog::failureAnsweredByKey()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, pdf);
+    QFETCH(bool, finvoice);
+    QFETCH(QString, folder);
+    QFETCH(QByteArray, script);
+    QFETCH(QString, error);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY2(QFileInfo(QStringLiteral("/proc/1")).isDir(), "no /proc/1");
+    // Only the keyboard answers here.
+    m_answerer.reset();
+    Fixture fixture;
+    QVERIFY(setUp(fixture, backend));
+    if (!script.isEmpty()) {
+        PrintScript stored;
+        stored.type = QStringLiteral("invoice");
+        stored.name = QStringLiteral("Rikki");
+        stored.sourceCode = QString::fromUtf8(script);
+        std::unique_ptr<Query> query(fixture.registry->database()->query());
+        QVERIFY2(query->savePrintScript(&stored), qPrintable(query->lastError()));
+        fixture.registry->settings()->setProperty(QStringLiteral("printScripts/invoice"), QString::number(stored.id));
+        QVERIFY2(query->saveSettings(fixture.registry->settings()), qPrintable(query->lastError()));
+    }
+    QTemporaryDir own;
+    ExportDialog dialog(fixture.registry.get());
+    dialog.setSampleInvoice(fixture.sample.get());
+    prepare(&dialog, pdf, finvoice, folder.isEmpty() ? own.path() : folder);
+    dialog.findChild<QLineEdit *>(QStringLiteral("pdfTemplateLineEdit"))->setText(QStringLiteral("lasku-$i.pdf"));
+    dialog.findChild<QLineEdit *>(QStringLiteral("xmlTemplateLineEdit"))->setText(QStringLiteral("lasku-$i.xml"));
+    // As the main window runs it.
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QCOMPARE(QApplication::activeModalWidget(), &dialog);
+
+    KeyboardUser user(KeyboardUser::ofClass("ScriptErrorDialog"), Qt::Key_Return);
+    // Whether the event loop ran while the run was busy, and whether the
+    // run's progress window came up meanwhile.
+    int servedTicks = 0;
+    bool progressShown = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (!user.sawWindow()) {
+            ++servedTicks;
+            progressShown = progressShown || KeyboardUser::progressVisible();
+        }
+    });
+    watcher.start();
+    QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Return);
+    watcher.stop();
+
+    QVERIFY(user.sawWindow());
+    QVERIFY2(user.text().contains(error), qPrintable(user.text()));
+    QCOMPARE(user.receiver(), QStringLiteral("ScriptErrorDialog"));
+    QVERIFY(!user.sawProgress());
+    QVERIFY(user.closedByKey());
+    QVERIFY(!KeyboardUser::progressVisible());
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(QApplication::activeModalWidget(), &dialog);
+    QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    QCOMPARE(QDir(own.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (script.contains("Date.now")) {
+        QVERIFY2(servedTicks >= 20, qPrintable(QString::number(servedTicks)));
+        QVERIFY(progressShown);
+    }
+    dialog.hide();
 }
 
 void TestExportDialog::examples()

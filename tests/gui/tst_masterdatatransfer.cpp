@@ -9,9 +9,11 @@
 #include "gui/settings/editablecustomertablemodel.h"
 #include "gui/settings/editableproducttablemodel.h"
 #include "gui/settings/masterdatatransfer.h"
+#include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QXmlStreamWriter>
 #include <QFile>
@@ -20,6 +22,7 @@
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 #include <QtTest>
 
@@ -37,6 +40,7 @@ private slots:
     void cleanup();
     void customerCSV_data();
     void customerCSV();
+    void longImportMessageAnsweredByKey();
     void productCSV_data();
     void productCSV();
     void customerXML_data();
@@ -884,6 +888,63 @@ void TestMasterDataTransfer::exportedCustomerLayout_data()
     QTest::newRow("export header without the last column")
         << exported.left(exported.lastIndexOf(',')) << QByteArray("7,N,,,,,,,,,,,i1,i2,i3,o1")
         << QStringLiteral("7 name=N c1=o1 e1=i1 e2=i2 e3=i3 l=sv");
+}
+
+namespace {
+
+// A file on a slow disk: each read takes a while and brings little.
+class SlowBuffer : public QBuffer
+{
+public:
+    using QBuffer::QBuffer;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        QTest::qSleep(20);
+        return QBuffer::readData(data, qMin<qint64>(maxSize, 1024));
+    }
+};
+
+} // namespace
+
+// A long import whose progress window came up ends with its message about
+// a bad record: the window is gone first, and Return closes the message.
+void TestMasterDataTransfer::longImportMessageAnsweredByKey()
+{
+    // Only the keyboard answers here.
+    m_answerer.reset();
+    m_parent->setWindowModality(Qt::ApplicationModal);
+    m_parent->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_parent.get()));
+    QByteArray content("Nro,Nimi\n");
+    for (int number = 1; number <= 3000; ++number)
+        content += QByteArray::number(number) + ",Asiakas " + QByteArray::number(number) + "\n";
+    content += "x1,Virhe\n";
+    SlowBuffer buffer(&content);
+    QVERIFY(buffer.open(QIODevice::ReadOnly));
+
+    bool progressShown = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    connect(&watcher, &QTimer::timeout, this, [&] {
+        if (!QApplication::activeModalWidget() || !QApplication::activeModalWidget()->inherits("QMessageBox"))
+            progressShown = progressShown || KeyboardUser::progressVisible();
+    });
+    watcher.start();
+    KeyboardUser user(KeyboardUser::ofClass("QMessageBox"), Qt::Key_Return);
+    MasterDataTransfer::importCustomersFromCSV(m_parent.get(), m_customers.get(), &buffer, 0);
+    watcher.stop();
+
+    QVERIFY(progressShown);
+    QVERIFY(user.sawWindow());
+    QCOMPARE(user.text(), QStringLiteral("Virheellinen asiakasnumero tiedoston rivillä 3002: \"x1\"."));
+    QCOMPARE(user.receiver(), QStringLiteral("QMessageBox"));
+    QVERIFY(!user.sawProgress());
+    QVERIFY(user.closedByKey());
+    QVERIFY(!KeyboardUser::progressVisible());
+    QCOMPARE(m_customers->rowCount(), 3000);
+    m_parent->hide();
 }
 
 // The customer list export writes 16 columns, without the EDI code: a file

@@ -10,10 +10,12 @@
 #include "gui/workflow/printpreviewdialog.h"
 #include "print/printmodel.h"
 #include "print/printscriptengine.h"
+#include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -292,47 +294,71 @@ void TestScriptLimits::previewStoppedByUser()
     // Far beyond the moment the user stops the script, and room for a
     // result as long as the program allows: only the user ends the script.
     m_timeLimit.reset();
-    m_timeLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_TIME_LIMIT_MS", "20000");
+    m_timeLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_TIME_LIMIT_MS", "60000");
     m_memoryLimit.reset();
     m_memoryLimit = std::make_unique<TestEnvironment::ScopedEnvironmentVariable>("NORVELA_SCRIPT_MEMORY_LIMIT_MB", "512");
 
     QTemporaryDir folder;
     Registry registry;
     registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
-    ModalAnswerer answerer;
-    QStringList shown;
+    // The window the preview is opened from; the preview itself is shown
+    // only once its pages are drawn.
+    QWidget mainWindow;
+    mainWindow.setWindowTitle(QStringLiteral("Norvela"));
+    mainWindow.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+
     // The window is served while the script runs: its progress window comes
-    // up, and Peru stops the script.
-    answerer.queueHandler([&shown](QWidget *modal) {
-        auto *progress = qobject_cast<QProgressDialog *>(modal);
-        shown << (progress ? QStringLiteral("edistyminen") : QStringLiteral("toinen ikkuna"));
-        QPushButton *cancel = nullptr;
-        for (QPushButton *button : modal->findChildren<QPushButton *>()) {
-            if (button->text() == QLatin1String("Peru"))
-                cancel = button;
+    // up, over a window on screen, and Escape in it (Peru) stops the script.
+    QStringList shown;
+    bool ownerOnScreen = false;
+    QString cancelText;
+    KeyboardUser user(
+        [&](QWidget *window) {
+            auto *progress = qobject_cast<QProgressDialog *>(window);
+            if (!progress)
+                return false;
+            ownerOnScreen = progress->parentWidget() && progress->parentWidget()->isVisible();
+            if (auto *button = progress->findChild<QPushButton *>())
+                cancelText = button->text();
+            return true;
+        },
+        Qt::Key_Escape, 300);
+    ModalAnswerer answerer;
+    ModalAnswerer::Handler others = [&](QWidget *modal) {
+        if (qobject_cast<QProgressDialog *>(modal)) {
+            answerer.queueHandler(others);
+            return;
         }
-        if (progress && cancel)
-            QTest::mouseClick(cancel, Qt::LeftButton);
-        else
-            static_cast<QDialog *>(modal)->reject();
-    });
+        shown << QString::fromLatin1(modal->metaObject()->className());
+        static_cast<QDialog *>(modal)->reject();
+    };
+    answerer.queueHandler(others);
 
     PagesModel model;
-    PrintPreviewDialog dialog(&registry);
+    PrintPreviewDialog dialog(&registry, &mainWindow);
     QVERIFY(dialog.scriptEngine()->evaluate("function print() { drawText(20, 20, 150, 0, 'Alku'); newPage(); "
                                             + runaway + " }"));
     QVERIFY(dialog.updatePrintPreview(&model));
-    QCOMPARE(shown, QStringList{QStringLiteral("edistyminen")});
+    const qint64 afterKey = user.sinceKey();
+    QVERIFY(user.sawWindow());
+    QCOMPARE(cancelText, QStringLiteral("Peru"));
+    QVERIFY(ownerOnScreen);
+    QCOMPARE(user.receiver(), QStringLiteral("QProgressDialog"));
+    QVERIFY(user.closedByKey());
+    // Stopped, the script has half a second to end by itself: the preview
+    // is done long before its own limit.
+    QVERIFY2(afterKey >= 0 && afterKey < 10000, qPrintable(QString::number(afterKey)));
     // Stopped by the user: no script error window, the pages drawn stay.
     QTest::qWait(100);
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown, QStringList());
     QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 2);
 
     dialog.scriptEngine()->clear();
     QVERIFY(dialog.scriptEngine()->evaluate(goodScript));
     QVERIFY(dialog.updatePrintPreview(&model));
     QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 3);
-    QCOMPARE(shown.size(), 1);
+    QCOMPARE(shown, QStringList());
     QVERIFY(answerer.messages().isEmpty());
 }
 
