@@ -67,6 +67,38 @@ QString memoryMessage()
                           "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.");
 }
 
+// Notes the text of every script error window that a run opens and closes
+// the window; a progress window is left to close by itself.
+class ErrorWindows
+{
+public:
+    explicit ErrorWindows(ModalAnswerer *answerer)
+        : m_answerer(answerer)
+    {
+        m_handler = [this](QWidget *modal) {
+            if (qobject_cast<QProgressDialog *>(modal)) {
+                m_answerer->queueHandler(m_handler);
+                return;
+            }
+            auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
+            shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
+            static_cast<QDialog *>(modal)->reject();
+        };
+        expect();
+    }
+    ErrorWindows(const ErrorWindows &) = delete;
+    ErrorWindows &operator=(const ErrorWindows &) = delete;
+
+    // Meets the next error window as well.
+    void expect() { m_answerer->queueHandler(m_handler); }
+
+    QStringList shown;
+
+private:
+    ModalAnswerer *m_answerer;
+    ModalAnswerer::Handler m_handler;
+};
+
 } // namespace
 
 // Scripts that never end or grow without bound, where users meet them: the
@@ -163,18 +195,8 @@ void TestScriptLimits::preview()
     Registry registry;
     registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
     ModalAnswerer answerer;
-    QStringList shown;
-    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
-        // The run shows its progress while the script goes on; it closes by itself.
-        if (qobject_cast<QProgressDialog *>(modal)) {
-            answerer.queueHandler(showErrors);
-            return;
-        }
-        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
-        shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
-        static_cast<QDialog *>(modal)->accept();
-    };
-    answerer.queueHandler(showErrors);
+    ErrorWindows errors(&answerer);
+    QStringList &shown = errors.shown;
 
     PagesModel model;
     PrintPreviewDialog dialog(&registry);
@@ -244,18 +266,8 @@ void TestScriptLimits::pdfExport()
     dialog.findChild<QLineEdit *>(QStringLiteral("pdfTemplateLineEdit"))->setText(QStringLiteral("lasku-$i.pdf"));
 
     ModalAnswerer answerer(QMessageBox::No);
-    QStringList shown;
-    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
-        // A slow run shows its progress first; it closes by itself.
-        if (qobject_cast<QProgressDialog *>(modal)) {
-            answerer.queueHandler(showErrors);
-            return;
-        }
-        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
-        shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
-        static_cast<QDialog *>(modal)->reject();
-    };
-    answerer.queueHandler(showErrors);
+    ErrorWindows errors(&answerer);
+    QStringList &shown = errors.shown;
     QPushButton *ok = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok);
     ok->click();
     QCOMPARE(shown.size(), 1);
@@ -270,7 +282,7 @@ void TestScriptLimits::pdfExport()
         QVERIFY2(query->savePrintScript(&script), qPrintable(query->lastError()));
     }
     answerer.clear();
-    answerer.queueHandler(showErrors);
+    errors.expect();
     ok->click();
     QCOMPARE(shown.size(), 1);
     QCOMPARE(QDir(folder.path()).entryList(QDir::Files, QDir::Name),
@@ -401,17 +413,8 @@ void TestScriptLimits::previewOfScriptFailingAfterPrint()
     Registry registry;
     registry.loadSettings(folder.filePath(QStringLiteral("norvela.conf")));
     ModalAnswerer answerer;
-    QStringList shown;
-    ModalAnswerer::Handler showErrors = [&](QWidget *modal) {
-        if (qobject_cast<QProgressDialog *>(modal)) {
-            answerer.queueHandler(showErrors);
-            return;
-        }
-        auto *errors = qobject_cast<ScriptErrorDialog *>(modal);
-        shown << (errors ? errors->findChild<QTextEdit *>()->toPlainText() : QStringLiteral("toinen ikkuna"));
-        static_cast<QDialog *>(modal)->accept();
-    };
-    answerer.queueHandler(showErrors);
+    ErrorWindows errors(&answerer);
+    QStringList &shown = errors.shown;
 
     QElapsedTimer timer;
     timer.start();
