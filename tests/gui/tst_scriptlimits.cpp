@@ -365,6 +365,9 @@ void TestScriptLimits::previewStoppedByUser()
     QTest::qWait(100);
     QCOMPARE(shown, QStringList());
     QCOMPARE(dialog.findChild<QPrintPreviewWidget *>()->pageCount(), 2);
+    // What the log keeps of the run names the user's stop, not a limit.
+    const QString error = dialog.scriptEngine()->lastError();
+    QVERIFY2(error.startsWith(QStringLiteral("Käyttäjä keskeytti skriptin suorituksen.")), qPrintable(error));
 
     dialog.scriptEngine()->clear();
     QVERIFY(dialog.scriptEngine()->evaluate(goodScript));
