@@ -37,13 +37,16 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace {
 
 const char settingsGroup[] = "incomingReferencePayments";
 const char lastTimestampKey[] = "irp/lastTimestamp";
 // The payments saved, one key a line (PaymentFileReader::paymentKey(), 22
 // characters), newest last: at most importedPaymentsLimit of them, the
-// oldest dropped first. Written in the transaction that saves the payments.
+// oldest dropped first, or those of the last save when it wrote more.
+// Written in the transaction that saves the payments.
 const char importedPaymentsKey[] = "irp/importedPayments";
 const int importedPaymentsLimit = 4000;
 // Kept by earlier versions, which told a file, not its payments; only read.
@@ -74,7 +77,8 @@ void addToImportedList(Settings *settings, const char *key, const QString &value
 }
 
 // Adds the keys to the payments saved, as the newest; a key already there
-// moves to the end.
+// moves to the end. The oldest go past the limit, never one of these: a
+// file larger than the limit is still recognised whole.
 void addImportedPayments(Settings *settings, const QStringList &keys)
 {
     const QSet<QString> added(keys.cbegin(), keys.cend());
@@ -90,8 +94,9 @@ void addImportedPayments(Settings *settings, const QStringList &keys)
             imported << key;
         }
     }
-    if (imported.size() > importedPaymentsLimit)
-        imported.erase(imported.begin(), imported.begin() + (imported.size() - importedPaymentsLimit));
+    const int limit = std::max(importedPaymentsLimit, int(seen.size()));
+    if (imported.size() > limit)
+        imported.erase(imported.begin(), imported.begin() + (imported.size() - limit));
     settings->setProperty(QLatin1String(importedPaymentsKey), imported.join(QLatin1Char('\n')));
 }
 

@@ -173,6 +173,7 @@ private slots:
     void paymentSavedBefore();
     void fileWithoutTimestamp_data();
     void fileWithoutTimestamp();
+    void fileLargerThanKeysKept();
 
 private:
     bool openCompany(const QString &backend);
@@ -1063,6 +1064,31 @@ void tst_IRPDialog::fileWithoutTimestamp()
     QCOMPARE(presser.defaults, QList<QMessageBox::StandardButton>{QMessageBox::No});
     QCOMPARE(payments(invoiceId).size(), 1);
     QCOMPARE(balance(invoiceId), 0);
+}
+
+
+// The keys of the payments saved are kept for the last 4 000 payments, but
+// never fewer than the last save wrote: a file of more payments than that
+// is recognised whole when it comes again, and none of it is booked twice.
+void tst_IRPDialog::fileLargerThanKeysKept()
+{
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    QStringList lines;
+    for (int cents = 100; cents < 4101; ++cents)
+        lines << irpPayment(QStringLiteral("12345"), cents);
+    const int invoiceId = invoiceWithFileSaved(irpFile(lines));
+    QVERIFY(invoiceId > 0);
+    QCOMPARE(payments(invoiceId).size(), 4001);
+
+    // The same payments downloaded again, with a new creation time.
+    m_answerer->clear();
+    m_answerer->setDefaultAnswer(QMessageBox::Yes);
+    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet-2.txt"), irpFile(lines, 16, QStringLiteral("0531"))));
+    QCOMPARE(dialog->model()->rowCount(), 4001);
+    QCOMPARE(checkMarks(dialog->model()), QString(4001, QLatin1Char('-')));
+    QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
+    QCOMPARE(m_answerer->texts().first(), QString::fromUtf8(savedBeforeQuestion));
+    QCOMPARE(payments(invoiceId).size(), 4001);
 }
 
 QTEST_MAIN(tst_IRPDialog)
