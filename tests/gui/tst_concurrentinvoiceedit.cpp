@@ -80,6 +80,14 @@ private:
 
 namespace {
 
+// One row for each backend, in the column "backend".
+void addBackendRows()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+}
+
 const char changedQuestion[] = "Lasku 122 on muuttunut tietokannassa. Haluatko ladata tallennetun laskun? "
                                "Tekemäsi tallentamattomat muutokset menetetään.";
 
@@ -450,9 +458,7 @@ void TestConcurrentInvoiceEdit::saveMeetsStoredChange()
 
 void TestConcurrentInvoiceEdit::saveWaitsForWriteLock_data()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgresql") << "postgresql";
+    addBackendRows();
 }
 
 // Another program holds the write lock when F6 is pressed, and changes the
@@ -558,9 +564,7 @@ void TestConcurrentInvoiceEdit::saveWaitsForWriteLock()
 
 void TestConcurrentInvoiceEdit::settingsDialogFollowsStoredInvoice_data()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << "sqlite";
-    QTest::newRow("postgresql") << "postgresql";
+    addBackendRows();
 }
 
 // While the settings dialog is open, another program stores the invoice
