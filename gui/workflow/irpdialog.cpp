@@ -386,10 +386,10 @@ void IRPDialog::fileButtonClicked()
 
 void IRPDialog::markPaymentsSavedBefore()
 {
-    m_savedPayments = importedPayments(m_registry->settings());
+    const QSet<QString> saved = importedPayments(m_registry->settings());
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const PaymentTransaction &transaction = m_model->transaction(row);
-        if (!transaction.savedBefore && m_savedPayments.contains(transaction.key))
+        if (!transaction.savedBefore && saved.contains(transaction.key))
             m_model->markSavedBefore(row);
     }
 }

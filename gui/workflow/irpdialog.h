@@ -77,7 +77,7 @@ private:
     QString m_fileTime;
     QStringList m_byteDigests;
     // The keys of the payments saved, as the settings record had them when
-    // the file was read.
+    // the file was read; the rows of the file are marked by them.
     QSet<QString> m_savedPayments;
     bool m_accepted = false;
 };
