@@ -18,6 +18,7 @@
 
 #include "bench/largecompany.h"
 #include "bench/median.h"
+#include "bench/recordeddrawing.h"
 #include "core/invoicecriteria.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
@@ -140,8 +141,7 @@ double replayPdf(const DisplayListEngine &calls, int *replayedPages)
 std::unique_ptr<DisplayList> record(PrintScriptEngine *engine, int dpi)
 {
     auto calls = std::make_unique<DisplayList>(dpi);
-    QPainter painter(calls.get());
-    if (!engine->run(calls.get(), &painter, dpi))
+    if (!recordDrawing(engine, calls.get()))
         out << "drawing failed: " << engine->lastError() << '\n';
     return calls;
 }
@@ -257,10 +257,7 @@ int main(int argc, char *argv[])
     const std::unique_ptr<DisplayList> calls = record(&engine, dpi);
     QBuffer probe;
     const std::unique_ptr<DisplayList> pdfCalls = record(&engine, pdfWriter(&probe)->resolution());
-    out << calls->engine().pageCount() << " pages: " << calls->engine().texts.size() << " texts, "
-        << calls->engine().lineLists.size() + calls->engine().lineFLists.size() << " lines, "
-        << calls->engine().rectLists.size() + calls->engine().rectFLists.size() << " boxes, "
-        << calls->engine().fonts.size() << " font changes" << Qt::endl;
+    out << calls->engine().pageCount() << " pages: " << recordedDrawingSummary(calls->engine()) << Qt::endl;
 
     const QString saveFolder = qEnvironmentVariable("NORVELA_BENCH_SAVE");
     if (!saveFolder.isEmpty())

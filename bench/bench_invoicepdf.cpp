@@ -1,10 +1,13 @@
 // Writes 1 000 one-page invoice PDFs with the built-in invoice layout, one
 // file per invoice as the PDF export does, and compares the time with a bare
-// QPdfWriter loop that draws the same number of text items per file, the two
+// QPainter replaying each invoice's own page onto a QPdfWriter: what the
+// layout drew, recorded call by call as it reached the device (the same
+// texts in the same faces, the same lines, the barcode's bars), the two
 // taking turns file by file. Prints both times and their ratio (the layout
 // aims at 2 or below).
 // Run from a release-like build: build/bench/bench_invoicepdf [invoices]
 
+#include "bench/recordeddrawing.h"
 #include "core/bankaccount.h"
 #include "core/customer.h"
 #include "core/decimal.h"
@@ -17,56 +20,22 @@
 #include "db/sqlitedatabase.h"
 #include "print/invoiceprintmodel.h"
 #include "print/printscriptengine.h"
-#include "tests/print/support/pagerecording.h"
 
+#include <QBuffer>
 #include <QDate>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QPageSize>
-#include <QPaintEngine>
-#include <QPainter>
 #include <QPdfWriter>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <QTextItem>
 
 #include <cstdio>
 #include <memory>
 
 namespace {
-
-// Counts the text items that reach the device, so that the bare loop can
-// draw exactly as many.
-class CountingPaintEngine : public QPaintEngine
-{
-public:
-    CountingPaintEngine()
-        : QPaintEngine(QPaintEngine::AllFeatures)
-    {
-    }
-
-    bool begin(QPaintDevice *) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState &) override {}
-    // Qt's defaults of the two polygon forms call each other.
-    void drawPixmap(const QRectF &, const QPixmap &, const QRectF &) override {}
-    void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
-    void drawPolygon(const QPoint *, int, PolygonDrawMode) override {}
-    void drawPath(const QPainterPath &) override {}
-    void drawTextItem(const QPointF &, const QTextItem &item) override
-    {
-        if (!item.text().isEmpty())
-            ++textItems;
-    }
-    Type type() const override { return QPaintEngine::User; }
-    // The recording device's page break.
-    void startPage(bool) { ++pages; }
-
-    int textItems = 0;
-    int pages = 1;
-};
 
 void fail(const char *what, const QString &error)
 {
@@ -182,7 +151,7 @@ int main(int argc, char *argv[])
     database.setCreateIfNotExist(true);
     if (!database.open(&entry))
         fail("opening the database", database.lastError());
-    int textItems = 0;
+    QString summary;
     double scriptSeconds = 0;
     double bareSeconds = 0;
     {
@@ -202,31 +171,14 @@ int main(int argc, char *argv[])
         if (!engine.evaluate(scriptFile.readAll()))
             fail("evaluating the script", engine.lastError());
 
-        // One invoice on the counting device: how many text items a file
-        // holds, and that it is one page.
-        model.copyInvoice(&all, 0);
-        RecordingDevice<CountingPaintEngine> counter(1200);
-        {
-            QPainter painter(&counter);
-            if (!engine.run(&counter, &painter, 1200))
-                fail("counting", engine.lastError());
-        }
-        textItems = counter.engine().textItems;
-        if (counter.engine().pages != 1)
-            fail("counting", QStringLiteral("the invoice took %1 pages").arg(counter.engine().pages));
+        // Both sides draw at the PDF writer's resolution.
+        QBuffer probe;
+        const int dpi = QPdfWriter(&probe).resolution();
 
         // The two sides take turns file by file, so that both meet the same
-        // load on a busy machine.
-        const auto writeBare = [&](int i) {
-            QPdfWriter writer(folder.filePath(QStringLiteral("bare-%1.pdf").arg(i + 1)));
-            setUpWriter(writer, QStringLiteral("Lasku"));
-            QPainter painter(&writer);
-            painter.setFont(QFont(QStringLiteral("Arial"), 10));
-            const int lineHeight = writer.resolution() / 6;
-            for (int item = 0; item < textItems; ++item)
-                painter.drawText(QPointF(writer.resolution(), (item % 60 + 1) * lineHeight),
-                                 QStringLiteral("Teksti %1: 4 883,15").arg(item));
-        };
+        // load on a busy machine. Each invoice's page is recorded after the
+        // layout wrote it, untimed, so that the recording prepares nothing
+        // for the layout's own run; every invoice is one page.
         QElapsedTimer timer;
         qint64 scriptNs = 0;
         qint64 bareNs = 0;
@@ -241,8 +193,22 @@ int main(int argc, char *argv[])
                     fail("printing", engine.lastError());
             }
             scriptNs += timer.nsecsElapsed();
+
+            DisplayList calls(dpi);
+            if (!recordDrawing(&engine, &calls))
+                fail("recording", engine.lastError());
+            if (calls.engine().pageCount() != 1)
+                fail("recording",
+                     QStringLiteral("invoice %1 took %2 pages").arg(i + 1).arg(calls.engine().pageCount()));
+            if (i == 0)
+                summary = recordedDrawingSummary(calls.engine());
+            const QString title = model.title();
             timer.start();
-            writeBare(i);
+            {
+                QPdfWriter writer(folder.filePath(QStringLiteral("bare-%1.pdf").arg(i + 1)));
+                setUpWriter(writer, title);
+                calls.engine().replay(&writer);
+            }
             bareNs += timer.nsecsElapsed();
         }
         scriptSeconds = scriptNs / 1e9;
@@ -250,9 +216,10 @@ int main(int argc, char *argv[])
     }
     database.close();
 
-    std::printf("%d invoices, %d text items each\n", invoices, textItems);
+    std::printf("%d invoices, one page each: %s\n", invoices, qPrintable(summary));
     std::printf("invoice layout: %.3f s (%.2f ms per file)\n", scriptSeconds, scriptSeconds * 1000 / invoices);
-    std::printf("bare QPdfWriter: %.3f s (%.2f ms per file)\n", bareSeconds, bareSeconds * 1000 / invoices);
+    std::printf("bare QPainter replaying the page on a QPdfWriter: %.3f s (%.2f ms per file)\n", bareSeconds,
+                bareSeconds * 1000 / invoices);
     std::printf("ratio: %.2f (target 2 or below)\n", scriptSeconds / bareSeconds);
     return 0;
 }

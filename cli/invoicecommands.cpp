@@ -285,8 +285,10 @@ void InvoiceCommands::parseSaveInvoiceCommand(QStringList &arguments,
         } else if (key == QLatin1String("number")) {
             ok = m_cli->parseIntValue(key, value, invoice.number);
             // Numbers start at 1: invoice 0 would get the same reference as
-            // invoice 1, and a negative one would mean no number given.
-            if (ok && invoice.number < 1) {
+            // invoice 1. A new invoice given a negative number takes the next
+            // free one below; an invoice being edited keeps a number of its
+            // own, so there a negative one is refused as well.
+            if (ok && (invoice.number == 0 || (editMode && invoice.number < 0))) {
                 m_cli->fail(CommandLineInterface::ExitCodeInvalidValue,
                             QStringLiteral("Virheellinen laskun numero: %1=%2").arg(key, value));
                 ok = false;

@@ -21,7 +21,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -268,15 +267,9 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     if (!nowhere)
         Fuzz::fail("opening /dev/null");
     // In memory where the system has a memory file system: every commit
-    // and every opening of the company syncs its file.
-    folder = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                 ? new QTemporaryDir(QStringLiteral("/dev/shm/norvela-fuzz-XXXXXX"))
-                 : new QTemporaryDir;
-    if (!folder->isValid())
-        Fuzz::fail("making a temporary folder");
-    // libFuzzer ends a run with exit(); the folder goes with it. After a
-    // crash it stays, with the company as the input left it.
-    std::atexit([] { delete folder; });
+    // and every opening of the company syncs its file. After a crash the
+    // folder stays, with the company as the input left it.
+    folder = Fuzz::temporaryFolder();
     settingsFile = folder->filePath(QStringLiteral("norvela.conf"));
     companyFile = folder->filePath(QStringLiteral("yritys.sqlite"));
     exportFolder = folder->filePath(QStringLiteral("vienti"));

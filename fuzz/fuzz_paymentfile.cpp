@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
@@ -39,10 +38,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QCoreApplication *application = new QCoreApplication(*argc, *argv);
     Q_UNUSED(application);
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    // In memory where the system has a memory file system: a file per input.
-    folder = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                 ? new QTemporaryDir(QStringLiteral("/dev/shm/norvela-fuzz-XXXXXX"))
-                 : new QTemporaryDir;
+    // A file per input, in a folder removed when the run ends.
+    folder = Fuzz::temporaryFolder();
     return 0;
 }
 

@@ -7,7 +7,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -41,10 +40,8 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QCoreApplication *application = new QCoreApplication(*argc, *argv);
     Q_UNUSED(application);
     QLoggingCategory::setFilterRules(QStringLiteral("*=false"));
-    // In memory where the system has a memory file system: a file per input.
-    folder = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
-                 ? new QTemporaryDir(QStringLiteral("/dev/shm/norvela-fuzz-XXXXXX"))
-                 : new QTemporaryDir;
+    // A file per input, in a folder removed when the run ends.
+    folder = Fuzz::temporaryFolder();
     xmlSetGenericErrorFunc(nullptr, silent);
     return 0;
 }

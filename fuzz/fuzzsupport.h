@@ -2,14 +2,18 @@
 #define NORVELA_FUZZSUPPORT_H
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-// Shared by the fuzz targets: the input as bytes and as text, and a check that
-// stops the run the way a sanitizer does, so that libFuzzer keeps the input.
+// Shared by the fuzz targets: the input as bytes and as text, a check that
+// stops the run the way a sanitizer does, so that libFuzzer keeps the input,
+// and the run's own temporary folder.
 namespace Fuzz {
 
 inline QByteArray bytes(const uint8_t *data, size_t size)
@@ -56,6 +60,24 @@ inline void check(bool condition, const char *what, const QString &detail = QStr
 {
     if (!condition)
         fail(what, detail);
+}
+
+// The run's own folder, made at the first call: in memory where the system
+// has a memory file system, since a target writes files for every input.
+// libFuzzer ends a run with exit(); the folder goes with it. After a crash
+// it stays, with what the input left in it.
+inline QTemporaryDir *temporaryFolder()
+{
+    static QTemporaryDir *folder = nullptr;
+    if (folder)
+        return folder;
+    folder = QFileInfo(QStringLiteral("/dev/shm")).isWritable()
+                 ? new QTemporaryDir(QStringLiteral("/dev/shm/norvela-fuzz-XXXXXX"))
+                 : new QTemporaryDir(QDir::temp().filePath(QStringLiteral("norvela-fuzz-XXXXXX")));
+    if (!folder->isValid())
+        fail("making a temporary folder");
+    std::atexit([] { delete folder; });
+    return folder;
 }
 
 } // namespace Fuzz

@@ -50,6 +50,8 @@ private slots:
     void rowLimits();
     void rowNumbersFollowAddition_data();
     void rowNumbersFollowAddition();
+    void negativeNumberTakesTheNextFree_data();
+    void negativeNumberTakesTheNextFree();
     void numbersAfterTheLargest_data();
     void numbersAfterTheLargest();
     void rowNumberAfterTheLargest_data();
@@ -751,14 +753,12 @@ void tst_CliCommands::failures_data()
     FOR_EACH_BACKEND("bad reference number")
         << QStringList{customer, invoice + " referenceNumber=1233"}
         << "add-invoice: Virheellinen viitenumero: referenceNumber=1233" << 3 << 0;
-    // Invoice 0 would get the reference of invoice 1, and a negative number
-    // would be taken as none given.
+    // Invoice 0 would get the reference of invoice 1; an edited invoice
+    // keeps a number of its own. A new invoice with a negative number takes
+    // the next free one (negativeNumberTakesTheNextFree).
     FOR_EACH_BACKEND("invoice number 0")
         << QStringList{customer, invoice + " number=0"} << "add-invoice: Virheellinen laskun numero: number=0" << 3
         << 0;
-    FOR_EACH_BACKEND("negative invoice number")
-        << QStringList{customer, invoice + " number=-5"} << "add-invoice: Virheellinen laskun numero: number=-5"
-        << 3 << 0;
     FOR_EACH_BACKEND("invoice number 0 in an edit")
         << QStringList{customer, invoice, "--edit-invoice findByInvoiceId=1 number=0"}
         << "edit-invoice: Virheellinen laskun numero: number=0" << 3 << 1;
@@ -1048,6 +1048,56 @@ void tst_CliCommands::rowNumbersFollowAddition()
     query.reset();
     QCOMPARE(stored, texts);
     QCOMPARE(numbers, rowNumbers);
+}
+
+void tst_CliCommands::negativeNumberTakesTheNextFree_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("lines");
+    // The number and reference of the invoice the last line adds.
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("referenceNumber");
+
+    const QString customer = QStringLiteral("--add-customer name=A");
+    const QString invoice = QStringLiteral("--add-invoice findCustomerById=@");
+    // The template "{I}00" of a new database: 100, 400 and 800 with their
+    // check digits are 1009, 4006 and 8002.
+    FOR_EACH_BACKEND("-1 as the first invoice")
+        << QStringList{customer, invoice + " number=-1"} << "1" << "1009";
+    FOR_EACH_BACKEND("-5 after invoice 3")
+        << QStringList{customer, invoice + " number=3", invoice + " number=-5"} << "4" << "4006";
+    FOR_EACH_BACKEND("-1 after invoice 3")
+        << QStringList{customer, invoice + " number=3", invoice + " number=-1"} << "4" << "4006";
+    // The run has numbered invoice 7 itself, so the next is saved in one statement.
+    FOR_EACH_BACKEND("-5 after an invoice numbered in the same run")
+        << QStringList{customer + " " + invoice + " number=6 " + invoice + " " + invoice + " number=-5"} << "8"
+        << "8002";
+    FOR_EACH_BACKEND("-1 after a number given earlier on the line")
+        << QStringList{customer, invoice + " number=3", invoice + " number=9 number=-1"} << "4" << "4006";
+}
+
+// A new invoice given a negative number is numbered like one given none.
+void tst_CliCommands::negativeNumberTakesTheNextFree()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, number);
+    QFETCH(QString, referenceNumber);
+    CREATE_COMPANY(backend);
+
+    Result result = runLines(lines);
+    CHECK_OK(result);
+    const Record added = result.responses.last().records.value(0);
+    QCOMPARE(added.value("number"), number);
+    QCOMPARE(added.value("referenceNumber"), referenceNumber);
+
+    result = runLines({QStringLiteral("--find-invoices findByNumber=") + number});
+    CHECK_OK(result);
+    QCOMPARE(result.responses.value(0).records.size(), 1);
+    const Record stored = result.responses.at(0).records.first();
+    QCOMPARE(stored.value("id"), added.value("id"));
+    QCOMPARE(stored.value("number"), number);
+    QCOMPARE(stored.value("referenceNumber"), referenceNumber);
 }
 
 void tst_CliCommands::numbersAfterTheLargest_data()
