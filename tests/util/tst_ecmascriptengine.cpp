@@ -177,6 +177,8 @@ private slots:
     void limitsFromEnvironment();
     void thrownValueWithinLimits_data();
     void thrownValueWithinLimits();
+    void errorTextAsStack_data();
+    void errorTextAsStack();
     void finalizersWithinLimits_data();
     void finalizersWithinLimits();
     void stoppedByUser_data();
@@ -750,7 +752,7 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits_data()
     QTest::newRow("stack getter that never returns")
         << QByteArray("function f() { var e = new Error('pino');"
                       "  Object.defineProperty(e, 'stack', { get: function () { for (;;) {} } }); throw e; } f();")
-        << QStringLiteral("Error: pino\n    at f (eval:1)") << false << true;
+        << QStringLiteral("Error: ") + notFormed << false << true;
     QTest::newRow("name whose toString never returns")
         << QByteArray("function f() { var e = new TypeError('x'); e.name = { toString: function () { for (;;) {} } };"
                       "  throw e; } f();")
@@ -758,7 +760,7 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits_data()
     QTest::newRow("stack getter of every error replaced")
         << QByteArray("Object.defineProperty(Error.prototype, 'stack', { get: function () { for (;;) {} } });"
                       "function f() { throw new RangeError('kaikki'); } f();")
-        << QStringLiteral("RangeError: kaikki\n    at f (eval:1)") << false << true;
+        << QStringLiteral("RangeError: ") + notFormed << false << true;
     QTest::newRow("long message")
         << QByteArray("function f() { throw new Error('x'.repeat(1 << 22)); } f();") << QStringLiteral("Error: xxxx") << true << true;
     QTest::newRow("toString giving a long text")
@@ -803,6 +805,84 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits()
 
     // The heap goes on with its limits as before.
     QCOMPARE(run(engine, "report('next');"), QStringLiteral("next"));
+}
+
+namespace {
+
+// Where f() of a one-line script threw, as Duktape writes it.
+const QString traceOfF = QStringLiteral("\n    at f (eval:1)\n    at eval (eval:1) preventsyield");
+
+} // namespace
+
+// The error text is what the thrown error's stack gives: its own
+// toString() before the trace, or the whole stack that the script gave it.
+void tst_ECMAScriptEngine::errorTextAsStack_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+
+    const QString notFormed = QStringLiteral("virheen tekstiä ei voitu muodostaa");
+    QTest::newRow("error") << QByteArray("function f() { throw new Error('boom'); } f();")
+                           << QStringLiteral("Error: boom") + traceOfF;
+    QTest::newRow("error with a name of its own")
+        << QByteArray("function f() { var e = new RangeError('boom'); e.name = 'Laskuvirhe'; throw e; } f();")
+        << QStringLiteral("Laskuvirhe: boom") + traceOfF;
+    QTest::newRow("toString of the error's own")
+        << QByteArray("function f() { var e = new Error('boom'); e.toString = function () { return 'oma: ' + this.message; };"
+                      "  throw e; } f();")
+        << QStringLiteral("oma: boom") + traceOfF;
+    QTest::newRow("toString of the error's class")
+        << QByteArray("function Laskuvirhe(m) { this.message = m; } Laskuvirhe.prototype = Object.create(Error.prototype);"
+                      "Laskuvirhe.prototype.toString = function () { return 'Laskuvirhe<' + this.message + '>'; };"
+                      "function f() { throw new Laskuvirhe('boom'); } f();")
+        << QStringLiteral("Laskuvirhe<boom>") + traceOfF;
+    QTest::newRow("toString of every error replaced")
+        << QByteArray("Error.prototype.toString = function () { return 'kaikki: ' + this.message; };"
+                      "function f() { throw new TypeError('boom'); } f();")
+        << QStringLiteral("kaikki: boom") + traceOfF;
+    QTest::newRow("toString giving a number")
+        << QByteArray("function f() { var e = new Error('boom'); e.toString = function () { return 42; }; throw e; } f();")
+        << QStringLiteral("42") + traceOfF;
+    QTest::newRow("toString that throws")
+        << QByteArray("function f() { var e = new URIError('boom'); e.toString = function () { throw new Error('sisä'); };"
+                      "  throw e; } f();")
+        << QStringLiteral("URIError: ") + notFormed + traceOfF;
+    QTest::newRow("stack set by the script")
+        << QByteArray("function f() { var e = new Error('boom'); e.stack = 'oma pino'; throw e; } f();")
+        << QStringLiteral("oma pino");
+    QTest::newRow("stack set to a number")
+        << QByteArray("function f() { var e = new Error('boom'); e.stack = 42; throw e; } f();") << QStringLiteral("42");
+    QTest::newRow("stack getter of the error's own")
+        << QByteArray("function f() { var e = new Error('boom');"
+                      "  Object.defineProperty(e, 'stack', { get: function () { return 'haettu ' + this.message; } });"
+                      "  throw e; } f();")
+        << QStringLiteral("haettu boom");
+    QTest::newRow("stack getter of every error replaced")
+        << QByteArray("Object.defineProperty(Error.prototype, 'stack', { get: function () { return 'kaikki ' + this.name; } });"
+                      "function f() { throw new RangeError('boom'); } f();")
+        << QStringLiteral("kaikki RangeError");
+    QTest::newRow("stack getter that throws")
+        << QByteArray("function f() { var e = new EvalError('boom');"
+                      "  Object.defineProperty(e, 'stack', { get: function () { throw 'ei'; } }); throw e; } f();")
+        << QStringLiteral("EvalError: ") + notFormed + traceOfF;
+    QTest::newRow("Duktape's own stack getter copied to the error")
+        << QByteArray("function f() { var e = new Error('boom');"
+                      "  Object.defineProperty(e, 'stack', Object.getOwnPropertyDescriptor(Error.prototype, 'stack'));"
+                      "  e.toString = function () { return 'kopio'; }; throw e; } f();")
+        << QStringLiteral("kopio") + traceOfF;
+    QTest::newRow("object with a stack") << QByteArray("throw { stack: 'ei virhe', toString: function () { return 'olio'; } };")
+                                         << QStringLiteral("olio");
+}
+
+void tst_ECMAScriptEngine::errorTextAsStack()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+
+    TestEngine engine;
+    engine.setTimeLimit(60000);
+    QVERIFY(!engine.evaluate(source));
+    QCOMPARE(engine.lastError(), error);
 }
 
 // A finalizer of the script runs within the limits of a call, or not at
