@@ -288,8 +288,10 @@ duk_ret_t callGlobal(duk_context *ctx, void *udata)
     return 1;
 }
 
-// Where the original stack getter of errors is kept, out of the scripts' reach.
+// Where the original stack getter and toString() of errors are kept, out of
+// the scripts' reach.
 const char stackGetterKey[] = DUK_HIDDEN_SYMBOL("stackGetter");
+const char errorToStringKey[] = DUK_HIDDEN_SYMBOL("errorToString");
 // Duktape's own key of an error's trace.
 const char traceDataKey[] = "\x82Tracedata";
 
@@ -332,32 +334,104 @@ QString errorClassName(duk_errcode_t code)
     }
 }
 
-// [ value ] -> [ name message ]: an error's name and message as
-// Error.prototype.toString() reads them, or "" and the text of another
-// value. Runs under a protected call (which sees the caller's whole value
-// stack): the script's getters and toString() may throw or be stopped.
+// How describeThrownValue() gives the text of a thrown value.
+enum ThrownTextForm {
+    // The whole text: that of a value that is no error, or the stack that
+    // the script gave an error (a value, or a getter of its own).
+    WholeText,
+    // The error's own text, from its toString(); the trace follows.
+    TextBeforeTrace,
+    // The error's name and message, to be put together as
+    // Error.prototype.toString() does; the trace follows.
+    NameAndMessageBeforeTrace
+};
+
+// [ ... ] -> [ ... descriptor ]: the descriptor of the property key that
+// the value has itself or inherits first along its prototype chain, or
+// undefined. Calls no getter of the script.
+void pushFoundDescriptor(duk_context *ctx, duk_idx_t value, const char *key)
+{
+    duk_dup(ctx, value);
+    while (duk_is_object(ctx, -1)) {
+        duk_push_string(ctx, key);
+        duk_get_prop_desc(ctx, -2, 0);
+        if (!duk_is_undefined(ctx, -1)) {
+            duk_remove(ctx, -2);
+            // Only the descriptor's own fields are read from it.
+            duk_push_undefined(ctx);
+            duk_set_prototype(ctx, -2);
+            return;
+        }
+        duk_pop(ctx);
+        duk_get_prototype(ctx, -1);
+        duk_remove(ctx, -2);
+    }
+}
+
+// Whether the field (get or value) of the descriptor on top is the
+// function kept under stashKey in the heap stash as the heap was made.
+bool descriptorHolds(duk_context *ctx, const char *field, const char *stashKey)
+{
+    if (!duk_is_object(ctx, -1))
+        return false;
+    duk_get_prop_string(ctx, -1, field);
+    duk_push_heap_stash(ctx);
+    duk_get_prop_string(ctx, -1, stashKey);
+    const bool same = duk_is_function(ctx, -1) && duk_strict_equals(ctx, -1, -3);
+    duk_pop_3(ctx);
+    return same;
+}
+
+// [ value ] -> [ name text form ]: the text of the thrown value as the
+// error's stack would give it, without the trace (see ThrownTextForm); the
+// name is empty but for NameAndMessageBeforeTrace. Runs under a protected
+// call (which sees the caller's whole value stack): the script's getters
+// and toString() may throw or be stopped.
 duk_ret_t describeThrownValue(duk_context *ctx, void *)
 {
     const duk_idx_t value = duk_get_top_index(ctx);
-    if (duk_is_error(ctx, value)) {
-        duk_get_prop_string(ctx, value, "name");
-        if (duk_is_undefined(ctx, -1)) {
-            duk_pop(ctx);
-            duk_push_string(ctx, "Error");
-        }
-        toCutString(ctx);
-        duk_get_prop_string(ctx, value, "message");
-        if (duk_is_undefined(ctx, -1)) {
-            duk_pop(ctx);
-            duk_push_string(ctx, "");
-        }
-        toCutString(ctx);
-    } else {
+    if (!duk_is_error(ctx, value)) {
         duk_push_string(ctx, "");
         duk_dup(ctx, value);
         toCutString(ctx);
+        duk_push_int(ctx, WholeText);
+        return 3;
     }
-    return 2;
+    pushFoundDescriptor(ctx, value, "stack");
+    const bool ownStack = !descriptorHolds(ctx, "get", stackGetterKey);
+    duk_pop(ctx);
+    if (ownStack) {
+        duk_push_string(ctx, "");
+        duk_get_prop_string(ctx, value, "stack");
+        toCutString(ctx);
+        duk_push_int(ctx, WholeText);
+        return 3;
+    }
+    pushFoundDescriptor(ctx, value, "toString");
+    const bool ownToString = !descriptorHolds(ctx, "value", errorToStringKey);
+    duk_pop(ctx);
+    if (ownToString) {
+        duk_push_string(ctx, "");
+        duk_dup(ctx, value);
+        toCutString(ctx);
+        duk_push_int(ctx, TextBeforeTrace);
+        return 3;
+    }
+    // Each part is cut on its own: a long message need not be copied whole.
+    duk_get_prop_string(ctx, value, "name");
+    if (duk_is_undefined(ctx, -1)) {
+        duk_pop(ctx);
+        duk_push_string(ctx, "Error");
+    }
+    toCutString(ctx);
+    duk_get_prop_string(ctx, value, "message");
+    if (duk_is_undefined(ctx, -1)) {
+        duk_pop(ctx);
+        duk_push_string(ctx, "");
+    }
+    toCutString(ctx);
+    duk_push_int(ctx, NameAndMessageBeforeTrace);
+    return 3;
 }
 
 duk_ret_t emptyText(duk_context *ctx)
@@ -575,6 +649,8 @@ void ECMAScriptEngine::initialize()
     duk_get_prop_desc(m_heap, -2, 0);
     duk_get_prop_string(m_heap, -1, "get");
     duk_put_prop_string(m_heap, -5, stackGetterKey);
+    duk_get_prop_string(m_heap, -2, "toString");
+    duk_put_prop_string(m_heap, -5, errorToStringKey);
     duk_pop_n(m_heap, 4);
     duk_push_global_object(m_heap);
     duk_push_pointer(m_heap, this);
@@ -865,12 +941,15 @@ void ECMAScriptEngine::clearError()
     m_lastError.clear();
 }
 
-// Turns the thrown value on top of the stack into text, within a budget of
-// its own: the script's own code (a toString(), a getter of the name or
-// message) runs within the limits, and a spent limit of the call does not
-// take away where the script was. The error's own stack getter is not
-// called; the trace comes from Duktape's original getter, handed a stand-in
-// that has the error's trace but no text of its own.
+// Turns the thrown value on top of the stack into text, as the error's
+// stack would give it, within a budget of its own: the script's own code (a
+// toString(), a getter of the stack, name or message) runs within the
+// limits. A stack that the script gave the error is the whole text. Where
+// the stack is Duktape's own, its two parts are made apart, each within a
+// budget of its own, so that a spent limit of the call or of the error's
+// text does not take away where the script was: the error's text, then the
+// trace, which Duktape's original getter gives for a stand-in that has the
+// error's trace but no text of its own.
 QString ECMAScriptEngine::errorTextFromStack()
 {
     ScriptBudget saved = *m_budget;
@@ -894,34 +973,38 @@ QString ECMAScriptEngine::errorTextFromStack()
     const duk_idx_t thrown = duk_get_top_index(m_heap);
     const bool isError = duk_is_error(m_heap, thrown);
     QString head;
+    bool traced = true;
     armBudget();
     duk_dup(m_heap, thrown);
-    if (duk_safe_call(m_heap, describeThrownValue, nullptr, 1, 2) == DUK_EXEC_SUCCESS) {
-        const QString name = stringOnStack(m_heap, -2);
-        const QString message = stringOnStack(m_heap, -1);
+    if (duk_safe_call(m_heap, describeThrownValue, nullptr, 1, 3) == DUK_EXEC_SUCCESS) {
+        const QString name = stringOnStack(m_heap, -3);
+        const QString text = stringOnStack(m_heap, -2);
+        const int form = int(duk_get_int(m_heap, -1));
         // As Error.prototype.toString() puts them together.
-        if (!isError)
-            head = message;
+        if (form != NameAndMessageBeforeTrace)
+            head = text;
         else if (name.isEmpty())
-            head = message;
-        else if (message.isEmpty())
+            head = text;
+        else if (text.isEmpty())
             head = name;
         else
-            head = name + QStringLiteral(": ") + message;
-        duk_pop_2(m_heap);
+            head = name + QStringLiteral(": ") + text;
+        traced = form != WholeText;
     } else {
-        duk_pop_2(m_heap);
         head = isError ? errorClassName(duk_get_error_code(m_heap, thrown)) + QStringLiteral(": ") : QString();
         head += tr("virheen tekstiä ei voitu muodostaa");
     }
+    duk_pop_3(m_heap);
     head = cutErrorText(head);
 
     QString trace;
-    armBudget();
-    duk_dup(m_heap, thrown);
-    if (duk_safe_call(m_heap, traceOfThrownValue, nullptr, 1, 1) == DUK_EXEC_SUCCESS && duk_is_string(m_heap, -1))
-        trace = cutErrorText(stringOnStack(m_heap, -1));
-    duk_pop(m_heap);
+    if (traced) {
+        armBudget();
+        duk_dup(m_heap, thrown);
+        if (duk_safe_call(m_heap, traceOfThrownValue, nullptr, 1, 1) == DUK_EXEC_SUCCESS && duk_is_string(m_heap, -1))
+            trace = cutErrorText(stringOnStack(m_heap, -1));
+        duk_pop(m_heap);
+    }
 
     saved.peak = std::max(saved.peak, budget->peak);
     saved.used = budget->used;

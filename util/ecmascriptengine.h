@@ -93,7 +93,8 @@ public:
     // and marked as cut.
     static constexpr int maximumErrorTextLength = 4000;
     // Turning a thrown value into text runs within this time (or the time
-    // limit, when that is shorter), apart from the call's own budget.
+    // limit, when that is shorter) for its text and again for where it was
+    // thrown, apart from the call's own budget.
     static constexpr int errorTextTimeLimit = 1000;
 
 protected:

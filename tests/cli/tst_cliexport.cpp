@@ -739,11 +739,19 @@ void tst_CliExport::scriptsFailingAfterPrint_data()
     QTest::newRow("stack getter that never returns")
         << QStringLiteral("function print() { var e = new Error('pino');"
                           "  Object.defineProperty(e, 'stack', { get: function () { for (;;) {} } }); throw e; }")
-        << QStringLiteral("Error: pino\\n    at print (");
+        << QStringLiteral("Error: ") + notFormed + QStringLiteral("\\n    at print (");
     QTest::newRow("name whose toString never returns")
         << QStringLiteral("function print() { var e = new Error('x'); e.name = { toString: function () { for (;;) {} } };"
                           "  throw e; }")
         << QStringLiteral("Error: ") + notFormed;
+    // The error's own text, as its stack gives it.
+    QTest::newRow("toString of the error's own")
+        << QStringLiteral("function print() { var e = new Error('x');"
+                          "  e.toString = function () { return 'Laskua ei voi tulostaa'; }; throw e; }")
+        << QStringLiteral("Laskua ei voi tulostaa\\n    at print (");
+    QTest::newRow("stack set by the script")
+        << QStringLiteral("function print() { var e = new Error('x'); e.stack = 'Oma pino'; throw e; }")
+        << QStringLiteral("Oma pino\"");
     QTest::newRow("long message")
         << QStringLiteral("function print() { throw new Error('x'.repeat(1 << 23)); }") << QStringLiteral("Error: xxxx");
     QTest::newRow("toString giving a long text")

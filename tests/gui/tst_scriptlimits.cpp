@@ -393,6 +393,10 @@ void TestScriptLimits::previewOfScriptFailingAfterPrint_data()
         << QByteArray("function print() { var e = new Error('x'); e.name = { toString: function () { for (;;) {} } };"
                       "  throw e; }")
         << QStringLiteral("Error: ") + notFormed;
+    QTest::newRow("toString of the error's own")
+        << QByteArray("function print() { var e = new Error('x');"
+                      "  e.toString = function () { return 'Laskua ei voi tulostaa'; }; throw e; }")
+        << QStringLiteral("Laskua ei voi tulostaa at print (");
     QTest::newRow("long message")
         << QByteArray("function print() { throw new Error('x'.repeat(1 << 23)); }") << QStringLiteral("Error: xxxx");
     QTest::newRow("toString giving a long text")

@@ -177,6 +177,12 @@ private slots:
     void limitsFromEnvironment();
     void thrownValueWithinLimits_data();
     void thrownValueWithinLimits();
+    void errorTextAsStack_data();
+    void errorTextAsStack();
+    void errorTextCut_data();
+    void errorTextCut();
+    void errorTextBudgets_data();
+    void errorTextBudgets();
     void finalizersWithinLimits_data();
     void finalizersWithinLimits();
     void stoppedByUser_data();
@@ -750,7 +756,7 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits_data()
     QTest::newRow("stack getter that never returns")
         << QByteArray("function f() { var e = new Error('pino');"
                       "  Object.defineProperty(e, 'stack', { get: function () { for (;;) {} } }); throw e; } f();")
-        << QStringLiteral("Error: pino\n    at f (eval:1)") << false << true;
+        << QStringLiteral("Error: ") + notFormed << false << true;
     QTest::newRow("name whose toString never returns")
         << QByteArray("function f() { var e = new TypeError('x'); e.name = { toString: function () { for (;;) {} } };"
                       "  throw e; } f();")
@@ -758,7 +764,7 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits_data()
     QTest::newRow("stack getter of every error replaced")
         << QByteArray("Object.defineProperty(Error.prototype, 'stack', { get: function () { for (;;) {} } });"
                       "function f() { throw new RangeError('kaikki'); } f();")
-        << QStringLiteral("RangeError: kaikki\n    at f (eval:1)") << false << true;
+        << QStringLiteral("RangeError: ") + notFormed << false << true;
     QTest::newRow("long message")
         << QByteArray("function f() { throw new Error('x'.repeat(1 << 22)); } f();") << QStringLiteral("Error: xxxx") << true << true;
     QTest::newRow("toString giving a long text")
@@ -802,6 +808,236 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits()
     QVERIFY2(!error.contains(QLatin1String("DoubleError")), qPrintable(error));
 
     // The heap goes on with its limits as before.
+    QCOMPARE(run(engine, "report('next');"), QStringLiteral("next"));
+}
+
+namespace {
+
+// Where f() of a one-line script threw, as Duktape writes it.
+const QString traceOfF = QStringLiteral("\n    at f (eval:1)\n    at eval (eval:1) preventsyield");
+const QString cutMark = QStringLiteral("… (teksti katkaistu)");
+
+} // namespace
+
+// The error text is what the thrown error's stack gives: its own
+// toString() before the trace, or the whole stack that the script gave it.
+void tst_ECMAScriptEngine::errorTextAsStack_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+
+    const QString notFormed = QStringLiteral("virheen tekstiä ei voitu muodostaa");
+    QTest::newRow("error") << QByteArray("function f() { throw new Error('boom'); } f();")
+                           << QStringLiteral("Error: boom") + traceOfF;
+    QTest::newRow("error with a name of its own")
+        << QByteArray("function f() { var e = new RangeError('boom'); e.name = 'Laskuvirhe'; throw e; } f();")
+        << QStringLiteral("Laskuvirhe: boom") + traceOfF;
+    QTest::newRow("toString of the error's own")
+        << QByteArray("function f() { var e = new Error('boom'); e.toString = function () { return 'oma: ' + this.message; };"
+                      "  throw e; } f();")
+        << QStringLiteral("oma: boom") + traceOfF;
+    QTest::newRow("toString of the error's class")
+        << QByteArray("function Laskuvirhe(m) { this.message = m; } Laskuvirhe.prototype = Object.create(Error.prototype);"
+                      "Laskuvirhe.prototype.toString = function () { return 'Laskuvirhe<' + this.message + '>'; };"
+                      "function f() { throw new Laskuvirhe('boom'); } f();")
+        << QStringLiteral("Laskuvirhe<boom>") + traceOfF;
+    QTest::newRow("toString of every error replaced")
+        << QByteArray("Error.prototype.toString = function () { return 'kaikki: ' + this.message; };"
+                      "function f() { throw new TypeError('boom'); } f();")
+        << QStringLiteral("kaikki: boom") + traceOfF;
+    QTest::newRow("toString giving a number")
+        << QByteArray("function f() { var e = new Error('boom'); e.toString = function () { return 42; }; throw e; } f();")
+        << QStringLiteral("42") + traceOfF;
+    QTest::newRow("toString that throws")
+        << QByteArray("function f() { var e = new URIError('boom'); e.toString = function () { throw new Error('sisä'); };"
+                      "  throw e; } f();")
+        << QStringLiteral("URIError: ") + notFormed + traceOfF;
+    QTest::newRow("stack set by the script")
+        << QByteArray("function f() { var e = new Error('boom'); e.stack = 'oma pino'; throw e; } f();")
+        << QStringLiteral("oma pino");
+    QTest::newRow("stack set to a number")
+        << QByteArray("function f() { var e = new Error('boom'); e.stack = 42; throw e; } f();") << QStringLiteral("42");
+    QTest::newRow("stack getter of the error's own")
+        << QByteArray("function f() { var e = new Error('boom');"
+                      "  Object.defineProperty(e, 'stack', { get: function () { return 'haettu ' + this.message; } });"
+                      "  throw e; } f();")
+        << QStringLiteral("haettu boom");
+    QTest::newRow("stack getter of every error replaced")
+        << QByteArray("Object.defineProperty(Error.prototype, 'stack', { get: function () { return 'kaikki ' + this.name; } });"
+                      "function f() { throw new RangeError('boom'); } f();")
+        << QStringLiteral("kaikki RangeError");
+    QTest::newRow("stack getter that throws")
+        << QByteArray("function f() { var e = new EvalError('boom');"
+                      "  Object.defineProperty(e, 'stack', { get: function () { throw 'ei'; } }); throw e; } f();")
+        << QStringLiteral("EvalError: ") + notFormed + traceOfF;
+    QTest::newRow("Duktape's own stack getter copied to the error")
+        << QByteArray("function f() { var e = new Error('boom');"
+                      "  Object.defineProperty(e, 'stack', Object.getOwnPropertyDescriptor(Error.prototype, 'stack'));"
+                      "  e.toString = function () { return 'kopio'; }; throw e; } f();")
+        << QStringLiteral("kopio") + traceOfF;
+    QTest::newRow("object with a stack") << QByteArray("throw { stack: 'ei virhe', toString: function () { return 'olio'; } };")
+                                         << QStringLiteral("olio");
+}
+
+void tst_ECMAScriptEngine::errorTextAsStack()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+
+    TestEngine engine;
+    engine.setTimeLimit(60000);
+    QVERIFY(!engine.evaluate(source));
+    QCOMPARE(engine.lastError(), error);
+}
+
+// The error's text and its trace are each cut at the longest length, never
+// inside a character: a pair of surrogates stays whole or goes whole.
+void tst_ECMAScriptEngine::errorTextCut_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+
+    const int longest = ECMAScriptEngine::maximumErrorTextLength;
+    const auto x = [](int count) { return QString(count, QLatin1Char('x')); };
+    const auto repeatX = [](int count) { return QByteArray("'x'.repeat(") + QByteArray::number(count) + ')'; };
+    // U+1F600 as two escaped surrogates, and as the four bytes of UTF-8.
+    const QByteArray escapedPair = "'\\uD83D\\uDE00'";
+    const QByteArray literalPair = "'\xF0\x9F\x98\x80'";
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+
+    QTest::newRow("text one short of the longest") << QByteArray("throw " + repeatX(longest - 1) + ";") << x(longest - 1);
+    QTest::newRow("text of the longest length") << QByteArray("throw " + repeatX(longest) + ";") << x(longest);
+    QTest::newRow("text one over the longest") << QByteArray("throw " + repeatX(longest + 1) + ";") << x(longest) + cutMark;
+    QTest::newRow("long text") << QByteArray("throw " + repeatX(1 << 20) + ";") << x(longest) + cutMark;
+    // "Error: " and the message.
+    QTest::newRow("error of the longest length")
+        << QByteArray("function f() { throw new Error(" + repeatX(longest - 7) + "); } f();")
+        << QStringLiteral("Error: ") + x(longest - 7) + traceOfF;
+    QTest::newRow("error one over the longest")
+        << QByteArray("function f() { throw new Error(" + repeatX(longest - 6) + "); } f();")
+        << QStringLiteral("Error: ") + x(longest - 7) + cutMark + traceOfF;
+    QTest::newRow("toString of the longest length")
+        << QByteArray("function f() { var e = new Error('x'); e.toString = function () { return " + repeatX(longest)
+                      + "; }; throw e; } f();")
+        << x(longest) + traceOfF;
+    QTest::newRow("toString one over the longest")
+        << QByteArray("function f() { var e = new Error('x'); e.toString = function () { return " + repeatX(longest + 1)
+                      + "; }; throw e; } f();")
+        << x(longest) + cutMark + traceOfF;
+    QTest::newRow("stack of the longest length")
+        << QByteArray("function f() { var e = new Error('x'); e.stack = " + repeatX(longest) + "; throw e; } f();") << x(longest);
+    QTest::newRow("stack one over the longest")
+        << QByteArray("function f() { var e = new Error('x'); e.stack = " + repeatX(longest + 1) + "; throw e; } f();")
+        << x(longest) + cutMark;
+
+    QTest::newRow("pair split by the cut")
+        << QByteArray("throw " + repeatX(longest - 1) + " + " + escapedPair + " + 'y';") << x(longest - 1) + cutMark;
+    QTest::newRow("pair of UTF-8 split by the cut")
+        << QByteArray("throw " + repeatX(longest - 1) + " + " + literalPair + " + 'y';") << x(longest - 1) + cutMark;
+    QTest::newRow("pair before the cut")
+        << QByteArray("throw " + repeatX(longest - 2) + " + " + escapedPair + " + 'y';") << x(longest - 2) + pair + cutMark;
+    QTest::newRow("pair ending the longest text")
+        << QByteArray("throw " + repeatX(longest - 2) + " + " + escapedPair + ";") << x(longest - 2) + pair;
+    QTest::newRow("pair split in an error's message")
+        << QByteArray("function f() { throw new Error(" + repeatX(longest - 8) + " + " + escapedPair + " + 'y'); } f();")
+        << QStringLiteral("Error: ") + x(longest - 8) + cutMark + traceOfF;
+
+    // The trace names f by a long name: "\n    at ", the name and the rest.
+    const QString afterName = traceOfF.mid(traceOfF.indexOf(QLatin1String(" (eval:1)")));
+    const int nameOfLongest = longest - 8 - afterName.size();
+    const auto namedF = [](const QByteArray &name) {
+        return QByteArray("function f() { throw new Error('x'); } Object.defineProperty(f, 'name', { value: ") + name
+            + " }); f();";
+    };
+    QTest::newRow("trace of the longest length")
+        << namedF(repeatX(nameOfLongest)) << QStringLiteral("Error: x\n    at ") + x(nameOfLongest) + afterName;
+    QTest::newRow("trace one over the longest")
+        << namedF(repeatX(nameOfLongest + 1))
+        << QStringLiteral("Error: x\n    at ") + x(nameOfLongest + 1) + afterName.left(afterName.size() - 1) + cutMark;
+    QTest::newRow("pair split in the trace")
+        << namedF(repeatX(longest - 9) + " + " + escapedPair + " + 'y'")
+        << QStringLiteral("Error: x\n    at ") + x(longest - 9) + cutMark;
+    QTest::newRow("long trace")
+        << namedF(repeatX(1 << 20)) << QStringLiteral("Error: x\n    at ") + x(longest - 8) + cutMark;
+}
+
+void tst_ECMAScriptEngine::errorTextCut()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+
+    TestEngine engine;
+    engine.setTimeLimit(60000);
+    engine.setMemoryLimit(64 * 1024 * 1024);
+    QVERIFY(!engine.evaluate(source));
+    QCOMPARE(engine.lastError(), error);
+}
+
+// Each of the two parts of the error text, the error's own text and its
+// trace, has a budget of its own of at most errorTextTimeLimit, however long
+// the call's time limit is. The script's code below ends by itself after
+// 20 s, so that a missing limit shows as a slow test rather than a hang.
+void tst_ECMAScriptEngine::errorTextBudgets_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<QString>("error");
+
+    const QByteArray spin = "function spin() { var end = Date.now() + 20000; while (Date.now() < end) {} return 'valmis'; }";
+    // Work that the time check interrupts hundreds of times, done in moments.
+    const QByteArray slowName = "function slowName() { for (var i = 0; i < 100000; ++i) {} return 'hidas'; }";
+    const QString notFormed = QStringLiteral("virheen tekstiä ei voitu muodostaa");
+    const QString traceOfSlow = QStringLiteral("\n    at hidas (eval:1)\n    at eval (eval:1) preventsyield");
+
+    QTest::newRow("toString that does not end")
+        << QByteArray(spin + "function f() { var e = new Error('x'); e.toString = spin; throw e; } f();")
+        << QStringLiteral("Error: ") + notFormed + traceOfF;
+    QTest::newRow("stack getter that does not end")
+        << QByteArray(spin + "function f() { var e = new TypeError('x'); Object.defineProperty(e, 'stack', { get: spin });"
+                             "  throw e; } f();")
+        << QStringLiteral("TypeError: ") + notFormed + traceOfF;
+    QTest::newRow("thrown object whose toString does not end")
+        << QByteArray(spin + "throw { toString: spin };") << notFormed;
+    QTest::newRow("name in the trace that does not end")
+        << QByteArray(spin + "function f() { throw new Error('x'); } Object.defineProperty(f, 'name', { get: spin }); f();")
+        << QStringLiteral("Error: x");
+    QTest::newRow("neither part ends")
+        << QByteArray(spin + "function f() { var e = new Error('x'); e.toString = spin; throw e; }"
+                             "Object.defineProperty(f, 'name', { get: spin }); f();")
+        << QStringLiteral("Error: ") + notFormed;
+    // Reading where the text comes from runs no code of the script but
+    // within the budget: a descriptor is an object like any other.
+    QTest::newRow("descriptor field whose setter does not end")
+        << QByteArray(spin + "Object.defineProperty(Object.prototype, 'get', { set: spin });"
+                             "function f() { throw new Error('x'); } f();")
+        << QStringLiteral("Error: ") + notFormed + traceOfF;
+    // The text spends all of its time; the trace still has its own.
+    QTest::newRow("trace after a message that does not end")
+        << QByteArray(spin + slowName + "function f() { var e = new Error('x');"
+                                        "  Object.defineProperty(e, 'message', { get: spin }); throw e; }"
+                                        "Object.defineProperty(f, 'name', { get: slowName }); f();")
+        << QStringLiteral("Error: ") + notFormed + traceOfSlow;
+    QTest::newRow("trace after a text that does not end")
+        << QByteArray(spin + slowName + "function f() { var e = new Error('x'); e.toString = spin; throw e; }"
+                                        "Object.defineProperty(f, 'name', { get: slowName }); f();")
+        << QStringLiteral("Error: ") + notFormed + traceOfSlow;
+}
+
+void tst_ECMAScriptEngine::errorTextBudgets()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(QString, error);
+
+    TestEngine engine;
+    engine.setTimeLimit(8000);
+    engine.setMemoryLimit(64 * 1024 * 1024);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!engine.evaluate(source));
+    const qint64 elapsed = timer.elapsed();
+    QCOMPARE(engine.lastError(), error);
+    // Each part stops after a second, far from the call's eight (or the
+    // script's own twenty), with room for a busy machine.
+    QVERIFY2(elapsed < 6000, qPrintable(QString::number(elapsed)));
     QCOMPARE(run(engine, "report('next');"), QStringLiteral("next"));
 }
 
