@@ -173,6 +173,46 @@ QList<Record> mergeById(const QList<Record> &base, const QList<Record> &mine, co
     return merged;
 }
 
+// Whether the user put the rows read in another order.
+bool isReordered(const QList<InvoiceItem> &base, const QList<InvoiceItem> &mine)
+{
+    QList<int> kept;
+    for (const InvoiceItem &item : mine) {
+        if (item.id >= 0 && findById(base, item.id))
+            kept << item.id;
+    }
+    QList<int> read;
+    for (const InvoiceItem &item : base) {
+        if (kept.contains(item.id))
+            read << item.id;
+    }
+    return kept != read;
+}
+
+// The merged rows that current has take the places that they hold among
+// themselves in current's order; the others keep theirs.
+void takeOrder(QList<InvoiceItem> *rows, const QList<InvoiceItem> &current)
+{
+    QList<int> places;
+    QList<InvoiceItem> ordered;
+    for (int place = 0; place < rows->size(); ++place) {
+        if (rows->at(place).id >= 0 && findById(current, rows->at(place).id)) {
+            places << place;
+            ordered << rows->at(place);
+        }
+    }
+    const auto positionInCurrent = [&current](const InvoiceItem &item) {
+        return std::find_if(current.cbegin(), current.cend(),
+                            [&item](const InvoiceItem &stored) { return stored.id == item.id; })
+               - current.cbegin();
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&](const InvoiceItem &a, const InvoiceItem &b) {
+        return positionInCurrent(a) < positionInCurrent(b);
+    });
+    for (int i = 0; i < places.size(); ++i)
+        (*rows)[places.at(i)] = ordered.at(i);
+}
+
 // The field as the user left it where the user changed it.
 template<typename T>
 void takeEdited(T Invoice::*field, const Invoice &base, const Invoice &mine, Invoice *merged)
@@ -768,6 +808,9 @@ bool MainModel::saveMergedInvoice(Query *query, const StoredInvoice &current)
     for (int row = 0; row < m_paymentTableModel->rowCount(); ++row)
         minePayments.append(*m_paymentTableModel->payment(row));
     QList<InvoiceItem> rows = mergeById(base.rows, mineRows, current.rows, &itemContent);
+    // The order of the rows is the other program's unless the user changed it.
+    if (!isReordered(base.rows, mineRows))
+        takeOrder(&rows, current.rows);
     QList<Payment> payments = mergeById(base.payments, minePayments, current.payments, &paymentContent);
 
     long long total = 0;

@@ -971,6 +971,28 @@ void tst_PaymentFileReader::paymentKeys_data()
     QTest::newRow("reference payments without archive ID")
             << irp(noon, {noArchiveId}) << irp(minuteLater, {noArchiveIdOtherAmount, noArchiveId})
             << QStringList{QString()} << QList<int>{-1, 0};
+    // Without an archive ID every value of the payment tells it: another
+    // customer paying the same sum on the same day has another reference.
+    IrpTransaction noArchiveIdOtherReference = noArchiveId;
+    noArchiveIdOtherReference.referenceNumber = QStringLiteral("00000000000000001232");
+    IrpTransaction noArchiveIdOtherPaymentDate = noArchiveId;
+    noArchiveIdOtherPaymentDate.paymentDate = QStringLiteral("200113");
+    IrpTransaction noArchiveIdOtherEntryDate = noArchiveId;
+    noArchiveIdOtherEntryDate.entryDate = QStringLiteral("200116");
+    IrpTransaction noArchiveIdOtherAccount = noArchiveId;
+    noArchiveIdOtherAccount.accountNumber = QStringLiteral("80001500012345");
+    QTest::newRow("reference payments without archive ID, another reference")
+            << irp(noon, {noArchiveId}) << irp(minuteLater, {noArchiveIdOtherReference, noArchiveId})
+            << QStringList{QString()} << QList<int>{-1, 0};
+    QTest::newRow("reference payments without archive ID, another payment date")
+            << irp(noon, {noArchiveId}) << irp(minuteLater, {noArchiveIdOtherPaymentDate, noArchiveId})
+            << QStringList{QString()} << QList<int>{-1, 0};
+    QTest::newRow("reference payments without archive ID, another entry date")
+            << irp(noon, {noArchiveId}) << irp(minuteLater, {noArchiveIdOtherEntryDate, noArchiveId})
+            << QStringList{QString()} << QList<int>{-1, 0};
+    QTest::newRow("reference payments without archive ID, another account")
+            << irp(noon, {noArchiveId}) << irp(minuteLater, {noArchiveIdOtherAccount, noArchiveId})
+            << QStringList{QString()} << QList<int>{-1, 0};
 
     EasStatement laterStatement;
     laterStatement.creationTime = QStringLiteral("0616");
@@ -999,6 +1021,11 @@ void tst_PaymentFileReader::paymentKeys_data()
     QTest::newRow("OP export without archive IDs")
             << QByteArray(opHeader) + same + same << QByteArray(opHeader) + unrelated + same
             << QStringList{QString(), QString()} << QList<int>{-1, 0};
+    QTest::newRow("OP export without archive IDs, another payer's reference")
+            << QByteArray(opHeader) + same
+            << QByteArray(opHeader) + opLine("15.01.2020", "15.01.2020", "12,40", "1012", "", "VIRTANEN LIISA")
+                    + same
+            << QStringList{QString()} << QList<int>{-1, 0};
 
     QTextCodec *utf8 = QTextCodec::codecForName("UTF-8");
     const QStringList header{"Kirjauspäivä", "Arvopäivä", "Maksupäivä", "Määrä", "Saaja/Maksaja",

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSemaphore>
@@ -58,6 +59,12 @@ private slots:
     void saveWaitsForWriteLock();
     void settingsDialogFollowsStoredInvoice_data();
     void settingsDialogFollowsStoredInvoice();
+    void eiKeepsUserEdit_data();
+    void eiKeepsUserEdit();
+    void eiWorksOutDueDate_data();
+    void eiWorksOutDueDate();
+    void eiKeepsStoredColumn_data();
+    void eiKeepsStoredColumn();
 
 private:
     // Asiakas Oy's invoice 122 of 100,00, due in 14 days, with one row of
@@ -73,6 +80,30 @@ private:
     static QStringList storedRows(WindowFixture &fixture, int invoiceId);
     // Each payment as "days from today, account, cents", by id.
     static QStringList storedPayments(WindowFixture &fixture, int invoiceId);
+
+    // The ids of the invoice that openTwoOfEachForEditing() stores.
+    struct TwoOfEach
+    {
+        int invoiceId = -1;
+        int otherCustomerId = -1;
+        int nordeaId = -1;
+        QList<int> rowIds;
+        QList<int> paymentIds;
+    };
+    // Asiakas Oy's invoice 122 of 10.3.2025, "14 päivää netto", due
+    // 24.3.2025, with the notice text "Huomautus", two rows ("Työ" 100,00
+    // and "Muu" 50,00) and two payments to the account "OP" (40,00 on 11.3.
+    // and 20,00 on 12.3.), opened in the window in edit mode. The company
+    // has a second customer, "Toinen Oy", and a second account, "Nordea".
+    // An invoice id of -1 when any of it failed.
+    static TwoOfEach openTwoOfEachForEditing(WindowFixture &fixture, const QString &backend);
+    // The value of the SQL expression on the record of the table, as text,
+    // read as another program would.
+    static QString storedValue(WindowFixture &fixture, const QString &table, const QString &expression, int id);
+    // F6, with the question answered "Ei" by keys: the edits are stored over
+    // what another program stored. Unless asked is false, the question must
+    // come once.
+    void saveKeepingEdits(MainWindow *window, bool asked = true);
 
     QTemporaryDir m_runtimeDir;
     std::unique_ptr<ModalAnswerer> m_answerer;
@@ -607,6 +638,540 @@ void TestConcurrentInvoiceEdit::settingsDialogFollowsStoredInvoice()
     const Invoice invoice = stored(fixture, invoiceId);
     QCOMPARE(invoice.sellerRef, QStringLiteral("CLISGUI"));
     QCOMPARE(invoice.buyerRef, QStringLiteral("CLIB"));
+}
+
+namespace {
+
+// The date of the invoice of openTwoOfEachForEditing(), from which the
+// tests below count days.
+const QDate mergeDate(2025, 3, 10);
+
+QString dayText(int days)
+{
+    return mergeDate.addDays(days).toString(Qt::ISODate);
+}
+
+// Each payment as "days from the invoice date, account, cents", by id.
+QStringList paymentsFromInvoiceDate(WindowFixture &fixture, int invoiceId)
+{
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    QList<Payment> payments;
+    if (query->fetchPayments(invoiceId)) {
+        while (query->next()) {
+            Payment payment;
+            query->payment(&payment);
+            payments << payment;
+        }
+    }
+    std::sort(payments.begin(), payments.end(), [](const Payment &a, const Payment &b) { return a.id < b.id; });
+    QStringList texts;
+    for (const Payment &payment : qAsConst(payments)) {
+        texts << QStringLiteral("%1 %2 %3")
+                     .arg(mergeDate.daysTo(payment.date))
+                     .arg(accountName(fixture.registry(), payment.bankAccountId))
+                     .arg(payment.amount);
+    }
+    return texts;
+}
+
+// The stored total is that of the stored rows, and the balance that of the
+// stored payments.
+bool storedAmountsAgree(WindowFixture &fixture, int invoiceId)
+{
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    Invoice invoice;
+    if (!StoredInvoices::fetch(query.get(), invoiceId, &invoice))
+        return false;
+    long long total = 0;
+    for (const InvoiceItem &item : StoredInvoices::items(query.get(), invoiceId))
+        total += item.totalAmountVatIncluded();
+    long long paid = 0;
+    if (!query->fetchPayments(invoiceId))
+        return false;
+    while (query->next()) {
+        Payment payment;
+        query->payment(&payment);
+        paid += payment.amount;
+    }
+    if (invoice.totalAmount == total && invoice.balance == total - paid)
+        return true;
+    qWarning("total %d, rows %lld; balance %d, paid %lld", invoice.totalAmount, total, invoice.balance, paid);
+    return false;
+}
+
+} // namespace
+
+TestConcurrentInvoiceEdit::TwoOfEach TestConcurrentInvoiceEdit::openTwoOfEachForEditing(WindowFixture &fixture,
+                                                                                         const QString &backend)
+{
+    TwoOfEach ids;
+    int invoiceId = -1;
+    const bool opened = fixture.open(backend, [&](Query *query) {
+        const int customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
+        ids.otherCustomerId = TestCompany::addCustomer(query, QStringLiteral("Toinen Oy"));
+        const int accountId = TestCompany::addBankAccount(query, QStringLiteral("OP"));
+        ids.nordeaId = TestCompany::addBankAccount(query, QStringLiteral("Nordea"));
+        if (customerId < 0 || ids.otherCustomerId < 0 || accountId < 0 || ids.nordeaId < 0)
+            return false;
+        invoiceId = TestCompany::addInvoice(query, 122, customerId, mergeDate, mergeDate.addDays(14), 15000, 9000);
+        Invoice invoice;
+        if (invoiceId < 0 || !StoredInvoices::fetch(query, invoiceId, &invoice))
+            return false;
+        invoice.paymentTerms = QStringLiteral("14 päivää netto");
+        invoice.interestOnArrears = 800;
+        invoice.referenceNumber = QStringLiteral("1229");
+        invoice.setProperty(QStringLiteral("t1"), QStringLiteral("Huomautus"));
+        if (!query->saveInvoice(&invoice))
+            return false;
+        const QList<QPair<QString, long long>> rows{{QStringLiteral("Työ"), 1000000}, {QStringLiteral("Muu"), 500000}};
+        for (int row = 0; row < rows.size(); ++row) {
+            InvoiceItem item;
+            item.invoiceId = invoiceId;
+            item.productNumber = QString::number(row + 1);
+            item.productName = rows.at(row).first;
+            item.text = QStringLiteral("");
+            item.unitCode = QStringLiteral("h");
+            item.quantity = 10000;
+            item.setAmountVatIncluded(rows.at(row).second);
+            item.vatRate = 0;
+            item.rowNumber = row;
+            if (!query->saveInvoiceItem(&item))
+                return false;
+            ids.rowIds << item.id;
+        }
+        for (const auto &payment : {qMakePair(1, 4000), qMakePair(2, 2000)}) {
+            const int id = TestCompany::addPayment(query, invoiceId, mergeDate.addDays(payment.first),
+                                                   payment.second, accountId);
+            if (id < 0)
+                return false;
+            ids.paymentIds << id;
+        }
+        return true;
+    });
+    if (!opened)
+        return ids;
+    MainWindow *window = fixture.window();
+    window->show();
+    if (!QTest::qWaitForWindowActive(window) || window->mainModel()->invoice()->id != invoiceId)
+        return ids;
+    QTest::keyClick(window, Qt::Key_F6);
+    if (window->mainModel()->isEditable())
+        ids.invoiceId = invoiceId;
+    return ids;
+}
+
+QString TestConcurrentInvoiceEdit::storedValue(WindowFixture &fixture, const QString &table,
+                                               const QString &expression, int id)
+{
+    const QString connectionName = QUuid::createUuid().toString();
+    QString value = QStringLiteral("(not read)");
+    if (fixture.company()->openConnection(connectionName)) {
+        QSqlQuery query(QSqlDatabase::database(connectionName, false));
+        if (query.exec(QStringLiteral("SELECT %1 FROM %2 WHERE id = %3").arg(expression, table).arg(id))
+            && query.next())
+            value = query.value(0).toString();
+        else
+            qWarning().noquote() << query.lastError().text();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return value;
+}
+
+void TestConcurrentInvoiceEdit::saveKeepingEdits(MainWindow *window, bool asked)
+{
+    m_answerer->clear();
+    m_answerer->setAnswerByKeys(true);
+    m_answerer->queueAnswer(QMessageBox::No);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_F6);
+    QVERIFY2(!window->mainModel()->isEditable(), qPrintable(m_answerer->texts().join('\n')));
+    QCOMPARE(m_answerer->texts(), asked ? QStringList{changedQuestion} : QStringList());
+}
+
+void TestConcurrentInvoiceEdit::eiKeepsUserEdit_data()
+{
+    QTest::addColumn<QString>("backend");
+    // What the user does: types GUI in "Viitteenne" or "Toimitustapa",
+    // removes the notice text in the reference number dialog, moves the
+    // first row down, adds a payment of 10,00, or makes the first payment
+    // 30,00.
+    QTest::addColumn<QString>("edit");
+    // What another program stores meanwhile: "record" (Viitteemme) or
+    // "payment" (one of 10,00 on 13.3., without an account).
+    QTest::addColumn<QString>("change");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        for (const QString edit : {"Viitteenne", "Toimitustapa", "notice text removed", "row moved",
+                                   "payment added", "payment edited"}) {
+            for (const QString change : {"record", "payment"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2, %3").arg(edit, change, backend)))
+                    << backend << edit << change;
+        }
+    }
+}
+
+// "Ei" to the question keeps each edit of the user over what another program
+// stored meanwhile, and that program's change with it.
+void TestConcurrentInvoiceEdit::eiKeepsUserEdit()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, edit);
+    QFETCH(QString, change);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    const TwoOfEach ids = openTwoOfEachForEditing(fixture, backend);
+    QVERIFY(ids.invoiceId >= 0);
+    MainWindow *window = fixture.window();
+    PaymentTableModel *payments = window->mainModel()->paymentTableModel();
+    auto *paymentView = child<QTableView>(window, "paymentTableView");
+    QStringList expectedPayments{"1 OP 4000", "2 OP 2000"};
+    QStringList expectedRows{"Työ:", "Muu:"};
+
+    if (edit == QLatin1String("Viitteenne") || edit == QLatin1String("Toimitustapa")) {
+        auto *field = child<QLineEdit>(window, edit == QLatin1String("Viitteenne") ? "buyerRefLineEdit"
+                                                                                 : "deliveryLineEdit");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("GUI"));
+    } else if (edit == QLatin1String("notice text removed")) {
+        bool accepted = false;
+        m_answerer->queueHandler([&](QWidget *modal) {
+            auto *text = modal->findChild<QPlainTextEdit *>(QStringLiteral("noticeText1TextEdit"));
+            QVERIFY(text);
+            QCOMPARE(text->toPlainText(), QStringLiteral("Huomautus"));
+            text->setFocus();
+            QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(text, Qt::Key_Delete);
+            QCOMPARE(text->toPlainText(), QString());
+            auto *buttons = modal->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+            QTest::mouseClick(buttons->button(QDialogButtonBox::Ok), Qt::LeftButton);
+            accepted = true;
+        });
+        QTest::keyClick(window, Qt::Key_L, Qt::ControlModifier);
+        QVERIFY(accepted);
+        QVERIFY(!window->mainModel()->invoice()->properties.contains(QStringLiteral("t1")));
+    } else if (edit == QLatin1String("row moved")) {
+        auto *view = child<QTableView>(window, "invoiceItemTableView");
+        view->setFocus();
+        view->selectionModel()->setCurrentIndex(window->mainModel()->invoiceItemTableModel()->index(0, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+        QTest::keyClick(view, Qt::Key_Down, Qt::ControlModifier);
+        expectedRows = QStringList{"Muu:", "Työ:"};
+    } else if (edit == QLatin1String("payment added")) {
+        auto *add = child<QPushButton>(window, "addPaymentPushButton");
+        add->setFocus();
+        QTest::keyClick(add, Qt::Key_Space);
+        QCOMPARE(payments->rowCount(), 3);
+        // The new payment's amount is the current cell.
+        QCOMPARE(paymentView->currentIndex(), payments->index(2, 2));
+        QTest::keyClick(paymentView, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && paymentView->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("10"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        // The view takes the amount once the event loop runs.
+        QTRY_COMPARE(payments->payment(2)->amount, 1000);
+        // Due on the invoice's due date, to no account.
+        expectedPayments << QStringLiteral("14 - 1000");
+    } else {
+        paymentView->setFocus();
+        paymentView->setCurrentIndex(payments->index(0, 2));
+        QTest::keyClick(paymentView, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && paymentView->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("30"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(payments->payment(0)->amount, 3000);
+        expectedPayments[0] = QStringLiteral("1 OP 3000");
+    }
+
+    const QString invoice = QString::number(ids.invoiceId);
+    if (change == QLatin1String("record")) {
+        QVERIFY(fixture.runStatement(QStringLiteral("UPDATE invoice SET seller_ref = 'CLIS' WHERE id = %1").arg(invoice)));
+    } else {
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("INSERT INTO payment (id, invoice_id, date, bank_account_id, amount) VALUES (900, %1, "
+                           "'%2', NULL, 1000)")
+                .arg(invoice, dayText(3))));
+        QVERIFY(fixture.runStatement(
+            QStringLiteral("UPDATE invoice SET balance = balance - 1000 WHERE id = %1").arg(invoice)));
+        expectedPayments << QStringLiteral("3 - 1000");
+    }
+    saveKeepingEdits(window);
+    if (QTest::currentTestFailed())
+        return;
+
+    const Invoice stored = TestConcurrentInvoiceEdit::stored(fixture, ids.invoiceId);
+    QCOMPARE(stored.buyerRef, edit == QLatin1String("Viitteenne") ? QStringLiteral("GUI") : QString());
+    QCOMPARE(stored.delivery, edit == QLatin1String("Toimitustapa") ? QStringLiteral("GUI") : QString());
+    QCOMPARE(stored.properties.value(QStringLiteral("t1")).toString(),
+             edit == QLatin1String("notice text removed") ? QString() : QStringLiteral("Huomautus"));
+    QCOMPARE(stored.properties.contains(QStringLiteral("t1")), edit != QLatin1String("notice text removed"));
+    QCOMPARE(stored.sellerRef, change == QLatin1String("record") ? QStringLiteral("CLIS") : QString());
+    QStringList storedPayments = paymentsFromInvoiceDate(fixture, ids.invoiceId);
+    std::sort(storedPayments.begin(), storedPayments.end());
+    std::sort(expectedPayments.begin(), expectedPayments.end());
+    QCOMPARE(storedPayments, expectedPayments);
+    QCOMPARE(storedRows(fixture, ids.invoiceId), expectedRows);
+    QVERIFY(storedAmountsAgree(fixture, ids.invoiceId));
+    // The form shows what is stored.
+    QCOMPARE(child<QLineEdit>(window, "buyerRefLineEdit")->text(), stored.buyerRef);
+    QCOMPARE(child<QLineEdit>(window, "sellerRefLineEdit")->text(), stored.sellerRef);
+    QCOMPARE(payments->rowCount(), expectedPayments.size());
+}
+
+void TestConcurrentInvoiceEdit::eiWorksOutDueDate_data()
+{
+    QTest::addColumn<QString>("backend");
+    // What the user does: "date" (Up in the date's day), "terms" (types
+    // "30 pv netto" over them), "due date" (Up in the due date's day) or
+    // "Viitteemme" (types GUI in it).
+    QTest::addColumn<QString>("edit");
+    // What another program stores meanwhile: "date" (13.3. and the due date
+    // it gives), "terms" ("30 päivää netto" and the due date they give),
+    // "due date" (alone, 30.3.) or "Viitteemme".
+    QTest::addColumn<QString>("change");
+    // What is stored in the end, the dates in days from 10.3.2025.
+    QTest::addColumn<int>("date");
+    QTest::addColumn<QString>("terms");
+    QTest::addColumn<int>("dueDate");
+
+    const QString fourteen = QStringLiteral("14 päivää netto");
+    const QString users = QStringLiteral("30 pv netto");
+    const QString others = QStringLiteral("30 päivää netto");
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        const auto add = [&](const QString &name, const QString &edit, const QString &change, int date,
+                             const QString &terms, int dueDate) {
+            QTest::newRow(qPrintable(name + QStringLiteral(", ") + backend))
+                << backend << edit << change << date << terms << dueDate;
+        };
+        // The date of one side and the terms of the other: the due date is
+        // worked out from both.
+        add("user's date, other's terms", "date", "terms", 1, others, 31);
+        add("user's terms, other's date", "terms", "date", 3, users, 33);
+        // Date and terms of one side: that side's due date.
+        add("user's date", "date", "Viitteemme", 1, fourteen, 15);
+        add("user's terms", "terms", "Viitteemme", 0, users, 14);
+        add("other's date", "Viitteemme", "date", 3, fourteen, 17);
+        add("other's terms", "Viitteemme", "terms", 0, others, 30);
+        // A due date changed alone stays, whoever changed it.
+        add("user's due date", "due date", "Viitteemme", 0, fourteen, 15);
+        add("other's due date", "Viitteemme", "due date", 0, fourteen, 20);
+    }
+}
+
+// "Ei" to the question: the due date goes with the date and payment terms
+// stored, and one that either side set alone stays.
+void TestConcurrentInvoiceEdit::eiWorksOutDueDate()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, edit);
+    QFETCH(QString, change);
+    QFETCH(int, date);
+    QFETCH(QString, terms);
+    QFETCH(int, dueDate);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    const TwoOfEach ids = openTwoOfEachForEditing(fixture, backend);
+    QVERIFY(ids.invoiceId >= 0);
+    MainWindow *window = fixture.window();
+    auto *dateEdit = child<QDateEdit>(window, "dateEdit");
+    auto *dueDateEdit = child<QDateEdit>(window, "dueDateEdit");
+    auto *termsEdit = child<QLineEdit>(window, "paymentTermsLineEdit");
+    auto *sellerRef = child<QLineEdit>(window, "sellerRefLineEdit");
+
+    if (edit == QLatin1String("date") || edit == QLatin1String("due date")) {
+        // The focus comes to the day.
+        QDateEdit *field = edit == QLatin1String("date") ? dateEdit : dueDateEdit;
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_Up);
+        QCOMPARE(field->date(), mergeDate.addDays(edit == QLatin1String("date") ? 1 : 15));
+        // A new date gives a new due date at once.
+        QCOMPARE(dueDateEdit->date(), mergeDate.addDays(15));
+    } else if (edit == QLatin1String("terms")) {
+        termsEdit->setFocus();
+        QTest::keyClick(termsEdit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(termsEdit, QStringLiteral("30 pv netto"));
+    } else {
+        sellerRef->setFocus();
+        QTest::keyClicks(sellerRef, QStringLiteral("GUI"));
+    }
+
+    QString fields;
+    if (change == QLatin1String("date"))
+        fields = QStringLiteral("date = '%1', due_date = '%2'").arg(dayText(3), dayText(17));
+    else if (change == QLatin1String("terms"))
+        fields = QStringLiteral("payment_terms = '30 päivää netto', due_date = '%1'").arg(dayText(30));
+    else if (change == QLatin1String("due date"))
+        fields = QStringLiteral("due_date = '%1'").arg(dayText(20));
+    else
+        fields = QStringLiteral("seller_ref = 'CLIS'");
+    QVERIFY(fixture.runStatement(QStringLiteral("UPDATE invoice SET %1 WHERE id = %2").arg(fields).arg(ids.invoiceId)));
+    saveKeepingEdits(window);
+    if (QTest::currentTestFailed())
+        return;
+
+    const Invoice stored = TestConcurrentInvoiceEdit::stored(fixture, ids.invoiceId);
+    QCOMPARE(stored.date, mergeDate.addDays(date));
+    QCOMPARE(stored.paymentTerms, terms);
+    QCOMPARE(stored.dueDate, mergeDate.addDays(dueDate));
+    QCOMPARE(stored.sellerRef, edit == QLatin1String("Viitteemme") ? QStringLiteral("GUI")
+                               : change == QLatin1String("Viitteemme") ? QStringLiteral("CLIS")
+                                                                       : QString());
+    QCOMPARE(dateEdit->date(), stored.date);
+    QCOMPARE(termsEdit->text(), stored.paymentTerms);
+    QCOMPARE(dueDateEdit->date(), stored.dueDate);
+}
+
+void TestConcurrentInvoiceEdit::eiKeepsStoredColumn_data()
+{
+    QTest::addColumn<QString>("backend");
+    // What another program stores: the table ("invoice", "invoice_item" for
+    // the first row, "payment" for the first payment) and the column's
+    // assignment. CUSTOMER stands for the id of "Toinen Oy", NORDEA for that
+    // of the account "Nordea".
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<QString>("assignment");
+    // An SQL expression on the record and its value once the user's edit is
+    // stored.
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("value");
+
+    // Every column that a program stores (the total and the balance follow
+    // from the rows and payments, which the rows of their columns check).
+    struct Column
+    {
+        const char *table;
+        const char *column;
+        QString value; // as SQL
+        QString stored; // as read back
+    };
+    const QList<Column> columns{
+        {"invoice", "customer_id", "CUSTOMER", "CUSTOMER"},
+        {"invoice", "type", "3", "3"},
+        {"invoice", "number", "123", "123"},
+        {"invoice", "date", QLatin1Char('\'') + dayText(3) + QLatin1Char('\''), dayText(3)},
+        {"invoice", "payment_terms", "'30 päivää netto'", "30 päivää netto"},
+        {"invoice", "delivery", "'Nouto'", "Nouto"},
+        {"invoice", "delivery_date", QLatin1Char('\'') + dayText(2) + QLatin1Char('\''), dayText(2)},
+        {"invoice", "buyer_ref", "'CLIB'", "CLIB"},
+        {"invoice", "seller_ref", "'CLIS'", "CLIS"},
+        {"invoice", "interest_on_arrears", "950", "950"},
+        {"invoice", "due_date", QLatin1Char('\'') + dayText(21) + QLatin1Char('\''), dayText(21)},
+        {"invoice", "reference_number", "'1232'", "1232"},
+        {"invoice", "tags", "5", "5"},
+        {"invoice", "properties", "'t1=Huomautus\nt2=CLI\n'", "t1=Huomautus\nt2=CLI\n"},
+        {"invoice_item", "product_number", "'7'", "7"},
+        {"invoice_item", "product_name", "'Suunnittelu'", "Suunnittelu"},
+        {"invoice_item", "quantity", "20000", "20000"},
+        {"invoice_item", "unit_code", "'kpl'", "kpl"},
+        {"invoice_item", "amount", "1200000", "1200000"},
+        {"invoice_item", "vat_rate", "2550", "2550"},
+        {"invoice_item", "vat_excluded", "'1'", "1"},
+        {"invoice_item", "discount", "1000", "1000"},
+        {"invoice_item", "text", "'CLI'", "CLI"},
+        // The first row moved after the second.
+        {"invoice_item", "row_number", "2", "1"},
+        {"payment", "date", QLatin1Char('\'') + dayText(3) + QLatin1Char('\''), dayText(3)},
+        {"payment", "bank_account_id", "NORDEA", "NORDEA"},
+        {"payment", "amount", "5000", "5000"},
+    };
+    for (const QString backend : {"sqlite", "postgresql"}) {
+        for (const Column &column : columns) {
+            QString expression = QLatin1String(column.column);
+            if (expression == QLatin1String("vat_excluded")) {
+                expression = QStringLiteral("CASE WHEN vat_excluded THEN 1 ELSE 0 END");
+            } else if (expression == QLatin1String("row_number")) {
+                // The row's place among the invoice's rows.
+                expression = QStringLiteral("(SELECT count(*) FROM invoice_item other WHERE other.invoice_id = "
+                                            "invoice_item.invoice_id AND other.row_number < invoice_item.row_number)");
+            }
+            QTest::newRow(qPrintable(QStringLiteral("%1.%2, %3").arg(column.table, column.column, backend)))
+                << backend << column.table << QStringLiteral("%1 = %2").arg(column.column, column.value)
+                << expression << column.stored;
+        }
+    }
+}
+
+// Another program changes one column of the invoice, its first row or its
+// first payment while the user edits something else of the same record or
+// list: the save asks, and "Ei" keeps the other program's change beside the
+// user's edit.
+void TestConcurrentInvoiceEdit::eiKeepsStoredColumn()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, table);
+    QFETCH(QString, assignment);
+    QFETCH(QString, expression);
+    QFETCH(QString, value);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    const TwoOfEach ids = openTwoOfEachForEditing(fixture, backend);
+    QVERIFY(ids.invoiceId >= 0);
+    MainWindow *window = fixture.window();
+    MainModel *model = window->mainModel();
+    const QString customer = QString::number(ids.otherCustomerId);
+    const QString nordea = QString::number(ids.nordeaId);
+    assignment.replace(QStringLiteral("CUSTOMER"), customer).replace(QStringLiteral("NORDEA"), nordea);
+    value.replace(QStringLiteral("CUSTOMER"), customer).replace(QStringLiteral("NORDEA"), nordea);
+
+    // The user's edit in the same table, so that the window writes the
+    // records of that table: Viitteemme (Viitteenne where the other program
+    // changes Viitteemme), the second row's text, the second payment's
+    // amount.
+    int id = ids.invoiceId;
+    if (table == QLatin1String("invoice")) {
+        const bool sellerRef = assignment.startsWith(QLatin1String("seller_ref"));
+        auto *field = child<QLineEdit>(window, sellerRef ? "buyerRefLineEdit" : "sellerRefLineEdit");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("GUI"));
+    } else if (table == QLatin1String("invoice_item")) {
+        id = ids.rowIds.at(0);
+        auto *view = child<QTableView>(window, "invoiceItemTableView");
+        view->setFocus();
+        view->selectionModel()->setCurrentIndex(model->invoiceItemTableModel()->index(1, 0),
+                                                QItemSelectionModel::ClearAndSelect);
+        // Return goes from the product to the text, with its editor open.
+        QTest::keyClick(view, Qt::Key_Return);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && view->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("GUI"));
+        QTest::keyClick(editor, Qt::Key_Return);
+    } else {
+        id = ids.paymentIds.at(0);
+        auto *view = child<QTableView>(window, "paymentTableView");
+        view->setFocus();
+        view->setCurrentIndex(model->paymentTableModel()->index(1, 2));
+        QTest::keyClick(view, Qt::Key_F2);
+        QWidget *editor = QApplication::focusWidget();
+        QVERIFY(editor && view->isAncestorOf(editor));
+        QTest::keyClicks(editor, QStringLiteral("25"));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(model->paymentTableModel()->payment(1)->amount, 2500);
+    }
+    QVERIFY(storedValue(fixture, table, expression, id) != value);
+    QVERIFY(fixture.runStatement(QStringLiteral("UPDATE %1 SET %2 WHERE id = %3").arg(table, assignment).arg(id)));
+    QCOMPARE(storedValue(fixture, table, expression, id), value);
+
+    // The program neither reads nor writes the tags: their change is no
+    // change of what the window shows or stores.
+    saveKeepingEdits(window, !assignment.startsWith(QLatin1String("tags")));
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(storedValue(fixture, table, expression, id), value);
+    // The user's edit is stored too.
+    if (table == QLatin1String("invoice")) {
+        const Invoice stored = TestConcurrentInvoiceEdit::stored(fixture, ids.invoiceId);
+        QCOMPARE(assignment.startsWith(QLatin1String("seller_ref")) ? stored.buyerRef : stored.sellerRef,
+                 QStringLiteral("GUI"));
+    } else if (table == QLatin1String("invoice_item")) {
+        QCOMPARE(storedValue(fixture, table, QStringLiteral("text"), ids.rowIds.at(1)), QStringLiteral("GUI"));
+    } else {
+        QCOMPARE(storedValue(fixture, table, QStringLiteral("amount"), ids.paymentIds.at(1)), QStringLiteral("2500"));
+    }
+    QVERIFY(storedAmountsAgree(fixture, ids.invoiceId));
 }
 
 QTEST_MAIN(TestConcurrentInvoiceEdit)
