@@ -997,16 +997,19 @@ void MainModel::calculateInterestOnArrears()
 
 bool MainModel::saveSettings()
 {
+    if (!m_registry->hasSettingsChanges())
+        return true;
     Database *database = m_registry->database();
     const std::unique_ptr<Query> query(database->query());
     if (!database->transaction()) {
         m_lastError = database->lastError();
         return false;
     }
-    if (!query->saveSettings(m_registry->settings()))
+    if (!m_registry->saveSettings(query.get()))
         return fail(query->lastError());
     if (!database->commit())
         return fail(database->lastError());
+    m_registry->settingsCommitted();
     return true;
 }
 
