@@ -7,6 +7,7 @@
 #include "core/invoiceitem.h"
 #include "core/loggingcategories.h"
 #include "core/payment.h"
+#include "core/recordmerge.h"
 #include "core/settings.h"
 #include "core/widearithmetic.h"
 #include "db/database.h"
@@ -171,14 +172,6 @@ QList<Record> mergeById(const QList<Record> &base, const QList<Record> &mine, co
         }
     }
     return merged;
-}
-
-// The field as the user left it where the user changed it.
-template<typename T>
-void takeEdited(T Invoice::*field, const Invoice &base, const Invoice &mine, Invoice *merged)
-{
-    if (!(mine.*field == base.*field))
-        merged->*field = mine.*field;
 }
 
 struct SearchEntry
@@ -715,34 +708,21 @@ bool MainModel::saveMergedInvoice(Query *query, const StoredInvoice &current)
 {
     const StoredInvoice &base = *m_mergeBase;
     const Invoice &mine = *m_invoice;
-    Invoice merged = current.record;
-    takeEdited(&Invoice::customerId, base.record, mine, &merged);
-    takeEdited(&Invoice::type, base.record, mine, &merged);
-    takeEdited(&Invoice::number, base.record, mine, &merged);
-    takeEdited(&Invoice::date, base.record, mine, &merged);
-    takeEdited(&Invoice::paymentTerms, base.record, mine, &merged);
-    takeEdited(&Invoice::delivery, base.record, mine, &merged);
-    takeEdited(&Invoice::deliveryDate, base.record, mine, &merged);
-    takeEdited(&Invoice::buyerRef, base.record, mine, &merged);
-    takeEdited(&Invoice::sellerRef, base.record, mine, &merged);
-    takeEdited(&Invoice::interestOnArrears, base.record, mine, &merged);
-    takeEdited(&Invoice::referenceNumber, base.record, mine, &merged);
+    RecordMerge<Invoice> merge(base.record, mine, current.record);
+    merge.takeField(&Invoice::customerId);
+    merge.takeField(&Invoice::type);
+    merge.takeField(&Invoice::number);
+    merge.takeField(&Invoice::date);
+    merge.takeField(&Invoice::paymentTerms);
+    merge.takeField(&Invoice::delivery);
+    merge.takeField(&Invoice::deliveryDate);
+    merge.takeField(&Invoice::buyerRef);
+    merge.takeField(&Invoice::sellerRef);
+    merge.takeField(&Invoice::interestOnArrears);
+    merge.takeField(&Invoice::referenceNumber);
     // Properties (the notice texts, the VAT-free mark...) key by key.
-    QSet<QString> keys;
-    for (const QMap<QString, QVariant> *properties : {&base.record.properties, &mine.properties}) {
-        for (auto it = properties->cbegin(); it != properties->cend(); ++it)
-            keys.insert(it.key());
-    }
-    for (const QString &key : qAsConst(keys)) {
-        const bool mineHas = mine.properties.contains(key);
-        if (mineHas == base.record.properties.contains(key)
-            && mine.properties.value(key).toString() == base.record.properties.value(key).toString())
-            continue;
-        if (mineHas)
-            merged.properties.insert(key, mine.properties.value(key));
-        else
-            merged.properties.remove(key);
-    }
+    merge.takeProperties(&Invoice::properties);
+    Invoice &merged = merge.merged();
     // The due date goes with the date and payment terms stored: the user's
     // with the user's, the other program's with its own, and worked out
     // anew when they come from both.
@@ -756,7 +736,7 @@ bool MainModel::saveMergedInvoice(Query *query, const StoredInvoice &current)
     else if (sameTerms(merged, mine) && !sameTerms(mine, base.record))
         merged.dueDate = mine.dueDate;
     else
-        takeEdited(&Invoice::dueDate, base.record, mine, &merged);
+        merge.takeField(&Invoice::dueDate);
 
     QList<InvoiceItem> mineRows;
     for (int row = 0; row < m_invoiceItemTableModel->rowCount(); ++row) {
