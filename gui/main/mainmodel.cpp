@@ -923,21 +923,29 @@ bool MainModel::saveReferenceNumber()
     if (customer->referenceNumber == m_invoice->referenceNumber)
         return true;
 
-    // The cached customer is changed in place, so that the number shows
-    // everywhere at once; a failed save puts the old number back.
-    const QString oldReferenceNumber = customer->referenceNumber;
-    customer->referenceNumber = m_invoice->referenceNumber;
+    // Only the number goes into the customer, as stored now: the rest may
+    // have changed in another program since this one read the customer.
     Database *database = m_registry->database();
     const std::unique_ptr<Query> query(database->query());
+    Customer stored;
     bool ok = database->transaction();
-    if (!ok)
+    if (!ok) {
         m_lastError = database->lastError();
-    else if (!query->saveCustomer(customer))
+    } else if (!query->fetchCustomer(customer->id)) {
         ok = fail(query->lastError());
-    else if (!database->commit())
-        ok = fail(database->lastError());
-    if (!ok)
-        customer->referenceNumber = oldReferenceNumber;
+    } else if (!query->next()) {
+        ok = fail(tr("Laskun asiakasta ei löytynyt."));
+    } else {
+        query->customer(&stored);
+        stored.referenceNumber = m_invoice->referenceNumber;
+        if (!query->saveCustomer(&stored))
+            ok = fail(query->lastError());
+        else if (!database->commit())
+            ok = fail(database->lastError());
+    }
+    // The cached customer shows what is stored, everywhere at once.
+    if (ok)
+        stored.copy(customer);
     return ok;
 }
 
