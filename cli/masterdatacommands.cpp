@@ -74,6 +74,11 @@ void MasterDataCommands::parseSaveBankAccountCommand(QStringList &arguments,
     if (!m_cli->openDatabase(-1, true))
         return;
     const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
+    // An edit keeps of the record what it does not change as stored now,
+    // read inside the command's write transaction, not as an earlier
+    // command of the session read it.
+    if (editMode)
+        m_cli->clearFetchedBankAccounts();
     BankAccount bankAccount;
 
     const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
@@ -163,6 +168,9 @@ void MasterDataCommands::parseFindBankAccountsCommand(QStringList &arguments,
             return;
     }
 
+    // A removal marks the records deleted as stored now (an edit's reason).
+    if (mode != CommandLineInterface::FindCommandModeFind)
+        m_cli->clearFetchedBankAccounts();
     if (!m_cli->fetchBankAccounts())
         return;
     Registry *registry = m_cli->registry();
@@ -188,6 +196,8 @@ void MasterDataCommands::parseSaveCustomerCommand(QStringList &arguments,
     if (!m_cli->openDatabase(-1, true))
         return;
     const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
+    if (editMode)
+        m_cli->clearFetchedCustomers();
     Customer customer;
 
     const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);
@@ -314,6 +324,8 @@ void MasterDataCommands::parseFindCustomersCommand(QStringList &arguments,
             return;
     }
 
+    if (mode != CommandLineInterface::FindCommandModeFind)
+        m_cli->clearFetchedCustomers();
     if (!m_cli->fetchCustomers())
         return;
     Registry *registry = m_cli->registry();
@@ -342,6 +354,8 @@ void MasterDataCommands::parseSaveProductCommand(QStringList &arguments,
     if (!m_cli->openDatabase(-1, true))
         return;
     const bool editMode = mode == CommandLineInterface::SaveCommandModeEdit;
+    if (editMode)
+        m_cli->clearFetchedProducts();
     Product product;
 
     const CommandLineInterface::ParameterList parameters = m_cli->parseParameters(arguments);

@@ -285,6 +285,14 @@ bool Query::fetchCustomers()
         && execQuery();
 }
 
+bool Query::fetchCustomer(int customerId)
+{
+    return execWithId(QStringLiteral("SELECT id, number, name, street_name, post_code, town_name, country, contact, "
+                                     "vat_number, reference_number, email_address, phone_number, payment_terms, "
+                                     "properties, deleted FROM customer WHERE id = ?"),
+                      customerId);
+}
+
 void Query::customer(Customer *customer)
 {
     customer->id = sqlQuery.value(0).toInt();

@@ -45,6 +45,8 @@ public:
 
     virtual bool fetchBankAccounts();
     virtual bool fetchCustomers();
+    // The one customer (deleted or not), as customers() reads it.
+    bool fetchCustomer(int customerId);
     virtual bool fetchProducts();
     virtual bool fetchInvoiceSummaries(InvoiceCriteria *criteria);
     virtual bool fetchInvoiceDetails(int invoiceId);

@@ -7,6 +7,7 @@
 #include "core/printscript.h"
 #include "core/product.h"
 #include "core/settings.h"
+#include "core/settingsmerge.h"
 #include "db/databasepasswordstore.h"
 #include "db/query.h"
 
@@ -177,6 +178,7 @@ QString settingsFileProblem(const QString &fileName)
 Registry::Registry(QObject *parent)
     : QObject(parent)
     , m_settings(std::make_unique<Settings>())
+    , m_storedSettings(std::make_unique<Settings>())
 {
 }
 
@@ -314,15 +316,81 @@ Settings *Registry::settings() const
     return m_settings.get();
 }
 
+const Settings *Registry::storedSettings() const
+{
+    return m_storedSettings.get();
+}
+
+bool Registry::hasSettingsChanges() const
+{
+    return !SettingsMerge::same(*m_settings, *m_storedSettings);
+}
+
 bool Registry::fetchSettings(Query *query)
+{
+    if (!readStoredSettings(query, m_settings.get()))
+        return false;
+    *m_storedSettings = *m_settings;
+    m_writtenSettings.reset();
+    return true;
+}
+
+bool Registry::readStoredSettings(Query *query, Settings *stored)
 {
     if (!query->fetchSettings())
         return false;
     if (query->next())
-        query->settings(m_settings.get());
+        query->settings(stored);
     else
-        m_settings->clear();
+        stored->clear();
     return true;
+}
+
+void Registry::takeStoredSettings(const Settings &stored)
+{
+    *m_settings = SettingsMerge::merge(*m_storedSettings, *m_settings, stored);
+    *m_storedSettings = stored;
+}
+
+bool Registry::refreshSettings(Query *query)
+{
+    Settings stored;
+    if (!readStoredSettings(query, &stored))
+        return false;
+    takeStoredSettings(stored);
+    return true;
+}
+
+bool Registry::saveSettings(Query *query, const Settings &mine)
+{
+    m_writtenSettings.reset();
+    Settings stored;
+    if (!readStoredSettings(query, &stored))
+        return false;
+    auto merged = std::make_unique<Settings>(SettingsMerge::merge(*m_storedSettings, mine, stored));
+    takeStoredSettings(stored);
+    if (SettingsMerge::same(*merged, stored))
+        return true;
+    // Query::saveSettings() gives a missing logo the empty one it stores.
+    if (!query->saveSettings(merged.get()))
+        return false;
+    m_writtenSettings = std::move(merged);
+    return true;
+}
+
+bool Registry::saveSettings(Query *query)
+{
+    const Settings mine(*m_settings);
+    return saveSettings(query, mine);
+}
+
+void Registry::settingsCommitted()
+{
+    if (!m_writtenSettings)
+        return;
+    *m_settings = *m_writtenSettings;
+    *m_storedSettings = *m_writtenSettings;
+    m_writtenSettings.reset();
 }
 
 int Registry::customerCount() const

@@ -63,8 +63,34 @@ public:
     // and the database pointer stay.
     void setConnected(bool connected);
 
+    // The settings record as this program uses it: as read, with the
+    // changes it makes before saving them with saveSettings().
     Settings *settings() const;
+    // The record as this program last read or stored it: what another
+    // program stored since is not in it, and what settings() holds beyond
+    // it is this program's change.
+    const Settings *storedSettings() const;
+    // Whether settings() holds a change that storedSettings() lacks.
+    bool hasSettingsChanges() const;
+    // Reads the record into both.
     bool fetchSettings(Query *query);
+    // Inside the caller's write transaction, so that what it reads stays
+    // true until the commit: takes into settings() what another program
+    // stored since this one read the record, keeping this program's changes.
+    bool refreshSettings(Query *query);
+    // Inside the caller's write transaction: reads the stored record and
+    // writes into it only what mine changed against storedSettings(), field
+    // by field and property by property (SettingsMerge); every other field
+    // and property keeps what is stored. Where both changed one, mine wins.
+    // Writes nothing when mine changed nothing that is not stored already.
+    // settings() takes what another program stored (refreshSettings());
+    // once the caller has committed, settingsCommitted() makes the record
+    // written both settings() and storedSettings(). After a rollback mine's
+    // changes are simply not stored. False with query->lastError().
+    bool saveSettings(Query *query, const Settings &mine);
+    // The same for the changes held in settings().
+    bool saveSettings(Query *query);
+    void settingsCommitted();
 
     int customerCount() const;
     Customer *customer(int index) const;
@@ -115,6 +141,9 @@ signals:
     void customersFetched();
 
 private:
+    // The stored record, cleared when there is none.
+    static bool readStoredSettings(Query *query, Settings *stored);
+    void takeStoredSettings(const Settings &stored);
     void deleteCustomers();
     void deleteProducts();
     void deleteBankAccounts();
@@ -126,6 +155,9 @@ private:
     // Holds the settings used instead of a refused file.
     std::unique_ptr<QTemporaryDir> m_substituteSettingsFolder;
     std::unique_ptr<Settings> m_settings;
+    std::unique_ptr<Settings> m_storedSettings;
+    // Written by saveSettings(), until the caller's commit.
+    std::unique_ptr<Settings> m_writtenSettings;
     Database *m_database = nullptr;
     int m_databaseNumber = 0;
     bool m_connected = false;

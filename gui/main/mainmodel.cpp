@@ -7,6 +7,7 @@
 #include "core/invoiceitem.h"
 #include "core/loggingcategories.h"
 #include "core/payment.h"
+#include "core/recordmerge.h"
 #include "core/settings.h"
 #include "core/widearithmetic.h"
 #include "db/database.h"
@@ -211,14 +212,6 @@ void takeOrder(QList<InvoiceItem> *rows, const QList<InvoiceItem> &current)
     });
     for (int i = 0; i < places.size(); ++i)
         (*rows)[places.at(i)] = ordered.at(i);
-}
-
-// The field as the user left it where the user changed it.
-template<typename T>
-void takeEdited(T Invoice::*field, const Invoice &base, const Invoice &mine, Invoice *merged)
-{
-    if (!(mine.*field == base.*field))
-        merged->*field = mine.*field;
 }
 
 struct SearchEntry
@@ -755,34 +748,21 @@ bool MainModel::saveMergedInvoice(Query *query, const StoredInvoice &current)
 {
     const StoredInvoice &base = *m_mergeBase;
     const Invoice &mine = *m_invoice;
-    Invoice merged = current.record;
-    takeEdited(&Invoice::customerId, base.record, mine, &merged);
-    takeEdited(&Invoice::type, base.record, mine, &merged);
-    takeEdited(&Invoice::number, base.record, mine, &merged);
-    takeEdited(&Invoice::date, base.record, mine, &merged);
-    takeEdited(&Invoice::paymentTerms, base.record, mine, &merged);
-    takeEdited(&Invoice::delivery, base.record, mine, &merged);
-    takeEdited(&Invoice::deliveryDate, base.record, mine, &merged);
-    takeEdited(&Invoice::buyerRef, base.record, mine, &merged);
-    takeEdited(&Invoice::sellerRef, base.record, mine, &merged);
-    takeEdited(&Invoice::interestOnArrears, base.record, mine, &merged);
-    takeEdited(&Invoice::referenceNumber, base.record, mine, &merged);
+    RecordMerge<Invoice> merge(base.record, mine, current.record);
+    merge.takeField(&Invoice::customerId);
+    merge.takeField(&Invoice::type);
+    merge.takeField(&Invoice::number);
+    merge.takeField(&Invoice::date);
+    merge.takeField(&Invoice::paymentTerms);
+    merge.takeField(&Invoice::delivery);
+    merge.takeField(&Invoice::deliveryDate);
+    merge.takeField(&Invoice::buyerRef);
+    merge.takeField(&Invoice::sellerRef);
+    merge.takeField(&Invoice::interestOnArrears);
+    merge.takeField(&Invoice::referenceNumber);
     // Properties (the notice texts, the VAT-free mark...) key by key.
-    QSet<QString> keys;
-    for (const QMap<QString, QVariant> *properties : {&base.record.properties, &mine.properties}) {
-        for (auto it = properties->cbegin(); it != properties->cend(); ++it)
-            keys.insert(it.key());
-    }
-    for (const QString &key : qAsConst(keys)) {
-        const bool mineHas = mine.properties.contains(key);
-        if (mineHas == base.record.properties.contains(key)
-            && mine.properties.value(key).toString() == base.record.properties.value(key).toString())
-            continue;
-        if (mineHas)
-            merged.properties.insert(key, mine.properties.value(key));
-        else
-            merged.properties.remove(key);
-    }
+    merge.takeProperties(&Invoice::properties);
+    Invoice &merged = merge.merged();
     // The due date goes with the date and payment terms stored: the user's
     // with the user's, the other program's with its own, and worked out
     // anew when they come from both.
@@ -796,7 +776,7 @@ bool MainModel::saveMergedInvoice(Query *query, const StoredInvoice &current)
     else if (sameTerms(merged, mine) && !sameTerms(mine, base.record))
         merged.dueDate = mine.dueDate;
     else
-        takeEdited(&Invoice::dueDate, base.record, mine, &merged);
+        merge.takeField(&Invoice::dueDate);
 
     QList<InvoiceItem> mineRows;
     for (int row = 0; row < m_invoiceItemTableModel->rowCount(); ++row) {
@@ -986,21 +966,29 @@ bool MainModel::saveReferenceNumber()
     if (customer->referenceNumber == m_invoice->referenceNumber)
         return true;
 
-    // The cached customer is changed in place, so that the number shows
-    // everywhere at once; a failed save puts the old number back.
-    const QString oldReferenceNumber = customer->referenceNumber;
-    customer->referenceNumber = m_invoice->referenceNumber;
+    // Only the number goes into the customer, as stored now: the rest may
+    // have changed in another program since this one read the customer.
     Database *database = m_registry->database();
     const std::unique_ptr<Query> query(database->query());
+    Customer stored;
     bool ok = database->transaction();
-    if (!ok)
+    if (!ok) {
         m_lastError = database->lastError();
-    else if (!query->saveCustomer(customer))
+    } else if (!query->fetchCustomer(customer->id)) {
         ok = fail(query->lastError());
-    else if (!database->commit())
-        ok = fail(database->lastError());
-    if (!ok)
-        customer->referenceNumber = oldReferenceNumber;
+    } else if (!query->next()) {
+        ok = fail(tr("Laskun asiakasta ei löytynyt."));
+    } else {
+        query->customer(&stored);
+        stored.referenceNumber = m_invoice->referenceNumber;
+        if (!query->saveCustomer(&stored))
+            ok = fail(query->lastError());
+        else if (!database->commit())
+            ok = fail(database->lastError());
+    }
+    // The cached customer shows what is stored, everywhere at once.
+    if (ok)
+        stored.copy(customer);
     return ok;
 }
 
@@ -1040,16 +1028,19 @@ void MainModel::calculateInterestOnArrears()
 
 bool MainModel::saveSettings()
 {
+    if (!m_registry->hasSettingsChanges())
+        return true;
     Database *database = m_registry->database();
     const std::unique_ptr<Query> query(database->query());
     if (!database->transaction()) {
         m_lastError = database->lastError();
         return false;
     }
-    if (!query->saveSettings(m_registry->settings()))
+    if (!m_registry->saveSettings(query.get()))
         return fail(query->lastError());
     if (!database->commit())
         return fail(database->lastError());
+    m_registry->settingsCommitted();
     return true;
 }
 

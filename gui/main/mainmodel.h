@@ -120,6 +120,9 @@ public:
     bool saveReferenceNumber();
     // Adds one interest row for the edited invoice to the interest table.
     void calculateInterestOnArrears();
+    // Stores the changes of the registry's settings record, merged into
+    // what another program stored meanwhile (Registry::saveSettings());
+    // without a change it writes nothing.
     bool saveSettings();
 
     InvoiceCriteria *criteria() const;

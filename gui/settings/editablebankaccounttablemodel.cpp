@@ -6,6 +6,8 @@
 #include "db/registry.h"
 #include "gui/settings/inputcleaning.h"
 
+#include <QHash>
+
 namespace {
 
 const int columns = 5;
@@ -248,10 +250,42 @@ bool EditableBankAccountTableModel::saveBankAccounts(Query *query)
         m_journal.deleted(bankAccount);
     }
 
+    // The accounts as stored now, read when the first account that only
+    // moved is written: its new row number goes into what another program
+    // may have stored in it since the dialog read it.
+    QHash<int, BankAccount> stored;
+    bool storedRead = false;
     for (int row = 0; row < m_bankAccounts.size(); ++row) {
         BankAccount *bankAccount = m_bankAccounts.at(row);
-        if (!m_rowsMoved && bankAccount->id >= 0 && !m_editedIds.contains(bankAccount->id))
+        const bool onlyMoved = bankAccount->id >= 0 && !m_editedIds.contains(bankAccount->id);
+        if (!m_rowsMoved && onlyMoved)
             continue;
+        if (onlyMoved && !storedRead) {
+            if (!query->fetchBankAccounts()) {
+                rolledBack();
+                return false;
+            }
+            while (query->next()) {
+                BankAccount account;
+                query->bankAccount(&account);
+                stored.insert(account.id, account);
+            }
+            storedRead = true;
+        }
+        if (onlyMoved && stored.contains(bankAccount->id)) {
+            BankAccount current = stored.value(bankAccount->id);
+            if (current.rowNumber != row) {
+                current.rowNumber = row;
+                if (!query->saveBankAccount(&current)) {
+                    rolledBack();
+                    return false;
+                }
+            }
+            m_oldRowNumbers.append(qMakePair(bankAccount, bankAccount->rowNumber));
+            current.copy(bankAccount);
+            emit dataChanged(index(row, 0), index(row, columns - 1));
+            continue;
+        }
         if (bankAccount->id < 0) {
             bool found = false;
             int removedIndex = -1;

@@ -51,8 +51,10 @@ public:
     void copyFromRegistry();
     // Called inside the caller's transaction: marks removed accounts
     // deleted, then saves new, restored, changed and (after a move) all
-    // accounts with their row numbers. False at the first failed statement,
-    // with the reason in the query's lastError().
+    // accounts with their row numbers. An account that only moved gets its
+    // new row number in the record as stored now, which the working copy
+    // then takes. False at the first failed statement, with the reason in
+    // the query's lastError().
     bool saveBankAccounts(Query *query);
     // True once a row has been added, removed or edited (also with the
     // text it had) since the copy was taken or last saved.

@@ -58,6 +58,7 @@ bool ScriptEditorDialog::loadScripts()
     // Nothing of the old list may be stored into while it is rebuilt.
     m_currentIndex = -1;
     m_scripts.clear();
+    m_loadedScripts.clear();
     m_ui->scriptComboBox->clear();
 
     std::unique_ptr<Query> query(m_registry->database()->query());
@@ -77,8 +78,10 @@ bool ScriptEditorDialog::loadScripts()
     while (query->next()) {
         auto script = std::make_unique<PrintScript>();
         query->printScriptDetails(script.get());
-        if (script->type == QLatin1String(invoiceType))
+        if (script->type == QLatin1String(invoiceType)) {
+            m_loadedScripts.insert(script->id, qMakePair(script->name, script->sourceCode));
             appendScript(std::move(script));
+        }
     }
     return true;
 }
@@ -218,7 +221,12 @@ void ScriptEditorDialog::updateScript()
 bool ScriptEditorDialog::saveScripts(Query *query)
 {
     for (const auto &script : m_scripts) {
-        if (script->id != builtInScriptId && !query->savePrintScript(script.get()))
+        if (script->id == builtInScriptId)
+            continue;
+        const auto loaded = m_loadedScripts.constFind(script->id);
+        if (loaded != m_loadedScripts.cend() && loaded->first == script->name && loaded->second == script->sourceCode)
+            continue;
+        if (!query->savePrintScript(script.get()))
             return false;
     }
     return true;

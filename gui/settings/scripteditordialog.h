@@ -2,7 +2,10 @@
 #define NORVELA_SCRIPTEDITORDIALOG_H
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -55,6 +58,10 @@ private:
     Registry *m_registry;
     // In the order of the combo box entries.
     std::vector<std::unique_ptr<PrintScript>> m_scripts;
+    // The name and text of each stored script as loaded: Save writes only
+    // the scripts changed here, so that another program's change of any
+    // other stays.
+    QHash<int, QPair<QString, QString>> m_loadedScripts;
     QList<int> m_removedIds;
     // The script whose source is in the editor; -1 when none.
     int m_currentIndex = -1;

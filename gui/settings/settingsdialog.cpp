@@ -204,7 +204,8 @@ void SettingsDialog::setupUi()
 
     loadPrintScripts();
     loadSettings();
-    m_loadedSettings = std::make_unique<Settings>(*m_registry->settings());
+    m_readSettings = std::make_unique<Settings>(*m_registry->settings());
+    m_loadedSettings = std::make_unique<Settings>(*m_readSettings);
     m_loadedFileSettings = std::make_unique<FileSettings>();
     editedSettings(m_loadedSettings.get(), m_loadedFileSettings.get());
 }
@@ -495,7 +496,6 @@ bool SettingsDialog::saveChanges()
         m_customerModel->rolledBack();
         m_productModel->rolledBack();
         m_bankAccountModel->rolledBack();
-        m_savedSettings.reset();
         m_savedFileSettings.reset();
         showSaveError(message, error);
         return false;

@@ -149,9 +149,8 @@ private:
     // program's lock.
     bool beginTransaction();
     bool saveChanges();
-    // The general, print and e-mail tabs into a copy of the settings record
-    // (kept for after the commit) and into the database; the result of the
-    // database write.
+    // What the user changed on the general, print and e-mail tabs into the
+    // database (Registry::saveSettings()); the result of the database write.
     bool saveSettings(Query *query);
     // After the commit: the saved record becomes the registry's.
     void applySavedSettings();
@@ -227,9 +226,11 @@ private:
     QString m_loadedLanguageText;
     QString m_loadedLanguageCode;
     // Between saveSettings() and the commit.
-    std::unique_ptr<Settings> m_savedSettings;
     std::unique_ptr<FileSettings> m_savedFileSettings;
-    // The general, print and e-mail tabs as loaded, for hasChanges().
+    // The registry's record that the form shows.
+    std::unique_ptr<Settings> m_readSettings;
+    // The general, print and e-mail tabs as loaded, for hasChanges() and
+    // for telling what the user changed.
     std::unique_ptr<Settings> m_loadedSettings;
     std::unique_ptr<FileSettings> m_loadedFileSettings;
 };

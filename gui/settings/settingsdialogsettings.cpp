@@ -4,6 +4,7 @@
 
 #include "core/printscript.h"
 #include "core/settings.h"
+#include "core/settingsmerge.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/settings/ui_settingsdialog.h"
@@ -115,14 +116,20 @@ void SettingsDialog::showEmailAppFileDialog()
 
 bool SettingsDialog::saveSettings(Query *query)
 {
-    // Written into a copy: the registry's record, which the whole program
-    // reads, changes only once the transaction has been committed.
-    auto edited = std::make_unique<Settings>(*m_registry->settings());
-    auto file = std::make_unique<FileSettings>();
-    editedSettings(edited.get(), file.get());
-    if (!query->saveSettings(edited.get()))
+    // What other programs stored since this one read the record, read
+    // under the transaction's lock.
+    if (!m_registry->refreshSettings(query))
         return false;
-    m_savedSettings = std::move(edited);
+    Settings edited(*m_readSettings);
+    auto file = std::make_unique<FileSettings>();
+    editedSettings(&edited, file.get());
+    // A value that the user left as the form showed it keeps what another
+    // program stored since the dialog read the record; otherwise it is
+    // stored as the form writes it (a default filled in, a text trimmed).
+    // What the user changed wins.
+    const Settings current = SettingsMerge::merge(*m_readSettings, *m_registry->settings(), edited);
+    if (!m_registry->saveSettings(query, SettingsMerge::merge(*m_loadedSettings, edited, current)))
+        return false;
     m_savedFileSettings = std::move(file);
     return true;
 }
@@ -197,9 +204,7 @@ void SettingsDialog::editedSettings(Settings *edited, FileSettings *file) const
 
 void SettingsDialog::applySavedSettings()
 {
-    if (m_savedSettings)
-        *m_registry->settings() = *m_savedSettings;
-    m_savedSettings.reset();
+    m_registry->settingsCommitted();
     m_savedFileSettings.reset();
 }
 

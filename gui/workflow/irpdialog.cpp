@@ -1,6 +1,7 @@
 #include "irpdialog.h"
 
 #include "core/bankaccount.h"
+#include "core/importedlists.h"
 #include "core/invoice.h"
 #include "core/invoicecriteria.h"
 #include "core/paymentcriteria.h"
@@ -43,88 +44,19 @@ namespace {
 
 const char settingsGroup[] = "incomingReferencePayments";
 const char lastTimestampKey[] = "irp/lastTimestamp";
-// The payments saved, one key a line (PaymentFileReader::paymentKey(), 22
-// characters), newest last: at most importedPaymentsLimit of them, the
-// oldest dropped first, or those of the last save when it wrote more.
-// Written in the transaction that saves the payments.
-const char importedPaymentsKey[] = "irp/importedPayments";
-const int importedPaymentsLimit = 4000;
-// Kept by earlier versions, which told a file, not its payments; only read.
-// The content key of each file (PaymentFileReader::contentKey()), a blank
-// and its timestamp, one file a line.
-const char importedFilesKey[] = "irp/importedFiles";
-// The timestamps (the file's name and a time taken from it) and the digests
-// of the bytes of the files saved by still earlier versions; a last
-// timestamp of theirs moves here when the first import that keeps its
-// payments takes its place.
-const char importedTimestampsKey[] = "irp/importedTimestamps";
-const char importedContentsKey[] = "irp/importedContents";
-const int importedLimit = 1000;
+// The payments saved are kept in ImportedLists::paymentsKey, written in the
+// transaction that saves the payments. The lists of files that earlier
+// versions kept are only read; a last timestamp of theirs moves to the
+// timestamps when the first import that keeps its payments takes its place.
 
 QStringList importedList(const Settings *settings, const char *key)
 {
-    return settings->property(QLatin1String(key)).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-}
-
-void addToImportedList(Settings *settings, const char *key, const QString &value)
-{
-    QStringList imported = importedList(settings, key);
-    imported.removeAll(value);
-    imported.append(value);
-    while (imported.size() > importedLimit)
-        imported.removeFirst();
-    settings->setProperty(QLatin1String(key), imported.join(QLatin1Char('\n')));
-}
-
-// Adds the keys to the payments saved, as the newest; a key already there
-// moves to the end. The oldest go past the limit, never one of these: a
-// file larger than the limit is still recognised whole.
-void addImportedPayments(Settings *settings, const QStringList &keys)
-{
-    const QSet<QString> added(keys.cbegin(), keys.cend());
-    QStringList imported;
-    for (const QString &key : importedList(settings, importedPaymentsKey)) {
-        if (!added.contains(key))
-            imported << key;
-    }
-    QSet<QString> seen;
-    for (const QString &key : keys) {
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            imported << key;
-        }
-    }
-    const int limit = std::max(importedPaymentsLimit, int(seen.size()));
-    if (imported.size() > limit)
-        imported.erase(imported.begin(), imported.begin() + (imported.size() - limit));
-    settings->setProperty(QLatin1String(importedPaymentsKey), imported.join(QLatin1Char('\n')));
-}
-
-// Adds to the lists of imports what another program stored in them since
-// this one read the settings record.
-void takeStoredImports(Settings *settings, const Settings &stored)
-{
-    for (const char *key : {importedFilesKey, importedTimestampsKey}) {
-        const QStringList own = importedList(settings, key);
-        for (const QString &entry : importedList(&stored, key)) {
-            if (!own.contains(entry))
-                addToImportedList(settings, key, entry);
-        }
-    }
-    const QStringList own = importedList(settings, importedPaymentsKey);
-    const QSet<QString> ownSet(own.cbegin(), own.cend());
-    QStringList theirs;
-    for (const QString &key : importedList(&stored, importedPaymentsKey)) {
-        if (!ownSet.contains(key))
-            theirs << key;
-    }
-    if (!theirs.isEmpty())
-        addImportedPayments(settings, theirs);
+    return ImportedLists::entries(*settings, QLatin1String(key));
 }
 
 QSet<QString> importedPayments(const Settings *settings)
 {
-    const QStringList keys = importedList(settings, importedPaymentsKey);
+    const QStringList keys = importedList(settings, ImportedLists::paymentsKey);
     return QSet<QString>(keys.cbegin(), keys.cend());
 }
 
@@ -132,14 +64,14 @@ QSet<QString> importedPayments(const Settings *settings)
 // that keeps its payments on, every save writes both.
 bool lastTimestampIsEarlier(const Settings *settings)
 {
-    return settings->property(QLatin1String(importedPaymentsKey), QString()).toString().isEmpty();
+    return settings->property(QLatin1String(ImportedLists::paymentsKey), QString()).toString().isEmpty();
 }
 
 // The timestamps of the imports recorded with a content key.
 QStringList timestampsOfImportedFiles(const Settings *settings)
 {
     QStringList timestamps;
-    for (const QString &entry : importedList(settings, importedFilesKey))
+    for (const QString &entry : importedList(settings, ImportedLists::filesKey))
         timestamps << entry.section(QLatin1Char(' '), 1);
     return timestamps;
 }
@@ -148,7 +80,7 @@ bool hasImportedContent(const Settings *settings, const QString &contentKey)
 {
     if (contentKey.isEmpty())
         return false;
-    for (const QString &entry : importedList(settings, importedFilesKey)) {
+    for (const QString &entry : importedList(settings, ImportedLists::filesKey)) {
         if (entry.section(QLatin1Char(' '), 0, 0) == contentKey)
             return true;
     }
@@ -412,14 +344,14 @@ bool IRPDialog::wasImported(const QString &timestamp) const
     // What earlier versions kept: the digest of a file's bytes, and its
     // timestamp, whose time comes from the file (the creation time of a
     // bank's file) while its name is the copy's own.
-    const QStringList digests = importedList(settings, importedContentsKey);
+    const QStringList digests = importedList(settings, ImportedLists::contentsKey);
     for (const QString &digest : m_byteDigests) {
         if (digests.contains(digest))
             return true;
     }
     if (m_fileTime.isEmpty())
         return false;
-    QStringList earlier = importedList(settings, importedTimestampsKey);
+    QStringList earlier = importedList(settings, ImportedLists::timestampsKey);
     if (!lastTimestamp.isEmpty() && !timestampsOfImportedFiles(settings).contains(lastTimestamp))
         earlier << lastTimestamp;
     const QString ending = QLatin1Char(':') + m_fileTime;
@@ -430,17 +362,16 @@ bool IRPDialog::wasImported(const QString &timestamp) const
     return false;
 }
 
-void IRPDialog::rememberImport(const QString &timestamp)
+void IRPDialog::rememberImport(Settings *settings, const QString &timestamp) const
 {
-    Settings *settings = m_registry->settings();
     // A last timestamp kept by an earlier version, without a content key,
     // still tells its file by the time in it.
     const QString lastTimestamp = settings->property(QLatin1String(lastTimestampKey), QString()).toString();
     if (lastTimestampIsEarlier(settings) && !lastTimestamp.isEmpty()
         && !timestampsOfImportedFiles(settings).contains(lastTimestamp))
-        addToImportedList(settings, importedTimestampsKey, lastTimestamp);
+        ImportedLists::add(settings, QLatin1String(ImportedLists::timestampsKey), {lastTimestamp});
     settings->setProperty(QLatin1String(lastTimestampKey), timestamp);
-    addImportedPayments(settings, m_model->savedKeys());
+    ImportedLists::add(settings, QLatin1String(ImportedLists::paymentsKey), m_model->savedKeys());
 }
 
 void IRPDialog::showSaveError(const QString &error)
@@ -450,9 +381,8 @@ void IRPDialog::showSaveError(const QString &error)
 
 void IRPDialog::savePayments()
 {
-    Settings *settings = m_registry->settings();
     Database *database = m_registry->database();
-    if (!settings || !database)
+    if (!database)
         return;
     const QString timestamp = m_reader->timestamp();
     const bool confirmed = wasImported(timestamp);
@@ -474,15 +404,11 @@ void IRPDialog::savePayments()
     }
     // Another program may have saved payment files since this one read the
     // settings record: what it stored counts too, read under the write lock.
-    Settings stored;
-    if (!query->fetchSettings()) {
+    if (!m_registry->refreshSettings(query.get())) {
         showSaveError(query->lastError());
         database->rollback();
         return;
     }
-    if (query->next())
-        query->settings(&stored);
-    takeStoredImports(settings, stored);
     // A payment that the other program saved is not booked here again.
     markPaymentsSavedBefore();
     if (!confirmed && wasImported(timestamp)) {
@@ -504,37 +430,24 @@ void IRPDialog::savePayments()
         database->rollback();
         return;
     }
-    // What goes into the settings record goes back when the transaction
-    // does, so that memory and database agree after a failure.
-    const QStringList keys{QLatin1String(lastTimestampKey), QLatin1String(importedPaymentsKey),
-                           QLatin1String(importedTimestampsKey), QStringLiteral("irp/bankAccount")};
-    QVariantList previous;
-    for (const QString &key : keys)
-        previous << settings->property(key);
+    // The registry's record takes the keys only with the commit, so that
+    // after a failure no later save of another kind stores them.
+    Settings record(*m_registry->settings());
     if (written > 0) {
-        rememberImport(timestamp);
-        settings->setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
+        rememberImport(&record, timestamp);
+        record.setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
     }
-    const auto restoreSettings = [&]() {
-        for (int i = 0; i < keys.size(); ++i) {
-            if (previous.at(i).isValid())
-                settings->setProperty(keys.at(i), previous.at(i));
-            else
-                settings->removeProperty(keys.at(i));
-        }
-    };
-    if (!query->saveSettings(settings)) {
+    if (!m_registry->saveSettings(query.get(), record)) {
         showSaveError(query->lastError());
         database->rollback();
-        restoreSettings();
         return;
     }
     if (!database->commit()) {
         showSaveError(database->lastError());
         database->rollback();
-        restoreSettings();
         return;
     }
+    m_registry->settingsCommitted();
     query.reset();
     if (written > 0)
         m_ui->printPushButton->setEnabled(true);

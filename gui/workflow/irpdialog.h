@@ -15,6 +15,7 @@ class IRPTableModel;
 class PaymentFileReader;
 class Query;
 class Registry;
+class Settings;
 class Ui_IRPDialog;
 
 // Records the reference payments of a bank payment file: each payment with
@@ -54,7 +55,7 @@ private:
     // first.
     bool wasImported(const QString &timestamp) const;
     // Records the payments that the save wrote, in the settings record.
-    void rememberImport(const QString &timestamp);
+    void rememberImport(Settings *settings, const QString &timestamp) const;
     // Marks the rows of payments saved meanwhile (by another program).
     void markPaymentsSavedBefore();
     void fillBankAccounts();

@@ -327,16 +327,20 @@ void ReferenceNumberDialog::toggleStickyAttribute()
 
 bool ReferenceNumberDialog::storeSettings(QString *error)
 {
+    if (!m_registry->hasSettingsChanges())
+        return true;
     Database *database = m_registry->database();
     const std::unique_ptr<Query> query(database->query());
     bool ok = database->transaction();
     if (!ok)
         *error = database->lastError();
-    else if (!(ok = query->saveSettings(m_registry->settings())))
+    else if (!(ok = m_registry->saveSettings(query.get())))
         *error = query->lastError();
     else if (!(ok = database->commit()))
         *error = database->lastError();
-    if (!ok)
+    if (ok)
+        m_registry->settingsCommitted();
+    else
         database->rollback();
     return ok;
 }

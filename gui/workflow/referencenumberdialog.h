@@ -71,8 +71,9 @@ private:
     void setOkEnabled(bool enabled);
     void modeClicked(QLineEdit *number);
     void referenceNumberEdited(QRadioButton *mode, QLineEdit *checkDigit, const QString &text);
-    // Stores the settings record in a transaction of its own; false with
-    // the failing step's text in *error (rolled back).
+    // Stores the changes of the settings record in a transaction of its
+    // own (Registry::saveSettings()); false with the failing step's text in
+    // *error (rolled back).
     bool storeSettings(QString *error);
 
     std::unique_ptr<Ui::ReferenceNumberDialog> m_ui;

@@ -60,6 +60,8 @@ private slots:
     void helpKeysAreTaken();
     void sessionGoesOnAfterFailure_data();
     void sessionGoesOnAfterFailure();
+    void editsKeepOtherProgramsChanges_data();
+    void editsKeepOtherProgramsChanges();
 
 private:
     using Record = QMap<QString, QString>;
@@ -82,6 +84,11 @@ private:
     bool createCompany(const QString &backend);
     // Runs the lines through standard input; the exit status is the last line's.
     Result runLines(const QStringList &lines);
+    // Runs the first lines, then, once each has answered, the statement on a
+    // connection of its own (another program), then the last lines.
+    Result runSession(const QStringList &first, const QString &statement, const QStringList &last);
+    // The first column of the statement's first row, on a connection of its own.
+    QVariant scalar(const QString &statement);
     static QList<Response> parseResponses(const QByteArray &output, bool *ok);
     static QString unquote(const QString &value);
 
@@ -181,6 +188,79 @@ tst_CliCommands::Result tst_CliCommands::runLines(const QStringList &lines)
     if (!ok)
         result.exitCode = -2;
     return result;
+}
+
+tst_CliCommands::Result tst_CliCommands::runSession(const QStringList &first, const QString &statement,
+                                                    const QStringList &last)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), m_dir->path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
+    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
+    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(NORVELA_CLI_PATH), {QStringLiteral("-c"), m_settingsPath});
+    Result result;
+    if (!process.waitForStarted(30000))
+        return result;
+    process.write((first.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    QByteArray output;
+    while (output.count("{ \"status\"") < first.size()) {
+        if (!process.waitForReadyRead(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        output += process.readAllStandardOutput();
+    }
+    // Run for its effect; a failure shows in the test's own checks.
+    scalar(statement);
+    process.write((last.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    if (process.exitStatus() != QProcess::NormalExit)
+        return result;
+    result.exitCode = process.exitCode();
+    result.output = output + process.readAllStandardOutput();
+    result.error = process.readAllStandardError();
+    bool ok = false;
+    result.responses = parseResponses(result.output, &ok);
+    if (!ok)
+        result.exitCode = -2;
+    return result;
+}
+
+QVariant tst_CliCommands::scalar(const QString &statement)
+{
+    const QString connectionName = QStringLiteral("other-program");
+    QVariant value;
+    {
+        QSqlDatabase db;
+        if (!m_postgreSQLDatabase.isEmpty()) {
+            db = TestEnvironment::addPostgreSQLConnection(connectionName, m_postgreSQLDatabase);
+        } else {
+            db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+            db.setDatabaseName(m_dir->filePath(QStringLiteral("yritys.sqlite")));
+        }
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (!query.exec(statement))
+                qWarning().noquote() << query.lastError().text();
+            else if (query.next())
+                value = query.value(0);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connectionName);
+    return value;
 }
 
 QString tst_CliCommands::unquote(const QString &value)
@@ -1338,6 +1418,56 @@ void tst_CliCommands::sessionGoesOnAfterFailure()
         found << (type == QLatin1String("invoice") ? type + QLatin1Char(' ') + record.value("amount") : type);
     }
     QCOMPARE(found, (QStringList{"invoice 0.00", "invoice 12.40", "invoiceItem"}));
+}
+
+void tst_CliCommands::editsKeepOtherProgramsChanges_data()
+{
+    addBackendColumn();
+    QTest::addColumn<QStringList>("first"); // the session's commands before the other program's change
+    QTest::addColumn<QString>("change"); // the other program's
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<QString>("check"); // reads the other program's value back
+    QTest::addColumn<QString>("expected");
+
+    FOR_EACH_BACKEND("bank account edited")
+        << QStringList{"--add-bank-account name=Tili iban=FI2112345600000785", "--find-bank-accounts"}
+        << "UPDATE bank_account SET bic = 'OKOYFIHH'" << "--edit-bank-account findByName=Tili shortName=T"
+        << "SELECT bic || ' ' || short_name FROM bank_account" << "OKOYFIHH T";
+    FOR_EACH_BACKEND("bank account removed")
+        << QStringList{"--add-bank-account name=Tili", "--find-bank-accounts"}
+        << "UPDATE bank_account SET bic = 'OKOYFIHH'" << "--remove-bank-accounts findByName=Tili"
+        << "SELECT bic FROM bank_account WHERE deleted = TRUE" << "OKOYFIHH";
+    FOR_EACH_BACKEND("customer edited")
+        << QStringList{"--add-customer name=A", "--find-customers"}
+        << "UPDATE customer SET street_name = 'Katu 1'" << "--edit-customer findByName=A phoneNumber=040"
+        << "SELECT street_name || ' ' || phone_number FROM customer" << "Katu 1 040";
+    FOR_EACH_BACKEND("customer removed")
+        << QStringList{"--add-customer name=A", "--find-customers"}
+        << "UPDATE customer SET street_name = 'Katu 1'" << "--remove-customers findByName=A"
+        << "SELECT street_name FROM customer WHERE deleted = TRUE" << "Katu 1";
+    FOR_EACH_BACKEND("product edited")
+        << QStringList{"--add-product number=1 name=A", "--find-products"}
+        << "UPDATE product SET unit_code = 'h'" << "--edit-product findByNumber=1 category=Palvelut"
+        << "SELECT unit_code || ' ' || category FROM product WHERE number = '1'" << "h Palvelut";
+}
+
+// An edit or removal keeps of the record what it does not change as another
+// program stored it, also when an earlier command of the session read the
+// record before that program's change.
+void tst_CliCommands::editsKeepOtherProgramsChanges()
+{
+    QFETCH(QString, backend);
+    QFETCH(QStringList, first);
+    QFETCH(QString, change);
+    QFETCH(QString, last);
+    QFETCH(QString, check);
+    QFETCH(QString, expected);
+    CREATE_COMPANY(backend);
+
+    const Result result = runSession(first, change, {last});
+    CHECK_OK(result);
+    QCOMPARE(result.responses.size(), first.size() + 1);
+    QCOMPARE(scalar(check).toString(), expected);
 }
 
 QTEST_GUILESS_MAIN(tst_CliCommands)

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/databasepasswordstore.h"
 #include "db/postgresqldatabase.h"
+#include "db/postgresqlquery.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "tests/db/support/testdatabase.h"
@@ -107,6 +108,88 @@ PrintScript *newPrintScript(int id, const QString &type, const QString &name)
     return script;
 }
 
+// Two programs on one company, each with a registry of its own and a
+// connection of its own: "A" on the program's backend, "B" on a plain
+// connection beside it, which begins its transactions as the Qt driver does.
+class TwoPrograms
+{
+public:
+    explicit TwoPrograms(const QString &backend) : m_database(backend) {}
+    ~TwoPrograms()
+    {
+        a.setConnected(false);
+        m_database.closeRaw();
+        m_database.close();
+    }
+
+    bool open()
+    {
+        bool opened = false;
+        Database *database = m_database.open(true, &opened);
+        if (!opened) {
+            qWarning().noquote() << database->lastError();
+            return false;
+        }
+        a.setDatabase(database);
+        a.setConnected(true);
+        return a.fetchSettings(query(&a).get()) && b.fetchSettings(query(&b).get());
+    }
+
+    // A query of the program's connection; as in the program, one for each
+    // piece of work, so that no statement of the last one stays open.
+    std::unique_ptr<Query> query(const Registry *registry)
+    {
+        if (registry == &a)
+            return std::unique_ptr<Query>(m_database.database()->query());
+        QSqlQuery handle(m_database.raw());
+        handle.setForwardOnly(true);
+        if (m_database.isPostgreSQL())
+            return std::make_unique<PostgreSQLQuery>(handle);
+        return std::make_unique<Query>(handle);
+    }
+
+    // The registry's changes stored in a transaction of the program's own;
+    // rolled back instead of committed when commit is false.
+    bool save(Registry *registry, bool commit = true)
+    {
+        const bool onBackend = registry == &a;
+        Database *database = m_database.database();
+        QSqlDatabase raw = m_database.raw();
+        const std::unique_ptr<Query> query = this->query(registry);
+        if (!(onBackend ? database->transaction() : raw.transaction()))
+            return false;
+        if (!registry->saveSettings(query.get())) {
+            qWarning().noquote() << query->lastError();
+            onBackend ? database->rollback() : raw.rollback();
+            return false;
+        }
+        if (!commit)
+            return onBackend ? database->rollback() : raw.rollback();
+        if (!(onBackend ? database->commit() : raw.commit()))
+            return false;
+        registry->settingsCommitted();
+        return true;
+    }
+
+    // The record as stored now, read through a query of the backend.
+    Settings stored()
+    {
+        Settings settings;
+        const std::unique_ptr<Query> query = this->query(&a);
+        if (query->fetchSettings() && query->next())
+            query->settings(&settings);
+        return settings;
+    }
+
+    TestDatabase *database() { return &m_database; }
+
+    Registry a;
+    Registry b;
+
+private:
+    TestDatabase m_database;
+};
+
 } // namespace
 
 class tst_Registry : public QObject
@@ -137,6 +220,12 @@ private slots:
     void failedFetchKeepsTheCache();
     void parseLanguageCode_data();
     void parseLanguageCode();
+    void settingsSaveKeepsOtherProgramsChanges_data();
+    void settingsSaveKeepsOtherProgramsChanges();
+    void settingsSaveWithoutChangeWritesNothing_data();
+    void settingsSaveWithoutChangeWritesNothing();
+    void rolledBackSettingsSaveKeepsChanges_data();
+    void rolledBackSettingsSaveKeepsChanges();
 };
 
 void tst_Registry::firstRunWritesDefaults()
@@ -813,6 +902,154 @@ void tst_Registry::parseLanguageCode()
     QFETCH(QString, entry);
     QFETCH(QString, expected);
     QCOMPARE(Registry().parseLanguageCode(entry), expected);
+}
+
+void tst_Registry::settingsSaveKeepsOtherProgramsChanges_data()
+{
+    fetch_data();
+}
+
+// Each program stores what it changed since it read the record; the fields
+// and properties that the other one stored meanwhile stay. Afterwards each
+// holds what it stored, so that its next save starts from there.
+void tst_Registry::settingsSaveKeepsOtherProgramsChanges()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TwoPrograms programs(backend);
+    QVERIFY(programs.open());
+    const QString payments = QStringLiteral("irp/importedPayments");
+
+    Settings *a = programs.a.settings();
+    a->sellerName = QStringLiteral("Uusi Nimi Oy");
+    a->setProperty(payments, QStringLiteral("k1"));
+    a->setProperty(QStringLiteral("p"), QStringLiteral("A"));
+    QVERIFY(programs.a.hasSettingsChanges());
+    QVERIFY(programs.save(&programs.a));
+    QVERIFY(!programs.a.hasSettingsChanges());
+
+    // B read the record before A stored it.
+    Settings *b = programs.b.settings();
+    QCOMPARE(b->sellerName, QStringLiteral("Testiyhtiö Oy"));
+    b->sellerBusinessId = QStringLiteral("1234567-8");
+    b->setProperty(QStringLiteral("settings/vatIncluded"), false);
+    b->setProperty(payments, QStringLiteral("k2"));
+    QVERIFY(programs.save(&programs.b));
+    Settings stored = programs.stored();
+    QCOMPARE(stored.sellerName, QStringLiteral("Uusi Nimi Oy"));
+    QCOMPARE(stored.sellerBusinessId, QStringLiteral("1234567-8"));
+    QCOMPARE(stored.property(QStringLiteral("p")).toString(), QStringLiteral("A"));
+    QCOMPARE(stored.property(QStringLiteral("settings/vatIncluded")).toString(), QStringLiteral("false"));
+    QCOMPARE(stored.property(payments).toString(), QStringLiteral("k1\nk2"));
+    // B holds the record it stored, as stored.
+    for (const Settings *held : {static_cast<const Settings *>(b), programs.b.storedSettings()}) {
+        QCOMPARE(held->sellerName, stored.sellerName);
+        QCOMPARE(held->propertiesToString(), stored.propertiesToString());
+    }
+
+    // B's later save of something else does not bring back what A has
+    // changed since, nor does A's bring back what it stored before.
+    a->sellerName = QStringLiteral("Nimi A");
+    QVERIFY(programs.save(&programs.a));
+    b->setProperty(QStringLiteral("q"), QStringLiteral("B"));
+    QVERIFY(programs.save(&programs.b));
+    a->setProperty(QStringLiteral("r"), QStringLiteral("A"));
+    QVERIFY(programs.save(&programs.a));
+    stored = programs.stored();
+    QCOMPARE(stored.sellerName, QStringLiteral("Nimi A"));
+    QCOMPARE(stored.sellerBusinessId, QStringLiteral("1234567-8"));
+    QCOMPARE(stored.property(QStringLiteral("q")).toString(), QStringLiteral("B"));
+    QCOMPARE(stored.property(QStringLiteral("r")).toString(), QStringLiteral("A"));
+    QCOMPARE(stored.property(payments).toString(), QStringLiteral("k1\nk2"));
+
+    // Both change the same field: the later save's value stays.
+    b->sellerName = QStringLiteral("Nimi B");
+    a->sellerName = QStringLiteral("Nimi A2");
+    QVERIFY(programs.save(&programs.b));
+    QVERIFY(programs.save(&programs.a));
+    QCOMPARE(programs.stored().sellerName, QStringLiteral("Nimi A2"));
+}
+
+void tst_Registry::settingsSaveWithoutChangeWritesNothing_data()
+{
+    fetch_data();
+}
+
+// A program with nothing of its own to store writes nothing, also when
+// another program stored a change since it read the record: a database
+// that refuses every write of the record lets that save through.
+void tst_Registry::settingsSaveWithoutChangeWritesNothing()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TwoPrograms programs(backend);
+    QVERIFY(programs.open());
+    programs.b.settings()->sellerName = QStringLiteral("Uusi Nimi Oy");
+    QVERIFY(programs.save(&programs.b));
+
+    QString error;
+    TestDatabase *database = programs.database();
+    if (database->isPostgreSQL()) {
+        QVERIFY2(database->execRaw(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
+                                                  "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql"),
+                                   &error),
+                 qPrintable(error));
+        QVERIFY2(database->execRaw(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE OR INSERT ON "
+                                                  "settings FOR EACH ROW EXECUTE FUNCTION refuse_settings()"),
+                                   &error),
+                 qPrintable(error));
+    } else {
+        for (const char *event : {"UPDATE", "INSERT"}) {
+            QVERIFY2(database->execRaw(QStringLiteral("CREATE TRIGGER refuse_settings_%1 BEFORE %1 ON settings "
+                                                      "BEGIN SELECT RAISE(ABORT, 'kielletty'); END")
+                                           .arg(QLatin1String(event)),
+                                       &error),
+                     qPrintable(error));
+        }
+    }
+
+    // A changed nothing: its save writes nothing and takes the new name.
+    QVERIFY(!programs.a.hasSettingsChanges());
+    QVERIFY(programs.save(&programs.a));
+    QCOMPARE(programs.a.settings()->sellerName, QStringLiteral("Uusi Nimi Oy"));
+    QCOMPARE(programs.a.storedSettings()->sellerName, QStringLiteral("Uusi Nimi Oy"));
+    // A change to what is stored already writes nothing either.
+    programs.a.settings()->sellerName = QStringLiteral("Uusi Nimi Oy");
+    QVERIFY(programs.save(&programs.a));
+    // A change of its own is written, and refused here.
+    programs.a.settings()->setProperty(QStringLiteral("p"), 1);
+    QVERIFY(!programs.save(&programs.a));
+}
+
+void tst_Registry::rolledBackSettingsSaveKeepsChanges_data()
+{
+    fetch_data();
+}
+
+// A save that is rolled back leaves the program's change in its record, to
+// be stored by the next save; what another program stored meanwhile stays.
+void tst_Registry::rolledBackSettingsSaveKeepsChanges()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TwoPrograms programs(backend);
+    QVERIFY(programs.open());
+    programs.a.settings()->setProperty(QStringLiteral("p"), QStringLiteral("A"));
+    QVERIFY(programs.save(&programs.a, false));
+    QVERIFY(!programs.stored().properties.contains(QStringLiteral("p")));
+    QVERIFY(programs.a.hasSettingsChanges());
+    QCOMPARE(programs.a.settings()->property(QStringLiteral("p")).toString(), QStringLiteral("A"));
+
+    programs.b.settings()->sellerName = QStringLiteral("Uusi Nimi Oy");
+    QVERIFY(programs.save(&programs.b));
+    QVERIFY(programs.save(&programs.a));
+    const Settings stored = programs.stored();
+    QCOMPARE(stored.property(QStringLiteral("p")).toString(), QStringLiteral("A"));
+    QCOMPARE(stored.sellerName, QStringLiteral("Uusi Nimi Oy"));
+    QVERIFY(!programs.a.hasSettingsChanges());
 }
 
 int main(int argc, char *argv[])

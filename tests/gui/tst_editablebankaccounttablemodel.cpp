@@ -32,6 +32,8 @@ private slots:
     void savesOrderRemovalsAndRestores();
     void failedSaveLeavesDatabaseAndWorkingCopy_data();
     void failedSaveLeavesDatabaseAndWorkingCopy();
+    void moveKeepsOtherProgramsChanges_data();
+    void moveKeepsOtherProgramsChanges();
 
 private:
     void openCompany(const QString &backend);
@@ -331,6 +333,43 @@ void TestEditableBankAccountTableModel::failedSaveLeavesDatabaseAndWorkingCopy()
     QVERIFY(database->commit());
     model.committed();
     QCOMPARE(storedAccounts(), (QStringList{"A:0:1", "B:3:0", "Palautettu:0:0", "C:2:0", "Uusi:1:0"}));
+}
+
+void TestEditableBankAccountTableModel::moveKeepsOtherProgramsChanges_data()
+{
+    savesOrderRemovalsAndRestores_data();
+}
+
+// Rows that the user only moved get their new places, and nothing else of
+// the dialog's copy: what another program stored in them since stays, and
+// the copy takes it.
+void TestEditableBankAccountTableModel::moveKeepsOtherProgramsChanges()
+{
+    QFETCH(QString, backend);
+    openCompany(backend);
+    const int a = store(QStringLiteral("A"), QStringLiteral("FI2112345600000785"), 0);
+    const int b = store(QStringLiteral("B"), QStringLiteral("FI4850000120000003"), 1);
+    const int c = store(QStringLiteral("C"), QStringLiteral("FI0512345600000006"), 2);
+    QVERIFY(a >= 0 && b >= 0 && c >= 0);
+    Database *database = m_registry->database();
+    std::unique_ptr<Query> query(database->query());
+    QVERIFY(m_registry->fetchBankAccounts(query.get()));
+    EditableBankAccountTableModel model(m_registry.get());
+    model.copyFromRegistry();
+
+    QVERIFY(m_company->runStatement(
+        QStringLiteral("UPDATE bank_account SET name = 'B toinen', short_name = 'Bt' WHERE id = %1").arg(b)));
+    QVERIFY(m_company->runStatement(QStringLiteral("UPDATE bank_account SET deleted = TRUE WHERE id = %1").arg(c)));
+    // B to the top; A edited here.
+    QVERIFY(model.moveRow(1, 0));
+    QVERIFY(model.setData(model.index(1, 0), QStringLiteral("A uusi")));
+    QVERIFY(database->transaction());
+    QVERIFY2(model.saveBankAccounts(query.get()), qPrintable(query->lastError()));
+    QVERIFY(database->commit());
+    model.committed();
+    QCOMPARE(storedAccounts(), (QStringList{"A uusi:1:0", "B toinen:0:0", "C:2:1"}));
+    QCOMPARE(model.bankAccount(0)->name, QStringLiteral("B toinen"));
+    QCOMPARE(model.bankAccount(0)->shortName, QStringLiteral("Bt"));
 }
 
 QTEST_MAIN(TestEditableBankAccountTableModel)

@@ -14,6 +14,7 @@
 #include "print/paymentprintmodel.h"
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/otherprogram.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
@@ -807,12 +808,19 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
     QVERIFY(openCompany(backend));
     const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
     Settings *settings = m_registry->settings();
-    const QString readBefore = settings->propertiesToString();
-    const int invoiceId = invoiceWithFileSaved(content);
+    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
+    {
+        // This program still holds the settings record as it read it before.
+        OtherProgram other(m_company.get());
+        QVERIFY(other.open());
+        other.registry()->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"),
+                                                  writeFile(QStringLiteral("viitteet.txt"), content));
+        m_answerer->setDefaultAnswer(QMessageBox::Ok);
+        IRPDialog dialog(other.registry());
+        saveButton(&dialog)->click();
+    }
     QCOMPARE(balance(invoiceId), 9000);
-    // This program still holds the settings record as it read it before.
-    settings->propertiesFromString(readBefore);
 
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::No);

@@ -384,8 +384,13 @@ void TestMainModelInvoice::referenceNumberAndSettings()
 
     model->invoice()->customerId = fixture.customerId;
     model->invoice()->referenceNumber = QStringLiteral("1232");
+    // Another program changes the customer's address meanwhile: it stays.
+    QVERIFY(fixture.company->runStatement(
+        QStringLiteral("UPDATE customer SET street_name = 'Toinen katu 2' WHERE id = %1").arg(fixture.customerId)));
     QVERIFY2(model->saveReferenceNumber(), qPrintable(model->lastError()));
     QCOMPARE(model->buildReferenceNumber1(), QStringLiteral("1232"));
+    bool cached = false;
+    QCOMPARE(registry->customerById(fixture.customerId, cached)->streetName, QStringLiteral("Toinen katu 2"));
     model->updateReferenceNumber();
     QCOMPARE(model->invoice()->referenceNumber, QStringLiteral("1232"));
     QVERIFY(model->invoice()->properties.contains(QStringLiteral("t1")));
@@ -398,6 +403,7 @@ void TestMainModelInvoice::referenceNumberAndSettings()
     QCOMPARE(registry->settings()->property(QStringLiteral("settings/vatIncluded")).toBool(), false);
     bool found = false;
     QCOMPARE(registry->customerById(fixture.customerId, found)->referenceNumber, QStringLiteral("1232"));
+    QCOMPARE(registry->customerById(fixture.customerId, found)->streetName, QStringLiteral("Toinen katu 2"));
 }
 
 void TestMainModelInvoice::interestOnArrears_data()

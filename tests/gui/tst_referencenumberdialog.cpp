@@ -241,18 +241,23 @@ void TestReferenceNumberDialog::stickyKeyStoredAtOnce()
     QCOMPARE(state.texts, (QStringList{QStringLiteral("Näytä aina"), QStringLiteral("Poista")}));
     QVERIFY(!state.stickyEnabled);
 
+    // Another program stores a new seller name meanwhile.
+    QVERIFY(company.runStatement(QStringLiteral("UPDATE settings SET seller_name = 'Toinen Oy'")));
     state = openMenu(0, true);
     QVERIFY(state.stickyEnabled);
     QVERIFY(!state.stickyChecked);
     QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
     dialog.reject();
 
-    // Stored in the database already, although the dialog was cancelled.
+    // Stored in the database already, although the dialog was cancelled,
+    // beside the other program's name.
     std::unique_ptr<Query> query(registry.database()->query());
     QVERIFY(query->fetchSettings() && query->next());
     Settings stored;
     query->settings(&stored);
     QCOMPARE(stored.property(QStringLiteral("invoiceAttributes/keys")).toString(), QStringLiteral("OrderIdentifier"));
+    QCOMPARE(stored.sellerName, QStringLiteral("Toinen Oy"));
+    QCOMPARE(registry.settings()->sellerName, QStringLiteral("Toinen Oy"));
 
     // The next dialog offers the key on an invoice without it, and the
     // menu shows it checked; toggling it off stores that too.

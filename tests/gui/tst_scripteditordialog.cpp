@@ -42,6 +42,8 @@ private slots:
     void cancelWritesNothing();
     void failedSaveKeepsEdits_data();
     void failedSaveKeepsEdits();
+    void saveKeepsOtherProgramsScripts_data();
+    void saveKeepsOtherProgramsScripts();
     void previewDrawsUnsavedText_data();
     void previewDrawsUnsavedText();
 
@@ -333,6 +335,40 @@ void tst_ScriptEditorDialog::failedSaveKeepsEdits()
     save->click();
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(storedScripts(), QStringList{"invoice:Uusi:// uusi"});
+}
+
+void tst_ScriptEditorDialog::saveKeepsOtherProgramsScripts_data()
+{
+    backends();
+}
+
+// Save writes only the scripts changed in the dialog: a script that another
+// program changed or removed while the dialog was open keeps that.
+void tst_ScriptEditorDialog::saveKeepsOtherProgramsScripts()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    const int ownId = storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma"));
+    const int otherId = storeScript(QStringLiteral("invoice"), QStringLiteral("Toinen"), QStringLiteral("// toinen"));
+    const int goneId = storeScript(QStringLiteral("invoice"), QStringLiteral("Poistettu"), QStringLiteral("// pois"));
+    QVERIFY(ownId > 0 && otherId > 0 && goneId > 0);
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QVERIFY(dialog.loadScripts());
+    QVERIFY(m_company->runStatement(
+        QStringLiteral("UPDATE print_script SET source_code = '// toisen ohjelman' WHERE id = %1").arg(otherId)));
+    QVERIFY(m_company->runStatement(QStringLiteral("DELETE FROM print_script WHERE id = %1").arg(goneId)));
+    QCOMPARE(combo(dialog)->itemText(1), QStringLiteral("Oma"));
+    dialog.setCurrentScript(1);
+    editor(dialog)->setPlainText(QStringLiteral("// oma muutettu"));
+    dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Save)->click();
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QStringList stored = storedScripts();
+    stored.sort();
+    QCOMPARE(stored, (QStringList{"invoice:Oma:// oma muutettu", "invoice:Toinen:// toisen ohjelman"}));
 }
 
 void tst_ScriptEditorDialog::previewDrawsUnsavedText_data()

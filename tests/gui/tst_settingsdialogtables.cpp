@@ -274,7 +274,6 @@ void TestSettingsDialogTables::togglesDefaults()
     // A new account has no id yet: it becomes the default once stored.
     accounts->selectionModel()->setCurrentIndex(accounts->currentIndex(), QItemSelectionModel::ClearAndSelect);
     m_dialog->toggleDefaultBankAccount();
-    m_registry->settings()->setProperty(QStringLiteral("settings/defaultProduct"), 77);
     m_dialog->acceptChanges();
     QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
     QCOMPARE(m_registry->settings()->property(QStringLiteral("settings/defaultProduct")).toInt(), -1);
