@@ -87,6 +87,22 @@ bool Database::rollback()
     return QSqlDatabase::database(m_connectionName, false).rollback();
 }
 
+void Database::serveWait()
+{
+    m_waiting = true;
+    if (m_waitHandler)
+        m_waitHandler();
+}
+
+void Database::endWait()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    if (m_waitEnded)
+        m_waitEnded();
+}
+
 QString Database::lastError() const
 {
     if (!m_errorText.isEmpty())

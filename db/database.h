@@ -37,11 +37,17 @@ public:
     virtual bool commit();
     virtual bool rollback();
     bool isInTransaction() const { return m_inTransaction; }
-    // Called again and again, a few times a second, while transaction()
-    // waits for another program's lock, so that a window can show the wait
-    // and stay painted; the wait itself and its outcome stay the same.
-    // Empty: the wait runs without calls.
-    void setWaitHandler(const std::function<void()> &handler) { m_waitHandler = handler; }
+    // handler is called again and again, a few times a second, while
+    // transaction() waits for another program's lock, so that a window can
+    // show the wait and stay painted; ended is called once as the wait ends,
+    // before transaction() returns, so that what the window showed is gone
+    // before any message about the outcome. The wait itself and its outcome
+    // stay the same. Empty: the wait runs without calls.
+    void setWaitHandler(const std::function<void()> &handler, const std::function<void()> &ended = nullptr)
+    {
+        m_waitHandler = handler;
+        m_waitEnded = ended;
+    }
     // Opened for reading only, because the user cannot write the database;
     // notice() then says so, for the caller to show after a successful open.
     bool isReadOnly() const { return m_readOnly; }
@@ -81,7 +87,14 @@ protected:
     void clearErrorText();
     // For backends that begin their transactions themselves.
     void setInTransaction(bool inTransaction) { m_inTransaction = inTransaction; }
-    const std::function<void()> &waitHandler() const { return m_waitHandler; }
+    // With a wait handler, the lock is waited for in slices this long.
+    static constexpr int WaitSliceMilliseconds = 100;
+    // For backends that wait for the lock in slices while a handler is set:
+    // serveWait() between two slices, endWait() once the wait is over,
+    // whatever its outcome (it calls ended only after a serveWait()).
+    bool hasWaitHandler() const { return bool(m_waitHandler); }
+    void serveWait();
+    void endWait();
     void setReadOnly(bool readOnly, const QString &notice)
     {
         m_readOnly = readOnly;
@@ -98,6 +111,8 @@ private:
     // a refused version, a missing file); lastError() prefers it.
     QString m_errorText;
     std::function<void()> m_waitHandler;
+    std::function<void()> m_waitEnded;
+    bool m_waiting = false;
 };
 
 #endif

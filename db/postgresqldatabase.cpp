@@ -6,8 +6,12 @@
 
 #include <QSettings>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <libpq-fe.h>
+#include <poll.h>
 
 namespace {
 
@@ -145,9 +149,21 @@ bool PostgreSQLDatabase::transaction()
     // write costs one round trip. The text is fixed (the key is this
     // program's own constant). A handle that is not forward-only runs it in
     // one go and answers with the lock's result, or with the first failure.
+    // With a wait handler the lock is only tried at first; while another
+    // program holds it, waitForLock() makes the same wait as the blocking
+    // call.
+    const bool sliced = hasWaitHandler();
     QSqlQuery begin(db);
-    if (!begin.exec(QStringLiteral("BEGIN; SELECT pg_advisory_xact_lock(%1)").arg(writeLockKey))) {
-        const QString error = begin.lastError().text();
+    bool begun = begin.exec(QStringLiteral("BEGIN; SELECT %1(%2)")
+                                .arg(sliced ? QStringLiteral("pg_try_advisory_xact_lock")
+                                            : QStringLiteral("pg_advisory_xact_lock"))
+                                .arg(writeLockKey));
+    QString error = begun ? QString() : begin.lastError().text();
+    if (begun && sliced && !(begin.next() && begin.value(0).toBool())) {
+        begin.finish();
+        begun = waitForLock(db, &error);
+    }
+    if (!begun) {
         qCWarning(logDatabase) << "Tietokantavirhe:" << error;
         // Whichever of the two failed, no transaction is left open.
         db.rollback();
@@ -156,6 +172,47 @@ bool PostgreSQLDatabase::transaction()
     }
     setInTransaction(true);
     return true;
+}
+
+bool PostgreSQLDatabase::waitForLock(const QSqlDatabase &db, QString *error)
+{
+    const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
+    PGconn *pg = handle.isValid() && qstrcmp(handle.typeName(), "PGconn*") == 0
+                     ? *static_cast<PGconn *const *>(handle.data())
+                     : nullptr;
+    if (!pg) {
+        *error = tr("Tietokantayhteys on suljettu.");
+        return false;
+    }
+    // The blocking call, sent without waiting for its answer: the server
+    // queues it for the lock as before, and its answer is awaited here in
+    // slices, with a call of the handler before each.
+    const QByteArray statement = QByteArrayLiteral("SELECT pg_advisory_xact_lock(")
+                                 + QByteArray::number(writeLockKey) + ')';
+    if (!PQsendQuery(pg, statement.constData())) {
+        *error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        return false;
+    }
+    while (PQisBusy(pg)) {
+        serveWait();
+        pollfd socket = {PQsocket(pg), POLLIN, 0};
+        ::poll(&socket, 1, WaitSliceMilliseconds);
+        if (!PQconsumeInput(pg)) {
+            *error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+            break;
+        }
+    }
+    endWait();
+    // Read to the end, so that the connection is free again; a lost
+    // connection answers with its failure.
+    while (PGresult *result = PQgetResult(pg)) {
+        if (PQresultStatus(result) != PGRES_TUPLES_OK && error->isEmpty())
+            *error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+        PQclear(result);
+    }
+    if (error->isEmpty() && PQstatus(pg) != CONNECTION_OK)
+        *error = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    return error->isEmpty();
 }
 
 bool PostgreSQLDatabase::driverAvailable() const

@@ -30,6 +30,9 @@ public:
     bool createTables(QSqlDatabase &db, const QString &companyName);
 
 private:
+    // Waits for the write lock, inside the transaction begun, while another
+    // program holds it; false with the reason in *error.
+    bool waitForLock(const QSqlDatabase &db, QString *error);
     // Both run on an open connection to the server's maintenance database.
     bool isDatabaseMissing(QSqlDatabase &maintenance, const QString &databaseName);
     bool createDatabase(QSqlDatabase &maintenance, const QString &databaseName);

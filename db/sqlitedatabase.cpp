@@ -23,14 +23,26 @@
 namespace {
 
 const int busyTimeoutMilliseconds = 30000;
-// With a wait handler, the lock is waited for in slices this long.
-const int waitSliceMilliseconds = 100;
 const int sqliteBusy = 5;
 
 bool setBusyTimeout(const QSqlDatabase &db, int milliseconds)
 {
     QSqlQuery pragma(db);
     return pragma.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(milliseconds));
+}
+
+// The connection's busy timeout in milliseconds, -1 when it cannot be read.
+int busyTimeout(const QSqlDatabase &db)
+{
+    QSqlQuery pragma(db);
+    if (!pragma.exec(QStringLiteral("PRAGMA busy_timeout")) || !pragma.next())
+        return -1;
+    return pragma.value(0).toInt();
+}
+
+bool isBusy(const QSqlQuery &query)
+{
+    return (query.lastError().nativeErrorCode().toInt() & 0xff) == sqliteBusy;
 }
 
 // The first 100 bytes of an SQLite file.
@@ -334,19 +346,24 @@ bool SQLiteDatabase::transaction()
         return false;
     QSqlQuery begin(db);
     bool begun = false;
-    if (waitHandler() && setBusyTimeout(db, waitSliceMilliseconds)) {
-        // The same wait as below, cut into slices with a call of the
-        // handler between them.
+    const int limit = hasWaitHandler() ? busyTimeout(db) : -1;
+    if (limit > 0 && setBusyTimeout(db, 0)) {
+        // The same wait as below, up to the connection's busy timeout: a
+        // first try that does not wait, then slices with a call of the
+        // handler before each, so that the handler sees the wait from its
+        // start.
         QElapsedTimer waited;
         waited.start();
-        for (;;) {
+        begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const bool sliced = !begun && isBusy(begin) && setBusyTimeout(db, WaitSliceMilliseconds);
+        while (sliced && !begun && isBusy(begin) && waited.elapsed() < limit) {
+            serveWait();
             begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            if (begun || (begin.lastError().nativeErrorCode().toInt() & 0xff) != sqliteBusy
-                || waited.elapsed() >= busyTimeoutMilliseconds)
-                break;
-            waitHandler()();
         }
-        setBusyTimeout(db, busyTimeoutMilliseconds);
+        endWait();
+        setBusyTimeout(db, limit);
+        if (!begun && isBusy(begin) && !sliced)
+            begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     } else {
         begun = begin.exec(QStringLiteral("BEGIN IMMEDIATE"));
     }

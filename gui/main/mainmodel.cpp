@@ -20,6 +20,7 @@
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/paymenttablemodel.h"
+#include "gui/widgets/databasewaitprogress.h"
 
 #include <QDate>
 #include <QList>
@@ -370,6 +371,9 @@ int MainModel::openDatabase(int index, bool create)
         database = new SQLiteDatabase(this);
         database->setCreateIfNotExist(true);
     }
+    // Every write of the windows may meet another program's lock: the wait
+    // shows in one place for all of them.
+    DatabaseWaitProgress::install(database);
     m_registry->setDatabase(database);
     m_registry->setConnected(true);
 

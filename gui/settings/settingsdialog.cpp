@@ -15,7 +15,6 @@
 #include "gui/widgets/visibilityitemdelegate.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,11 +83,6 @@ SettingsDialog::SettingsDialog(Registry *registry, QWidget *parent)
     m_customerProxy = new QSortFilterProxyModel(this);
     m_bankAccountModel = new EditableBankAccountTableModel(registry, this);
     ui->setupUi(this);
-    // Shown beside the buttons only while OK waits for the database.
-    m_waitLabel = new QLabel(tr("Odotetaan tietokantaa: toinen ohjelma tallentaa siihen parhaillaan…"), this);
-    m_waitLabel->setObjectName(QStringLiteral("waitLabel"));
-    m_waitLabel->hide();
-    ui->gridLayout->addWidget(m_waitLabel, 1, 0, Qt::AlignLeft | Qt::AlignVCenter);
     setupUi();
 }
 
@@ -453,34 +447,13 @@ void SettingsDialog::editTemplates()
         combo->setCurrentIndex(index);
 }
 
-bool SettingsDialog::beginTransaction()
-{
-    Database *database = m_registry->database();
-    // Another program may hold the database for a while: the window says
-    // so and stays painted, but takes no input meanwhile.
-    database->setWaitHandler([this]() {
-        if (!m_waiting) {
-            m_waiting = true;
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            m_waitLabel->show();
-        }
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    });
-    const bool begun = database->transaction();
-    database->setWaitHandler(nullptr);
-    if (m_waiting) {
-        m_waiting = false;
-        m_waitLabel->hide();
-        QApplication::restoreOverrideCursor();
-    }
-    return begun;
-}
-
 bool SettingsDialog::saveChanges()
 {
     Database *database = m_registry->database();
     std::unique_ptr<Query> query(database->query());
-    if (!beginTransaction()) {
+    // A wait for another program's lock shows in the program's own wait
+    // window (installed with the database).
+    if (!database->transaction()) {
         showSaveError(tr("Tietojen tallentaminen epäonnistui. %1"), database->lastError());
         return false;
     }
@@ -563,10 +536,6 @@ bool SettingsDialog::hasChanges() const
 
 void SettingsDialog::reject()
 {
-    // A close request of the window system can arrive while OK waits for
-    // the database; the save decides then.
-    if (m_waiting)
-        return;
     if (hasChanges()
         && QMessageBox::question(this, windowTitle(), tr("Hylätäänkö tehdyt muutokset?"),
                                  QMessageBox::Yes | QMessageBox::No, QMessageBox::No)

@@ -27,7 +27,6 @@ class Product;
 class QAbstractItemModel;
 class QAction;
 class QComboBox;
-class QLabel;
 class QMenu;
 class QSortFilterProxyModel;
 class QTableView;
@@ -145,9 +144,6 @@ private:
     void loadLanguage();
     void loadEmailSettings();
     void loadLogoPixmap();
-    // Begins the save's transaction, showing the wait for another
-    // program's lock.
-    bool beginTransaction();
     bool saveChanges();
     // What the user changed on the general, print and e-mail tabs into the
     // database (Registry::saveSettings()); the result of the database write.
@@ -205,9 +201,6 @@ private:
     EditableCustomerTableModel *m_customerModel;
     QSortFilterProxyModel *m_customerProxy;
     EditableBankAccountTableModel *m_bankAccountModel;
-    QLabel *m_waitLabel;
-    // While beginTransaction() waits for another program's lock.
-    bool m_waiting = false;
     QList<QAction *> m_customerColumnActions;
     QByteArray m_logo;
     QList<int> m_printScriptIds;

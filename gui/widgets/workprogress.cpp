@@ -14,21 +14,61 @@ const qint64 sliceMs = 40;
 // How long the work may take before its window comes up.
 const qint64 showAfterMs = 500;
 
-// Refuses the window manager's close requests while the work serves the
-// event loop: a window closed under the work would end its modal run while
-// the work still uses what the window holds. The progress window's own
-// close button cancels, as its cancel button does.
-class CloseRefuser : public QObject
+bool isUserInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::Shortcut:
+    case QEvent::InputMethod:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::NonClientAreaMouseButtonPress:
+    case QEvent::NonClientAreaMouseButtonRelease:
+    case QEvent::NonClientAreaMouseButtonDblClick:
+    case QEvent::NonClientAreaMouseMove:
+    case QEvent::Wheel:
+    case QEvent::ContextMenu:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Keeps the user away from the windows that wait for the work while it
+// serves the event loop: their input is dropped, not kept for later, so
+// that nothing typed meanwhile starts another run of what is busy or
+// answers a message that the work opens afterwards. The window manager's
+// close requests are refused too: a window closed under the work would end
+// its modal run while the work still uses what the window holds. A
+// progress window with a cancel button takes its input and its close
+// button, which cancels as the button does.
+class InputRefuser : public QObject
 {
 public:
-    explicit CloseRefuser(QWidget *progress)
+    explicit InputRefuser(QWidget *progress)
         : m_progress(progress)
     {
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Close && event->spontaneous() && !isProgress(watched)) {
+        const bool refused = isUserInput(event->type())
+                             || (event->type() == QEvent::Close && event->spontaneous());
+        if (refused && !isProgress(watched)) {
             event->ignore();
             return true;
         }
@@ -36,9 +76,19 @@ public:
     }
 
 private:
+    // The progress window, its window handle, or anything in them, such as
+    // its Escape shortcut.
     bool isProgress(QObject *watched) const
     {
-        return m_progress && (watched == m_progress || watched == static_cast<QObject *>(m_progress->windowHandle()));
+        if (!m_progress)
+            return false;
+        for (QObject *object = watched; object; object = object->parent()) {
+            if (object->isWidgetType())
+                return static_cast<QWidget *>(object)->window() == m_progress;
+            if (object == static_cast<QObject *>(m_progress->windowHandle()))
+                return true;
+        }
+        return false;
     }
 
     QWidget *m_progress;
@@ -95,6 +145,8 @@ void WorkProgress::serve()
         m_window->setObjectName(QStringLiteral("workProgressDialog"));
         if (m_parent)
             m_window->setWindowTitle(m_parent->window()->windowTitle());
+        else if (owner)
+            m_window->setWindowTitle(owner->windowTitle());
         m_window->setWindowModality(Qt::WindowModal);
         m_window->setAutoReset(false);
         m_window->setAutoClose(false);
@@ -106,9 +158,9 @@ void WorkProgress::serve()
         m_window->show();
     }
     const bool input = m_window && !m_cancelText.isEmpty() && m_window->isVisible();
-    CloseRefuser refuser(m_cancelText.isEmpty() ? nullptr : m_window.get());
+    InputRefuser refuser(input ? m_window.get() : nullptr);
     qApp->installEventFilter(&refuser);
-    QApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    QApplication::processEvents();
     qApp->removeEventFilter(&refuser);
     m_servedAt = m_clock.elapsed();
     if (m_window && m_window->wasCanceled())

@@ -26,9 +26,12 @@ class QWidget;
 // message, where it takes the keys and has no button to close it. The work
 // calls close() before it opens a message of its run.
 //
-// User input waits while the work runs, so that nothing starts another run
-// of what is busy; a window with a cancel button takes input once it is up
-// (it keeps the windows below it away) so that the user can press it.
+// No user input reaches the windows while the work runs: what the user
+// types or clicks meanwhile is dropped, so that nothing starts another run
+// of what is busy and nothing answers a message of the run ahead of the
+// user. A window with a cancel button takes input once it is up, so that
+// the user can press it. Without a parent, the window belongs to the window
+// the user last worked in and takes its title.
 class WorkProgress
 {
 public:

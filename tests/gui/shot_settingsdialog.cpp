@@ -234,8 +234,6 @@ void ShotSettingsDialog::waitingForDatabase()
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     QApplication::setActiveWindow(&dialog);
-    auto *waitLabel = dialog.findChild<QLabel *>(QStringLiteral("waitLabel"));
-    QVERIFY(waitLabel);
 
     // Another program holds the company file while OK is pressed.
     const QString connection = QStringLiteral("lockHolder");
@@ -250,11 +248,20 @@ void ShotSettingsDialog::waitingForDatabase()
     QTimer poll;
     poll.setInterval(50);
     int shownFor = 0;
+    QElapsedTimer waited;
+    waited.start();
     connect(&poll, &QTimer::timeout, this, [&]() {
-        if (!waitLabel->isVisible() || ++shownFor < 6)
+        QWidget *progress = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("workProgressDialog") && window->isVisible())
+                progress = window;
+        }
+        if ((!progress || ++shownFor < 6) && waited.elapsed() < 20000)
             return;
         poll.stop();
-        shot = dialog.screen()->grabWindow(dialog.winId());
+        // The screen where the dialog is, with the wait window over it.
+        const QRect area = dialog.frameGeometry();
+        shot = dialog.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         QSqlQuery release(QSqlDatabase::database(connection));
         release.exec(QStringLiteral("COMMIT"));
     });
@@ -263,6 +270,7 @@ void ShotSettingsDialog::waitingForDatabase()
     QSqlDatabase::database(connection).close();
     QSqlDatabase::removeDatabase(connection);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QVERIFY(shownFor >= 6);
     QVERIFY(!shot.isNull());
     const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");
     QVERIFY(QDir().mkpath(folder));

@@ -10,10 +10,12 @@
 #include "gui/settings/editableproducttablemodel.h"
 #include "gui/settings/settingsdialog.h"
 #include "tests/gui/support/fakeprintercatalogue.h"
+#include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -33,8 +35,10 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <memory>
 
@@ -700,9 +704,16 @@ void TestSettingsDialog::unwritableSettingsFileStopsSave()
     QCOMPARE(written.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
 }
 
+// Another program holds the company's write lock when OK is pressed. While
+// the save waits, the dialog stays painted and takes no input, and the
+// program's wait window says what it waits for; once the other program is
+// done, the save goes through as without the wait.
 void TestSettingsDialog::showsWaitForLockedDatabase()
 {
     QVERIFY(openCompany(QStringLiteral("sqlite")));
+    // The progress window is the program's: nothing of the test answers it.
+    m_answerer.reset();
+    KeyboardUser message(KeyboardUser::ofClass("QMessageBox"), Qt::Key_Escape, 0);
     auto dialog = makeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
@@ -711,8 +722,6 @@ void TestSettingsDialog::showsWaitForLockedDatabase()
     QTest::keyClick(name, Qt::Key_End);
     QTest::keyClicks(name, " Odottaja");
     const QString typed = name->text();
-    auto *waitLabel = child<QLabel>(dialog.get(), "waitLabel");
-    QVERIFY(!waitLabel->isVisible());
 
     // Another program holds the write lock.
     const QString connection = QStringLiteral("lockHolder");
@@ -724,10 +733,13 @@ void TestSettingsDialog::showsWaitForLockedDatabase()
         QVERIFY2(lock.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(lock.lastError().text()));
     }
 
-    // What the window shows while it waits; then the other program is done.
-    int shape = -1;
+    // What the windows show while the save waits; then the other program
+    // is done.
     QString shown;
+    QWidget *over = nullptr;
     int paints = 0;
+    int paintsAsked = -1;
+    bool closeAccepted = true;
     bool stillOpen = false;
     struct PaintCounter : QObject
     {
@@ -740,18 +752,41 @@ void TestSettingsDialog::showsWaitForLockedDatabase()
             return false;
         }
     } counter(&paints);
-    waitLabel->installEventFilter(&counter);
+    dialog->installEventFilter(&counter);
     QTimer watcher;
     watcher.setInterval(50);
-    int ticks = 0;
+    QElapsedTimer waited;
     connect(&watcher, &QTimer::timeout, this, [&]() {
-        if (!waitLabel->isVisible() || ++ticks < 4)
+        if (!waited.isValid())
+            waited.start();
+        QProgressDialog *progress = nullptr;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            if (window->objectName() == QLatin1String("workProgressDialog") && window->isVisible())
+                progress = qobject_cast<QProgressDialog *>(window);
+        }
+        if (!progress && waited.elapsed() < 10000)
+            return;
+        // A paint asked for meanwhile is done while the save still waits.
+        if (progress && paintsAsked < 0) {
+            paintsAsked = paints;
+            dialog->update();
+            return;
+        }
+        if (progress && paints == paintsAsked && waited.elapsed() < 10000)
             return;
         watcher.stop();
-        shape = QApplication::overrideCursor() ? int(QApplication::overrideCursor()->shape()) : -1;
-        shown = waitLabel->text();
-        // Closing the window meanwhile leaves the outcome to the save.
-        dialog->close();
+        if (progress) {
+            shown = progress->labelText();
+            over = progress->parentWidget();
+        }
+        // Typing, Escape and the window manager's close request change
+        // nothing meanwhile.
+        QTest::keyClicks(name, QStringLiteral("X"));
+        QTest::keyClick(name, Qt::Key_Escape);
+        QCloseEvent request;
+        QSpontaneKeyEvent::setSpontaneous(&request);
+        QApplication::sendEvent(dialog->windowHandle(), &request);
+        closeAccepted = request.isAccepted();
         stillOpen = dialog->isVisible();
         QSqlQuery release(QSqlDatabase::database(connection));
         QVERIFY(release.exec(QStringLiteral("COMMIT")));
@@ -759,20 +794,20 @@ void TestSettingsDialog::showsWaitForLockedDatabase()
     watcher.start();
     // Return in the field presses OK.
     QTest::keyClick(name, Qt::Key_Return);
-    waitLabel->removeEventFilter(&counter);
+    dialog->removeEventFilter(&counter);
     QSqlDatabase::database(connection).close();
     QSqlDatabase::removeDatabase(connection);
 
-    QCOMPARE(shape, int(Qt::WaitCursor));
-    QCOMPARE(shown, QStringLiteral("Odotetaan tietokantaa: toinen ohjelma tallentaa siihen parhaillaan…"));
-    QVERIFY(paints > 0);
+    QCOMPARE(shown, QStringLiteral("Odotetaan toista ohjelmaa, joka käyttää yrityksen tietokantaa…"));
+    QCOMPARE(over, dialog.get());
+    QVERIFY(paints > paintsAsked);
+    QVERIFY(!closeAccepted);
     QVERIFY(stillOpen);
     // The save then went through as without the wait.
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
-    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QVERIFY2(!message.sawWindow(), qPrintable(message.text()));
     QCOMPARE(storedSettings().sellerName, typed.trimmed());
-    QVERIFY(!QApplication::overrideCursor());
-    QVERIFY(!waitLabel->isVisible());
+    QVERIFY(!KeyboardUser::progressVisible());
 }
 
 void TestSettingsDialog::asksBeforeDiscardingChanges_data()
