@@ -29,14 +29,18 @@ QString DateFormat::format(const QDate &date) const
 
 QDate DateFormat::parse(const QString &text) const
 {
-    const QDate today = QDate::currentDate();
+    return parse(text, QDate::currentDate());
+}
+
+QDate DateFormat::parse(const QString &text, const QDate &reference) const
+{
     for (const Form &form : m_forms) {
         const QRegularExpressionMatch match = form.pattern.match(text);
         if (!match.hasMatch())
             continue;
         const int day = match.captured(1).toInt();
-        int month = today.month();
-        int year = today.year();
+        int month = reference.month();
+        int year = reference.year();
         if (form.fields != FieldsDay)
             month = match.captured(2).toInt();
         if (form.fields == FieldsDayMonthYear)

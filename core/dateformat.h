@@ -19,6 +19,9 @@ public:
     // without year or month takes today's. Anything else, or a day that does
     // not exist, gives an invalid date.
     QDate parse(const QString &text) const;
+    // As parse(text), but a form without year or month takes the reference
+    // date's (a field that edits a date shown keeps its month and year).
+    QDate parse(const QString &text, const QDate &reference) const;
 
 private:
     enum Fields { FieldsDayMonthYear, FieldsDayMonth, FieldsDay };

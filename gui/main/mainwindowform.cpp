@@ -16,11 +16,11 @@
 #include "gui/main/paymenttablemodel.h"
 #include "gui/main/ui_mainwindow.h"
 #include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/dateedit.h"
 #include "gui/widgets/openeditor.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,9 +50,12 @@ bool MainWindow::isInvoiceEmpty() const
 
 bool MainWindow::saveInvoice()
 {
-    // What is typed in a cell still being edited belongs to this save.
+    // What is typed in a cell or a date field still being edited belongs to
+    // this save. The invoice date goes first: it sets the due date anew.
     commitOpenEditor(m_ui->invoiceItemTableView);
     commitOpenEditor(m_ui->paymentTableView);
+    m_ui->dateEdit->commitText();
+    m_ui->dueDateEdit->commitText();
     if (isInvoiceEmpty() || !m_registry->isConnected())
         return true;
     Ui_MainWindow *ui = m_ui.get();
@@ -96,6 +99,18 @@ bool MainWindow::saveInvoice()
     if (AmountLimits::isInvoiceTotalTooLarge(items->totalAmountVatIncluded())) {
         showInformation(tr("Laskun loppusumma ei saa ylittää 999 999,99."));
         return false;
+    }
+    // A date field keeps a typed text that is no date; its date is the one
+    // before, which the user did not mean to store.
+    if (editable) {
+        for (DateEdit *field : {ui->dateEdit, ui->dueDateEdit}) {
+            if (!field->hasAcceptableInput()) {
+                showInformation(field == ui->dateEdit ? tr("Päivämäärä on virheellinen.")
+                                                      : tr("Eräpäivä on virheellinen."));
+                field->setFocus();
+                return false;
+            }
+        }
     }
     const QString deliveryDateText = ui->deliveryDateLineEdit->text();
     const QDate deliveryDate = m_dateFormat.parse(deliveryDateText);

@@ -14,10 +14,10 @@
 #include "gui/main/paymenttablemodel.h"
 #include "gui/main/ui_mainwindow.h"
 #include "gui/widgets/databaseerrorbox.h"
+#include "gui/widgets/dateedit.h"
 
 #include <QAction>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -211,7 +211,9 @@ bool MainWindow::hasUnsavedEdits(const QString &storedState) const
         return false;
     const Ui_MainWindow *ui = m_ui.get();
     const FormValues &loaded = m_loadedForm;
+    // A date field's text that is no date is an edit too (see saveInvoice).
     const bool formChanged = ui->numberSpinBox->value() != invoice->number || ui->dateEdit->date() != loaded.date
+                             || !ui->dateEdit->hasAcceptableInput() || !ui->dueDateEdit->hasAcceptableInput()
                              || ui->typeComboBox->currentIndex() != loaded.type
                              || ui->paymentTermsLineEdit->text() != loaded.paymentTerms
                              || ui->deliveryLineEdit->text() != loaded.delivery

@@ -64,6 +64,33 @@ private slots:
             QCOMPARE(date, expected);
     }
 
+    // A field that edits a date shown takes the missing parts from that date.
+    void parseWithReference_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QDate>("expected");
+        QTest::newRow("d") << "5" << QDate(2024, 2, 5);
+        QTest::newRow("d.") << "5." << QDate(2024, 2, 5);
+        QTest::newRow("leap day of the month") << "29" << QDate(2024, 2, 29);
+        QTest::newRow("no such day in the month") << "30" << QDate();
+        QTest::newRow("d.M") << "5.3" << QDate(2024, 3, 5);
+        QTest::newRow("ddMM") << "0503" << QDate(2024, 3, 5);
+        QTest::newRow("d.M.yyyy") << "5.3.2026" << QDate(2026, 3, 5);
+        QTest::newRow("dd.MM.yyyy") << "03.11.2025" << QDate(2025, 11, 3);
+        QTest::newRow("ddMMyyyy") << "05032026" << QDate(2026, 3, 5);
+        QTest::newRow("letters") << "abc" << QDate();
+    }
+
+    void parseWithReference()
+    {
+        QFETCH(QString, text);
+        QFETCH(QDate, expected);
+        const QDate date = DateFormat().parse(text, QDate(2024, 2, 10));
+        QCOMPARE(date.isValid(), expected.isValid());
+        if (expected.isValid())
+            QCOMPARE(date, expected);
+    }
+
     void format_data()
     {
         QTest::addColumn<QDate>("date");

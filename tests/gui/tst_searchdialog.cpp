@@ -34,6 +34,8 @@ private slots:
     void clearedCriteria();
     void dateCompletion_data();
     void dateCompletion();
+    void typedDate_data();
+    void typedDate();
     void numberCleanedAndCompleted_data();
     void numberCleanedAndCompleted();
     void rangeKeys();
@@ -211,6 +213,77 @@ void TestSearchDialog::dateCompletion()
     QTest::keyClicks(balance, start);
     leave(balance);
     QCOMPARE(balance->text(), startAfter);
+}
+
+void TestSearchDialog::typedDate_data()
+{
+    // How the user reaches the start of the due date range and selects its
+    // text (9.2.2024, shown there first).
+    QTest::addColumn<QString>("way");
+    QTest::addColumn<QString>("typed");
+    // Invalid: the text is no date.
+    QTest::addColumn<QDate>("expected");
+    const QList<QPair<QString, QDate>> texts{
+        {QStringLiteral("03.11.2025"), QDate(2025, 11, 3)}, {QStringLiteral("3.11.2025"), QDate(2025, 11, 3)},
+        {QStringLiteral("23.9.2025"), QDate(2025, 9, 23)},  {QStringLiteral("01.10.2026"), QDate(2026, 10, 1)},
+        {QStringLiteral("31.13.2025"), QDate()},
+    };
+    for (const char *way : {"Tab", "Backtab", "label key", "Tab, Ctrl+A", "label key, Ctrl+A", "click, Ctrl+A"}) {
+        for (const auto &text : texts)
+            QTest::addRow("%s, %s", way, qPrintable(text.first))
+                << QString::fromLatin1(way) << text.first << text.second;
+    }
+}
+
+void TestSearchDialog::typedDate()
+{
+    QFETCH(QString, way);
+    QFETCH(QString, typed);
+    QFETCH(QDate, expected);
+    InvoiceCriteria criteria;
+    criteria.clear();
+    criteria.dueDateFrom = QDate(2024, 2, 9);
+    criteria.dueDateTo = QDate(2024, 2, 20);
+    m_dialog->fromCriteria(&criteria);
+    showDialog();
+    QLineEdit *start = field("startDueDateLineEdit");
+    QLineEdit *end = field("endDueDateLineEdit");
+    if (way.startsWith(QLatin1String("Tab"))) {
+        field("endDateLineEdit")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    } else if (way == QLatin1String("Backtab")) {
+        end->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    } else if (way.startsWith(QLatin1String("label key"))) {
+        auto *label = m_dialog->findChild<QLabel *>(QStringLiteral("dueDateRangeLabel"));
+        QCOMPARE(label->buddy(), static_cast<QWidget *>(start));
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::mnemonic(label->text()));
+    } else {
+        QTest::mouseClick(start, Qt::LeftButton, Qt::NoModifier, start->rect().center());
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget *>(start));
+    if (way.endsWith(QLatin1String("Ctrl+A")))
+        QTest::keyClick(start, Qt::Key_A, Qt::ControlModifier);
+    QCOMPARE(start->selectedText(), QStringLiteral("9.2.2024"));
+    QTest::keyClicks(start, typed);
+    QTest::keyClick(start, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(end));
+    QTest::keyClicks(end, QStringLiteral("31.12.2026"));
+
+    ModalAnswerer answerer(QMessageBox::Ok);
+    QTest::mouseClick(m_dialog->findChild<QPushButton *>(QStringLiteral("searchPushButton")), Qt::LeftButton);
+    if (expected.isValid()) {
+        QVERIFY2(answerer.texts().isEmpty(), qPrintable(answerer.texts().join('\n')));
+        QCOMPARE(m_dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(start->text(), expected.toString(QStringLiteral("d.M.yyyy")));
+        m_dialog->toCriteria(&criteria);
+        QCOMPARE(criteria.dueDateFrom, expected);
+        QCOMPARE(criteria.dueDateTo, QDate(2026, 12, 31));
+    } else {
+        QCOMPARE(answerer.texts(), QStringList{QStringLiteral("Eräpäivävälin alku on virheellinen.")});
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(start->text(), typed);
+    }
 }
 
 void TestSearchDialog::numberCleanedAndCompleted_data()
