@@ -15,6 +15,8 @@
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/otherprogram.h"
+#include "tests/gui/support/paymentfiles.h"
+#include "tests/gui/support/paymentimportcompany.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
@@ -36,55 +38,27 @@
 
 using namespace BankRecords;
 
+using PaymentFiles::checkMarks;
+using PaymentFiles::companyBban;
+using PaymentFiles::irpFile;
+using PaymentFiles::notes;
+using PaymentFiles::opFile;
+using PaymentFiles::opLine;
+using PaymentFiles::savedBeforeNote;
+
 namespace {
 
-// The company's account, FI21 1234 5600 0007 85, as the domestic number that
-// the incoming reference payments file names.
-const char companyBban[] = "12345600000785";
-
-// The bank's archive ID of the payment tells it from every other; unless
-// given, one of its own for each reference and amount.
-QString irpPayment(const QString &reference, int cents, const QString &account = QLatin1String(companyBban),
-                   const QString &archiveId = QString())
+// The bank's archive ID of the payment tells it from every other: one of
+// its own for each reference and amount.
+QString irpPayment(const QString &reference, int cents, const QString &account = QLatin1String(companyBban))
 {
-    IrpTransaction t;
-    t.accountNumber = account;
-    t.referenceNumber = reference.rightJustified(20, QLatin1Char('0'));
-    t.amount = QString::number(cents).rightJustified(10, QLatin1Char('0'));
-    t.filingCode = !archiveId.isEmpty() ? archiveId
-                                        : QStringLiteral("200115%1%2")
-                                              .arg(reference.right(5), 5, QLatin1Char('0'))
-                                              .arg(cents, 5, 10, QLatin1Char('0'));
-    return t.line();
+    return PaymentFiles::irpPayment(reference, cents,
+                                    QStringLiteral("200115%1%2")
+                                        .arg(reference.right(5), 5, QLatin1Char('0'))
+                                        .arg(cents, 5, 10, QLatin1Char('0')),
+                                    account);
 }
 
-QByteArray irpFile(const QStringList &payments, int batchDay = 16,
-                   const QString &creationTime = QStringLiteral("0530"))
-{
-    IrpBatch batch;
-    batch.creationDate = QStringLiteral("2001%1").arg(batchDay);
-    batch.creationTime = creationTime;
-    return lines(QStringList{batch.line()} + payments + QStringList{irpSumUp(payments.size(), 0)});
-}
-
-// An OP account event of 15 January 2020.
-QByteArray opLine(const QByteArray &amount, const QByteArray &reference, const QByteArray &payer,
-                  const QByteArray &archiveId)
-{
-    return "15.01.2020;15.01.2020;" + amount + ";106;TILISIIRTO;" + payer + ";FI12 3456 7890 1234 56 OKOYFIHH;"
-        + reference + ";;" + archiveId + "\r\n";
-}
-
-QByteArray opFile(const QList<QByteArray> &events)
-{
-    QByteArray file("Kirjausp\xE4iv\xE4;Arvop\xE4iv\xE4;M\xE4\xE4r\xE4 EUROA;Laji;Selitys;Saaja/Maksaja;"
-                    "Saajan tilinumero ja pankin BIC;Viite;Viesti;Arkistointitunnus\r\n");
-    for (const QByteArray &event : events)
-        file += event;
-    return file;
-}
-
-const char savedBeforeNote[] = "Maksu on jo tallennettu aiemmin";
 const char savedBeforeQuestion[] = "Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                    "Haluatko varmasti tallentaa tiedot uudelleen?";
 
@@ -119,24 +93,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// The rows' check marks: "x" checked, "-" not.
-QString checkMarks(const IRPTableModel *model)
-{
-    QString marks;
-    for (int row = 0; row < model->rowCount(); ++row)
-        marks += model->data(model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked ? QLatin1Char('x')
-                                                                                              : QLatin1Char('-');
-    return marks;
-}
-
-QStringList notes(const IRPTableModel *model)
-{
-    QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->data(model->index(row, 4)).toString();
-    return texts;
-}
 
 } // namespace
 
@@ -190,12 +146,8 @@ private:
     // From now on the database refuses every change of the settings record.
     bool refuseSettingsUpdates();
 
-    std::unique_ptr<TestCompany> m_company;
-    std::unique_ptr<Registry> m_registry;
-    std::unique_ptr<MainModel> m_model;
+    std::unique_ptr<PaymentImportCompany> m_import;
     std::unique_ptr<ModalAnswerer> m_answerer;
-    int m_customerId = -1;
-    int m_bankAccountId = -1;
 };
 
 void tst_IRPDialog::initTestCase()
@@ -211,35 +163,18 @@ void tst_IRPDialog::init()
 void tst_IRPDialog::cleanup()
 {
     m_answerer.reset();
-    m_model.reset();
-    m_registry.reset();
-    m_company.reset();
+    m_import.reset();
 }
 
 bool tst_IRPDialog::openCompany(const QString &backend)
 {
-    m_company = std::make_unique<TestCompany>(backend);
-    m_registry = std::make_unique<Registry>();
-    m_model = std::make_unique<MainModel>(m_registry.get());
-    if (!m_company->open(m_registry.get(), m_model.get()))
-        return false;
-    const std::unique_ptr<Query> query(m_registry->database()->query());
-    m_customerId = TestCompany::addCustomer(query.get(), QStringLiteral("Maksaja Oy"));
-    m_bankAccountId = TestCompany::addBankAccount(query.get(), QStringLiteral("Aktia"));
-    return m_customerId > 0 && m_bankAccountId > 0 && m_model->fetchData();
+    m_import = std::make_unique<PaymentImportCompany>(backend);
+    return m_import->open();
 }
 
 int tst_IRPDialog::addInvoice(int number, const QString &reference, int balance)
 {
-    const std::unique_ptr<Query> query(m_registry->database()->query());
-    const int id = TestCompany::addInvoice(query.get(), number, m_customerId, QDate(2020, 1, 2), QDate(2020, 1, 16),
-                                           balance, balance);
-    Invoice invoice;
-    if (id < 0 || !query->fetchInvoiceDetails(id) || !query->nextInvoice())
-        return -1;
-    query->invoiceDetails(&invoice);
-    invoice.referenceNumber = reference;
-    return query->saveInvoice(&invoice) ? id : -1;
+    return m_import->addInvoice(number, reference, balance);
 }
 
 int tst_IRPDialog::invoiceWithFileSaved(const QByteArray &content)
@@ -255,23 +190,18 @@ int tst_IRPDialog::invoiceWithFileSaved(const QByteArray &content)
 
 QString tst_IRPDialog::writeFile(const QString &name, const QByteArray &content)
 {
-    const QString fileName = m_company->folder() + QLatin1Char('/') + name;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qWarning("cannot write %s", qPrintable(fileName));
-    return fileName;
+    return m_import->writeFile(name, content);
 }
 
 std::unique_ptr<IRPDialog> tst_IRPDialog::openDialog(const QString &fileName)
 {
-    m_registry->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"), fileName);
-    return std::make_unique<IRPDialog>(m_registry.get());
+    return m_import->openDialog(fileName);
 }
 
 QList<Payment> tst_IRPDialog::payments(int invoiceId)
 {
     QList<Payment> result;
-    const std::unique_ptr<Query> query(m_registry->database()->query());
+    const std::unique_ptr<Query> query(m_import->registry()->database()->query());
     if (!query->fetchPayments(invoiceId))
         return result;
     while (query->next()) {
@@ -284,22 +214,22 @@ QList<Payment> tst_IRPDialog::payments(int invoiceId)
 
 int tst_IRPDialog::balance(int invoiceId)
 {
-    return StoredInvoices::balance(m_registry.get(), invoiceId);
+    return StoredInvoices::balance(m_import->registry(), invoiceId);
 }
 
 QPushButton *tst_IRPDialog::saveButton(IRPDialog *dialog)
 {
-    return dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+    return PaymentFiles::saveButton(dialog);
 }
 
 bool tst_IRPDialog::refuseSettingsUpdates()
 {
-    if (m_company->isPostgreSQL())
-        return m_company->runStatement(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
+    if (m_import->company()->isPostgreSQL())
+        return m_import->company()->runStatement(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
                                                       "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql"))
-               && m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+               && m_import->company()->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
                                                          "FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
-    return m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+    return m_import->company()->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
                                                   "BEGIN SELECT RAISE(ABORT, 'kielletty'); END"));
 }
 
@@ -308,13 +238,13 @@ bool tst_IRPDialog::refuseSettingsUpdates()
 void tst_IRPDialog::tableModel()
 {
     QVERIFY(openCompany(QStringLiteral("sqlite")));
-    IRPTableModel model(m_registry.get());
+    IRPTableModel model(m_import->registry());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int number : {3, 4, 5}) {
         Invoice *invoice = model.addInvoice(0);
         invoice->number = number;
         invoice->date = QDate(2020, 1, number);
-        invoice->customerId = m_customerId;
+        invoice->customerId = m_import->customerId();
     }
     model.addPayment(QDate(2020, 1, 15), QDate(2020, 1, 14), 3000, -1, model.lastInvoiceIndex(), QString());
     model.addPayment(QDate(2020, 1, 15), QDate(2020, 1, 14), 500, -1, -1, QStringLiteral("Ei laskua"));
@@ -486,7 +416,7 @@ void tst_IRPDialog::save()
     // Meanwhile the invoice is changed elsewhere: the save goes from the
     // stored balance, not from the copy read with the file.
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->reduceInvoiceBalance(invoiceId, 1000));
     }
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
@@ -497,7 +427,7 @@ void tst_IRPDialog::save()
     const QList<Payment> stored = payments(invoiceId);
     QCOMPARE(stored.size(), 2);
     for (const Payment &payment : stored) {
-        QCOMPARE(payment.bankAccountId, m_bankAccountId);
+        QCOMPARE(payment.bankAccountId, m_import->bankAccountId());
         QCOMPARE(payment.date, QDate(2020, 1, 14));
     }
     QCOMPARE(dialog->model()->firstPaymentId(), stored.first().id);
@@ -509,7 +439,7 @@ void tst_IRPDialog::save()
     // Print shows the payment journal of this import alone: a payment made
     // before it stays out.
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(TestCompany::addPayment(query.get(), invoiceId, QDate(2020, 1, 2), 100) > 0);
     }
     int journalPayments = -1;
@@ -548,7 +478,7 @@ void tst_IRPDialog::failedSaveStoresNothing()
     const int second = addInvoice(2, QStringLiteral("1232"), 10000);
     QVERIFY(first > 0 && second > 0);
     // Values of an earlier import, which a failed save must leave as they were.
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     settings->setProperty(QStringLiteral("irp/lastTimestamp"), QStringLiteral("vanha.dat:2020-01-01T08:00"));
     settings->setProperty(QStringLiteral("irp/bankAccount"), 77);
     const Settings before = *settings;
@@ -558,7 +488,7 @@ void tst_IRPDialog::failedSaveStoresNothing()
     if (settingsRefused) {
         QVERIFY(refuseSettingsUpdates());
     } else {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->deleteInvoice(second));
     }
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
@@ -629,14 +559,14 @@ void tst_IRPDialog::bankAccountChoice()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    QMap<QString, int> accountIds{{QStringLiteral("Aktia"), m_bankAccountId}};
+    QMap<QString, int> accountIds{{QStringLiteral("Aktia"), m_import->bankAccountId()}};
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         for (const QString &name : {QStringLiteral("Nordea"), QStringLiteral("OP")})
             accountIds.insert(name, TestCompany::addBankAccount(query.get(), name));
     }
-    QVERIFY(m_model->fetchData());
-    QCOMPARE(m_registry->bankAccountCount(), 3);
+    QVERIFY(m_import->model()->fetchData());
+    QCOMPARE(m_import->registry()->bankAccountCount(), 3);
     const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
 
@@ -657,7 +587,7 @@ void tst_IRPDialog::bankAccountChoice()
     QCOMPARE(stored.size(), 1);
     const int expectedId = account.isEmpty() ? -1 : accountIds.value(account);
     QCOMPARE(stored.first().bankAccountId, expectedId);
-    QCOMPARE(m_registry->settings()->property(QStringLiteral("irp/bankAccount")).toInt(), expectedId);
+    QCOMPARE(m_import->registry()->settings()->property(QStringLiteral("irp/bankAccount")).toInt(), expectedId);
 
     // The next import of such a file offers the same account.
     const auto next = openDialog(writeFile(
@@ -680,7 +610,7 @@ void tst_IRPDialog::fileWithoutMatchIsNotRemembered()
         saveButton(dialog.get())->click();
         QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 0 maksusuoritusta.")});
     }
-    QVERIFY(m_registry->settings()->property(QStringLiteral("irp/lastTimestamp")).toString().isEmpty());
+    QVERIFY(m_import->registry()->settings()->property(QStringLiteral("irp/lastTimestamp")).toString().isEmpty());
 
     const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
@@ -807,12 +737,12 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
     const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     {
         // This program still holds the settings record as it read it before.
-        OtherProgram other(m_company.get());
+        OtherProgram other(m_import->company());
         QVERIFY(other.open());
         other.registry()->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"),
                                                   writeFile(QStringLiteral("viitteet.txt"), content));
@@ -907,7 +837,7 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     const QByteArray saved = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(saved, QCryptographicHash::Sha256).toHex());
     QString contentKey;
     {
@@ -923,7 +853,7 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     settings->setProperty(
         key, QString(value).replace(QStringLiteral("DIGEST"), digest).replace(QStringLiteral("CONTENT"), contentKey));
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->saveSettings(settings));
     }
 
@@ -1038,10 +968,10 @@ void tst_IRPDialog::fileWithoutTimestamp()
     QVERIFY(openCompany(backend));
     const int invoiceId = addInvoice(1, QStringLiteral("1009"), 1240);
     QVERIFY(invoiceId > 0);
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     settings->setProperty(QStringLiteral("irp/lastTimestamp"), QString());
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->saveSettings(settings));
     }
     const QString fileName = writeFile(
