@@ -134,11 +134,9 @@ private slots:
 
 private:
     bool openCompany(const QString &backend);
-    int addInvoice(int number, const QString &reference, int balance);
     // Invoice 1 (reference 12345, 100,00) and a file of the content saved
     // once as viitteet.txt, its payments booked; the invoice's id, or -1.
     int invoiceWithFileSaved(const QByteArray &content);
-    QString writeFile(const QString &name, const QByteArray &content);
     std::unique_ptr<IRPDialog> openDialog(const QString &fileName);
     QList<Payment> payments(int invoiceId);
     int balance(int invoiceId);
@@ -172,25 +170,15 @@ bool tst_IRPDialog::openCompany(const QString &backend)
     return m_import->open();
 }
 
-int tst_IRPDialog::addInvoice(int number, const QString &reference, int balance)
-{
-    return m_import->addInvoice(number, reference, balance);
-}
-
 int tst_IRPDialog::invoiceWithFileSaved(const QByteArray &content)
 {
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     if (invoiceId < 0)
         return -1;
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet.txt"), content));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet.txt"), content));
     saveButton(dialog.get())->click();
     return invoiceId;
-}
-
-QString tst_IRPDialog::writeFile(const QString &name, const QByteArray &content)
-{
-    return m_import->writeFile(name, content);
 }
 
 std::unique_ptr<IRPDialog> tst_IRPDialog::openDialog(const QString &fileName)
@@ -224,13 +212,14 @@ QPushButton *tst_IRPDialog::saveButton(IRPDialog *dialog)
 
 bool tst_IRPDialog::refuseSettingsUpdates()
 {
-    if (m_import->company()->isPostgreSQL())
-        return m_import->company()->runStatement(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
-                                                      "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql"))
-               && m_import->company()->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
-                                                         "FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
-    return m_import->company()->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
-                                                  "BEGIN SELECT RAISE(ABORT, 'kielletty'); END"));
+    TestCompany *company = m_import->company();
+    if (company->isPostgreSQL())
+        return company->runStatement(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
+                                                    "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql"))
+               && company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+                                                       "FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
+    return company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+                                                "BEGIN SELECT RAISE(ABORT, 'kielletty'); END"));
 }
 
 // The table on its own: checks, the invoice choice within a row's
@@ -344,9 +333,9 @@ void tst_IRPDialog::statusLine()
     QFETCH(QString, status);
     QFETCH(bool, saveEnabled);
     QVERIFY(openCompany(QStringLiteral("sqlite")));
-    QVERIFY(addInvoice(1, QStringLiteral("12345"), 10000) > 0);
+    QVERIFY(m_import->addInvoice(1, QStringLiteral("12345"), 10000) > 0);
 
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"), content));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"), content));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(), status);
     QCOMPARE(saveButton(dialog.get())->isEnabled(), saveEnabled);
     QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
@@ -359,8 +348,8 @@ void tst_IRPDialog::matching()
 {
     QVERIFY(openCompany(QStringLiteral("sqlite")));
     for (int number : {7, 9, 8})
-        QVERIFY(addInvoice(number, QStringLiteral("12345"), 10000) > 0);
-    QVERIFY(addInvoice(10, QStringLiteral("1232"), 10000) > 0);
+        QVERIFY(m_import->addInvoice(number, QStringLiteral("12345"), 10000) > 0);
+    QVERIFY(m_import->addInvoice(10, QStringLiteral("1232"), 10000) > 0);
     const QByteArray camt(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\"><BkToCstmrDbtCdtNtfctn>"
@@ -373,7 +362,7 @@ void tst_IRPDialog::matching()
         "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>rf111232</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
         "</NtryDtls></Ntry></Ntfctn>"
         "</BkToCstmrDbtCdtNtfctn></Document>\n");
-    auto dialog = openDialog(writeFile(QStringLiteral("camt.xml"), camt));
+    auto dialog = openDialog(m_import->writeFile(QStringLiteral("camt.xml"), camt));
     IRPTableModel *model = dialog->model();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("9 / 2.1.2020"));
@@ -383,8 +372,8 @@ void tst_IRPDialog::matching()
     QCOMPARE(model->data(model->index(1, 2)).toString(), QStringLiteral("10 / 2.1.2020"));
     QVERIFY(dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->isHidden());
 
-    const QString unknown = writeFile(QStringLiteral("muu.dat"),
-                                      irpFile({irpPayment(QStringLiteral("55555"), 100, QStringLiteral("47912300012345"))}));
+    const QString unknown = m_import->writeFile(
+        QStringLiteral("muu.dat"), irpFile({irpPayment(QStringLiteral("55555"), 100, QStringLiteral("47912300012345"))}));
     dialog = openDialog(unknown);
     QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->isHidden());
     QCOMPARE(dialog->model()->data(dialog->model()->index(0, 4)).toString(),
@@ -407,12 +396,12 @@ void tst_IRPDialog::save()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
 
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
-                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
-                                                      irpPayment(QStringLiteral("12345"), 2000)})));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"),
+                                                       irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                                irpPayment(QStringLiteral("12345"), 2000)})));
     // Meanwhile the invoice is changed elsewhere: the save goes from the
     // stored balance, not from the copy read with the file.
     {
@@ -474,17 +463,17 @@ void tst_IRPDialog::failedSaveStoresNothing()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int first = addInvoice(1, QStringLiteral("12345"), 10000);
-    const int second = addInvoice(2, QStringLiteral("1232"), 10000);
+    const int first = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
+    const int second = m_import->addInvoice(2, QStringLiteral("1232"), 10000);
     QVERIFY(first > 0 && second > 0);
     // Values of an earlier import, which a failed save must leave as they were.
     Settings *settings = m_import->registry()->settings();
     settings->setProperty(QStringLiteral("irp/lastTimestamp"), QStringLiteral("vanha.dat:2020-01-01T08:00"));
     settings->setProperty(QStringLiteral("irp/bankAccount"), 77);
     const Settings before = *settings;
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
-                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
-                                                      irpPayment(QStringLiteral("1232"), 2000)})));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"),
+                                                       irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                                irpPayment(QStringLiteral("1232"), 2000)})));
     if (settingsRefused) {
         QVERIFY(refuseSettingsUpdates());
     } else {
@@ -517,12 +506,12 @@ void tst_IRPDialog::uncheckedRowIsNotSaved()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int first = addInvoice(1, QStringLiteral("12345"), 10000);
-    const int second = addInvoice(2, QStringLiteral("1232"), 10000);
+    const int first = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
+    const int second = m_import->addInvoice(2, QStringLiteral("1232"), 10000);
     QVERIFY(first > 0 && second > 0);
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
-                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
-                                                      irpPayment(QStringLiteral("1232"), 2000)})));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"),
+                                                       irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                                irpPayment(QStringLiteral("1232"), 2000)})));
     auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
     view->setCurrentIndex(dialog->model()->index(1, 0));
     QTest::keyClick(view, Qt::Key_Space);
@@ -567,10 +556,10 @@ void tst_IRPDialog::bankAccountChoice()
     }
     QVERIFY(m_import->model()->fetchData());
     QCOMPARE(m_import->registry()->bankAccountCount(), 3);
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
 
-    const QString fileName = writeFile(
+    const QString fileName = m_import->writeFile(
         QStringLiteral("muu.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000, QStringLiteral("47912300012345"))}));
     const auto dialog = openDialog(fileName);
     auto *box = dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"));
@@ -590,7 +579,7 @@ void tst_IRPDialog::bankAccountChoice()
     QCOMPARE(m_import->registry()->settings()->property(QStringLiteral("irp/bankAccount")).toInt(), expectedId);
 
     // The next import of such a file offers the same account.
-    const auto next = openDialog(writeFile(
+    const auto next = openDialog(m_import->writeFile(
         QStringLiteral("muu2.dat"),
         irpFile({irpPayment(QStringLiteral("12345"), 100, QStringLiteral("47912300012345"))}, 17)));
     QCOMPARE(next->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->currentText(), account);
@@ -602,7 +591,8 @@ void tst_IRPDialog::bankAccountChoice()
 void tst_IRPDialog::fileWithoutMatchIsNotRemembered()
 {
     QVERIFY(openCompany(QStringLiteral("sqlite")));
-    const QString fileName = writeFile(QStringLiteral("maksut.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000)}));
+    const QString fileName =
+        m_import->writeFile(QStringLiteral("maksut.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000)}));
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
     {
         const auto dialog = openDialog(fileName);
@@ -612,7 +602,7 @@ void tst_IRPDialog::fileWithoutMatchIsNotRemembered()
     }
     QVERIFY(m_import->registry()->settings()->property(QStringLiteral("irp/lastTimestamp")).toString().isEmpty());
 
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     m_answerer->clear();
     const auto dialog = openDialog(fileName);
@@ -658,11 +648,12 @@ void tst_IRPDialog::savedFileAsksAgain()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     const QByteArray firstContent = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
-    const QString first = writeFile(QStringLiteral("eka.dat"), firstContent);
-    const QString second = writeFile(QStringLiteral("toka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 17));
+    const QString first = m_import->writeFile(QStringLiteral("eka.dat"), firstContent);
+    const QString second =
+        m_import->writeFile(QStringLiteral("toka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 17));
 
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
     for (const QString &fileName : {first, second}) {
@@ -677,7 +668,7 @@ void tst_IRPDialog::savedFileAsksAgain()
         againContent.chop(1);
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::No);
-    const auto dialog = openDialog(writeFile(again, againContent));
+    const auto dialog = openDialog(m_import->writeFile(again, againContent));
     QCOMPARE(dialog->model()->rowCount(), 1);
     saveButton(dialog.get())->click();
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
@@ -711,7 +702,7 @@ void tst_IRPDialog::returnDoesNotSaveAgain()
     // it, as the user would.
     m_answerer.reset();
     ReturnPresser presser;
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
     QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
     presser.stop();
 
@@ -738,14 +729,14 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
     QVERIFY(openCompany(backend));
     const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
     Settings *settings = m_import->registry()->settings();
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     {
         // This program still holds the settings record as it read it before.
         OtherProgram other(m_import->company());
         QVERIFY(other.open());
         other.registry()->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"),
-                                                  writeFile(QStringLiteral("viitteet.txt"), content));
+                                                  m_import->writeFile(QStringLiteral("viitteet.txt"), content));
         m_answerer->setDefaultAnswer(QMessageBox::Ok);
         IRPDialog dialog(other.registry());
         saveButton(&dialog)->click();
@@ -754,7 +745,7 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
 
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::No);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
     saveButton(dialog.get())->click();
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                                              "Haluatko varmasti tallentaa tiedot uudelleen?")});
@@ -769,18 +760,7 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
 
     // The user chooses the invoice in the row's box, which checks the row,
     // and Yes books the payment again; its key stays listed once.
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-    auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
-    view->setFocus();
-    view->setCurrentIndex(dialog->model()->index(0, 2));
-    QTest::keyClick(view, Qt::Key_F2);
-    QWidget *editor = QApplication::focusWidget();
-    QVERIFY(qobject_cast<QComboBox *>(editor));
-    QTest::keyClick(editor, Qt::Key_Down);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The view takes the choice once the event loop runs.
-    QTRY_VERIFY(dialog->model()->chosenInvoice(0));
+    QVERIFY(PaymentFiles::chooseFirstInvoice(dialog.get(), 0));
     QCOMPARE(dialog->model()->chosenInvoice(0)->id, invoiceId);
     QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
     m_answerer->clear();
@@ -834,7 +814,7 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     const QByteArray saved = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
     Settings *settings = m_import->registry()->settings();
@@ -846,7 +826,7 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
             void paymentRead() override {}
         } listener;
         PaymentFileReader reader(&listener);
-        QFile file(writeFile(QStringLiteral("viitteet.txt"), saved));
+        QFile file(m_import->writeFile(QStringLiteral("viitteet.txt"), saved));
         QVERIFY(file.open(QIODevice::ReadOnly) && reader.readFile(file));
         contentKey = reader.contentKey();
     }
@@ -860,7 +840,7 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
     {
         const auto dialog = openDialog(
-            writeFile(QStringLiteral("muu.txt"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 18)));
+            m_import->writeFile(QStringLiteral("muu.txt"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 18)));
         saveButton(dialog.get())->click();
     }
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
@@ -869,7 +849,7 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     m_answerer->clear();
     m_answerer->setDefaultAnswer(QMessageBox::No);
     m_answerer->queueAnswer(asked ? QMessageBox::No : QMessageBox::Ok);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(saved)));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(saved)));
     saveButton(dialog.get())->click();
     const QString question = QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                             "Haluatko varmasti tallentaa tiedot uudelleen?");
@@ -924,14 +904,14 @@ void tst_IRPDialog::paymentSavedBefore()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 1240);
-    const int otherId = addInvoice(2, QStringLiteral("1012"), 500);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("1009"), 1240);
+    const int otherId = m_import->addInvoice(2, QStringLiteral("1012"), 500);
     QVERIFY(invoiceId > 0 && otherId > 0);
 
     m_answerer.reset();
     ReturnPresser presser;
     {
-        const auto dialog = openDialog(writeFile(QStringLiteral("tapahtumat.csv"), first));
+        const auto dialog = openDialog(m_import->writeFile(QStringLiteral("tapahtumat.csv"), first));
         QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
         QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
     }
@@ -939,7 +919,7 @@ void tst_IRPDialog::paymentSavedBefore()
     QCOMPARE(balance(invoiceId), 0);
 
     presser.clear();
-    const auto dialog = openDialog(writeFile(QStringLiteral("tapahtumat.csv"), second));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("tapahtumat.csv"), second));
     QCOMPARE(::notes(dialog->model()), notes);
     QCOMPARE(checkMarks(dialog->model()), checks);
     QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
@@ -966,7 +946,7 @@ void tst_IRPDialog::fileWithoutTimestamp()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 1240);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("1009"), 1240);
     QVERIFY(invoiceId > 0);
     Settings *settings = m_import->registry()->settings();
     settings->setProperty(QStringLiteral("irp/lastTimestamp"), QString());
@@ -974,7 +954,7 @@ void tst_IRPDialog::fileWithoutTimestamp()
         const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->saveSettings(settings));
     }
-    const QString fileName = writeFile(
+    const QString fileName = m_import->writeFile(
         QStringLiteral("ilmoitus.xml"),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\"><BkToCstmrDbtCdtNtfctn>"
@@ -1021,7 +1001,8 @@ void tst_IRPDialog::fileLargerThanKeysKept()
     // The same payments downloaded again, with a new creation time.
     m_answerer->clear();
     m_answerer->setDefaultAnswer(QMessageBox::Yes);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet-2.txt"), irpFile(lines, 16, QStringLiteral("0531"))));
+    const auto dialog =
+        openDialog(m_import->writeFile(QStringLiteral("viitteet-2.txt"), irpFile(lines, 16, QStringLiteral("0531"))));
     QCOMPARE(dialog->model()->rowCount(), 4001);
     QCOMPARE(checkMarks(dialog->model()), QString(4001, QLatin1Char('-')));
     QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);

@@ -49,9 +49,6 @@ private slots:
 
 private:
     bool openCompany(const QString &backend);
-    // An invoice of the given reference and open balance; its id, or -1.
-    int addInvoice(int number, const QString &reference, int balance);
-    QString writeFile(const QString &name, const QByteArray &content);
     std::unique_ptr<IRPDialog> openDialog(const QString &name, const QByteArray &content);
     // Saves the payments as the user does, with the Space key on Tallenna.
     static void save(IRPDialog *dialog);
@@ -107,19 +104,9 @@ bool TestIrpPaymentKeys::openCompany(const QString &backend)
     return m_import->open();
 }
 
-int TestIrpPaymentKeys::addInvoice(int number, const QString &reference, int balance)
-{
-    return m_import->addInvoice(number, reference, balance);
-}
-
-QString TestIrpPaymentKeys::writeFile(const QString &name, const QByteArray &content)
-{
-    return m_import->writeFile(name, content);
-}
-
 std::unique_ptr<IRPDialog> TestIrpPaymentKeys::openDialog(const QString &name, const QByteArray &content)
 {
-    return m_import->openDialog(writeFile(name, content));
+    return m_import->openDialog(m_import->writeFile(name, content));
 }
 
 void TestIrpPaymentKeys::save(IRPDialog *dialog)
@@ -139,7 +126,7 @@ QStringList TestIrpPaymentKeys::paymentKeys(const QByteArray &content)
     } listener;
     PaymentFileReader reader(&listener);
     listener.reader = &reader;
-    QFile file(writeFile(QStringLiteral("avaimet.dat"), content));
+    QFile file(m_import->writeFile(QStringLiteral("avaimet.dat"), content));
     if (!file.open(QIODevice::ReadOnly) || !reader.readFile(file))
         return QStringList();
     return listener.keys;
@@ -184,8 +171,8 @@ void TestIrpPaymentKeys::samePaymentOfAnotherCustomer()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int firstId = addInvoice(1, QStringLiteral("1009"), 1240);
-    const int secondId = addInvoice(2, QStringLiteral("1012"), 1240);
+    const int firstId = m_import->addInvoice(1, QStringLiteral("1009"), 1240);
+    const int secondId = m_import->addInvoice(2, QStringLiteral("1012"), 1240);
     QVERIFY(firstId > 0 && secondId > 0);
     {
         const auto dialog = openDialog(QStringLiteral("maksut.dat"), first);
@@ -222,8 +209,8 @@ void TestIrpPaymentKeys::keysOfSavedRowsOnly()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int firstId = addInvoice(1, QStringLiteral("1009"), 10000);
-    const int secondId = addInvoice(2, QStringLiteral("1012"), 10000);
+    const int firstId = m_import->addInvoice(1, QStringLiteral("1009"), 10000);
+    const int secondId = m_import->addInvoice(2, QStringLiteral("1012"), 10000);
     QVERIFY(firstId > 0 && secondId > 0);
     const QStringList payments{irpPayment(QStringLiteral("1009"), 1000, QStringLiteral("200115ARK0000001")),
                                irpPayment(QStringLiteral("1012"), 2000, QStringLiteral("200115ARK0000002")),
@@ -245,7 +232,7 @@ void TestIrpPaymentKeys::keysOfSavedRowsOnly()
     QCOMPARE(m_answerer->texts(), QStringList{added(1)});
     QCOMPARE(storedKeys().size(), 1);
 
-    const int thirdId = addInvoice(3, QStringLiteral("1025"), 10000);
+    const int thirdId = m_import->addInvoice(3, QStringLiteral("1025"), 10000);
     QVERIFY(thirdId > 0);
     m_answerer->clear();
     const auto dialog = openDialog(QStringLiteral("viitteet.txt"), irpFile(payments, 16, QStringLiteral("1201")));
@@ -281,7 +268,7 @@ void TestIrpPaymentKeys::fullListDropsOldest()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 100000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("1009"), 100000);
     QVERIFY(invoiceId > 0);
     const QString oldest = irpPayment(QStringLiteral("1009"), 100, QStringLiteral("200115ARK0000001"));
     const QString newest = irpPayment(QStringLiteral("1009"), 200, QStringLiteral("200115ARK0000002"));
@@ -307,17 +294,7 @@ void TestIrpPaymentKeys::fullListDropsOldest()
         QCOMPARE(savedBefore(dialog->model()), QList<bool>{true});
         // The user chooses the invoice in the row's box, and answers Kyllä
         // to the question about a file saved before.
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-        auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
-        view->setFocus();
-        view->setCurrentIndex(dialog->model()->index(0, 2));
-        QTest::keyClick(view, Qt::Key_F2);
-        QWidget *editor = QApplication::focusWidget();
-        QVERIFY(qobject_cast<QComboBox *>(editor));
-        QTest::keyClick(editor, Qt::Key_Down);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(dialog->model()->chosenInvoice(0));
+        QVERIFY(chooseFirstInvoice(dialog.get(), 0));
         m_answerer->queueAnswer(QMessageBox::Yes);
         save(dialog.get());
         QCOMPARE(m_answerer->texts(), (QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu "

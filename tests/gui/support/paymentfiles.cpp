@@ -2,16 +2,21 @@
 
 #include "core/invoice.h"
 #include "db/query.h"
+#include "gui/workflow/irpdialog.h"
 #include "gui/workflow/irptablemodel.h"
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDate>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QTableView>
+#include <QtTest>
 
 namespace PaymentFiles {
 
@@ -95,6 +100,32 @@ QPushButton *saveButton(QWidget *dialog)
 {
     auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
     return box ? box->button(QDialogButtonBox::Save) : nullptr;
+}
+
+bool chooseFirstInvoice(IRPDialog *dialog, int row)
+{
+    dialog->show();
+    if (!QTest::qWaitForWindowActive(dialog)) {
+        qWarning("the import dialog did not become active");
+        return false;
+    }
+    auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
+    view->setFocus();
+    view->setCurrentIndex(dialog->model()->index(row, 2));
+    QTest::keyClick(view, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    if (!qobject_cast<QComboBox *>(editor)) {
+        qWarning("F2 opened no invoice box");
+        return false;
+    }
+    QTest::keyClick(editor, Qt::Key_Down);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The view takes the choice once the event loop runs.
+    if (!QTest::qWaitFor([dialog, row]() { return dialog->model()->chosenInvoice(row) != nullptr; })) {
+        qWarning("the row took no invoice");
+        return false;
+    }
+    return true;
 }
 
 } // namespace PaymentFiles

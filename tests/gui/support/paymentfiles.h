@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class IRPDialog;
 class IRPTableModel;
 class QPushButton;
 class QWidget;
@@ -52,6 +53,10 @@ QString checkMarks(const IRPTableModel *model);
 QStringList notes(const IRPTableModel *model);
 // The import dialog's Tallenna button, null when there is none.
 QPushButton *saveButton(QWidget *dialog);
+// Shows the dialog and chooses the row's first invoice in its box as the
+// user does: F2 on the invoice cell, Down and Return. False (with a
+// warning) when the box does not open or the row does not take the choice.
+bool chooseFirstInvoice(IRPDialog *dialog, int row);
 
 } // namespace PaymentFiles
 
