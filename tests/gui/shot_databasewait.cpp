@@ -5,6 +5,7 @@
 #include "gui/main/mainwindow.h"
 #include "gui/main/qttranslation.h"
 #include "gui/workflow/copydialog.h"
+#include "tests/gui/support/groupinvoicingkeys.h"
 #include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/writelockholder.h"
@@ -13,7 +14,6 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>
-#include <QTableWidget>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -115,14 +115,7 @@ void ShotDatabaseWait::waiting()
             driven = true;
             user.stop();
             QVERIFY(other.hold());
-            auto *available = dialog->findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
-            available->setFocus();
-            for (int customer = 0; customer < 2; ++customer) {
-                available->setCurrentCell(0, 0);
-                QTest::keyClick(available, Qt::Key_Return);
-            }
-            QTest::keyClick(available, Qt::Key_Tab);
-            QWidget *focus = QApplication::focusWidget();
+            QWidget *focus = GroupInvoicingKeys::chooseFirstCustomers(dialog, 2);
             poll.start();
             QTimer::singleShot(0, focus, [focus]() { QTest::keyClick(focus, Qt::Key_Return); });
         });

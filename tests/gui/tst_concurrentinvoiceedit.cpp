@@ -144,6 +144,15 @@ int accountId(const Registry *registry, const QString &shortName)
     return -1;
 }
 
+// Shows the window on the invoice and puts it in edit mode (F6).
+bool startEditing(WindowFixture &fixture, int invoiceId)
+{
+    if (!fixture.showInvoice(invoiceId))
+        return false;
+    QTest::keyClick(fixture.window(), Qt::Key_F6);
+    return fixture.window()->mainModel()->isEditable();
+}
+
 // Each payment as "days from the date, account, cents".
 QString paymentText(const Registry *registry, const Payment &payment, const QDate &from = QDate::currentDate())
 {
@@ -206,14 +215,7 @@ int TestConcurrentInvoiceEdit::openInvoiceForEditing(WindowFixture &fixture, con
                                               1000000, 0) >= 0
                && TestCompany::addPayment(query, invoiceId, date.addDays(-5), 4000, accountId) >= 0;
     });
-    if (!opened)
-        return -1;
-    MainWindow *window = fixture.window();
-    window->show();
-    if (!QTest::qWaitForWindowActive(window) || window->mainModel()->invoice()->id != invoiceId)
-        return -1;
-    QTest::keyClick(window, Qt::Key_F6);
-    return window->mainModel()->isEditable() ? invoiceId : -1;
+    return opened && startEditing(fixture, invoiceId) ? invoiceId : -1;
 }
 
 QByteArray TestConcurrentInvoiceEdit::runCli(WindowFixture &fixture, const QString &command)
@@ -713,14 +715,7 @@ TestConcurrentInvoiceEdit::TwoOfEach TestConcurrentInvoiceEdit::openTwoOfEachFor
         }
         return true;
     });
-    if (!opened)
-        return ids;
-    MainWindow *window = fixture.window();
-    window->show();
-    if (!QTest::qWaitForWindowActive(window) || window->mainModel()->invoice()->id != invoiceId)
-        return ids;
-    QTest::keyClick(window, Qt::Key_F6);
-    if (window->mainModel()->isEditable())
+    if (opened && startEditing(fixture, invoiceId))
         ids.invoiceId = invoiceId;
     return ids;
 }

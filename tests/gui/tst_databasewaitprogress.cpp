@@ -5,6 +5,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
 #include "gui/workflow/copydialog.h"
+#include "tests/gui/support/groupinvoicingkeys.h"
 #include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
@@ -12,6 +13,7 @@
 #include "tests/gui/support/writelockholder.h"
 #include "tests/support/testenvironment.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -21,7 +23,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableWidget>
 #include <QTimer>
 #include <QUuid>
 #include <QtTest>
@@ -194,13 +195,7 @@ int TestDatabaseWaitProgress::openCompany(WindowFixture &fixture, const QString 
                && TestCompany::addInvoiceItem(query, invoiceId, QStringLiteral(""), QStringLiteral("Työ"), 10000,
                                               1000000, 2400) >= 0;
     });
-    if (!opened)
-        return -1;
-    MainWindow *window = fixture.window();
-    window->show();
-    if (!QTest::qWaitForWindowActive(window) || window->mainModel()->invoice()->id != invoiceId)
-        return -1;
-    return invoiceId;
+    return opened && fixture.showInvoice(invoiceId) ? invoiceId : -1;
 }
 
 void TestDatabaseWaitProgress::typeIntoWaitingWindow(MainWindow *window)
@@ -297,14 +292,7 @@ void TestDatabaseWaitProgress::saveWaitsForAnotherProgram()
             user.stop();
             QVERIFY(other.hold());
             startObserving(dialog);
-            auto *available = dialog->findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
-            available->setFocus();
-            for (int customer = 0; customer < 2; ++customer) {
-                available->setCurrentCell(0, 0);
-                QTest::keyClick(available, Qt::Key_Return);
-            }
-            QTest::keyClick(available, Qt::Key_Tab);
-            QWidget *focus = QApplication::focusWidget();
+            QWidget *focus = GroupInvoicingKeys::chooseFirstCustomers(dialog, 2);
             QVERIFY(focus && !qobject_cast<QAbstractItemView *>(focus));
             QTimer::singleShot(0, focus, [focus]() { QTest::keyClick(focus, Qt::Key_Return); });
         });
