@@ -82,6 +82,12 @@ private:
 
     void addBackendColumn();
     bool createCompany(const QString &backend);
+    // Starts norvela-cli on the company, with the test's folder as its home;
+    // false when it does not start.
+    bool startCli(QProcess *process);
+    // Closes the program's input and waits for it to end; its result, with
+    // the output read before in front of what it writes now.
+    Result finishCli(QProcess *process, const QByteArray &outputBefore = QByteArray());
     // Runs the lines through standard input; the exit status is the last line's.
     Result runLines(const QStringList &lines);
     // Runs the first lines, then, once each has answered, the statement on a
@@ -155,7 +161,7 @@ bool tst_CliCommands::createCompany(const QString &backend)
         QVERIFY(createCompany(backend));                                                \
     } while (false)
 
-tst_CliCommands::Result tst_CliCommands::runLines(const QStringList &lines)
+bool tst_CliCommands::startCli(QProcess *process)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HOME"), m_dir->path());
@@ -164,25 +170,26 @@ tst_CliCommands::Result tst_CliCommands::runLines(const QStringList &lines)
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
     environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
 
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(m_dir->path());
-    process.start(QStringLiteral(NORVELA_CLI_PATH), {QStringLiteral("-c"), m_settingsPath});
+    process->setProcessEnvironment(environment);
+    process->setWorkingDirectory(m_dir->path());
+    process->start(QStringLiteral(NORVELA_CLI_PATH), {QStringLiteral("-c"), m_settingsPath});
+    return process->waitForStarted(30000);
+}
+
+tst_CliCommands::Result tst_CliCommands::finishCli(QProcess *process, const QByteArray &outputBefore)
+{
     Result result;
-    if (!process.waitForStarted(30000))
-        return result;
-    process.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
+    process->closeWriteChannel();
+    if (!process->waitForFinished(120000)) {
+        process->kill();
+        process->waitForFinished();
         return result;
     }
-    if (process.exitStatus() != QProcess::NormalExit)
+    if (process->exitStatus() != QProcess::NormalExit)
         return result;
-    result.exitCode = process.exitCode();
-    result.output = process.readAllStandardOutput();
-    result.error = process.readAllStandardError();
+    result.exitCode = process->exitCode();
+    result.output = outputBefore + process->readAllStandardOutput();
+    result.error = process->readAllStandardError();
     bool ok = false;
     result.responses = parseResponses(result.output, &ok);
     if (!ok)
@@ -190,52 +197,35 @@ tst_CliCommands::Result tst_CliCommands::runLines(const QStringList &lines)
     return result;
 }
 
+tst_CliCommands::Result tst_CliCommands::runLines(const QStringList &lines)
+{
+    QProcess process;
+    if (!startCli(&process))
+        return Result();
+    process.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
+    return finishCli(&process);
+}
+
 tst_CliCommands::Result tst_CliCommands::runSession(const QStringList &first, const QString &statement,
                                                     const QStringList &last)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), m_dir->path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir->filePath(QStringLiteral("config")));
-    if (!environment.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
-    environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
-
     QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(m_dir->path());
-    process.start(QStringLiteral(NORVELA_CLI_PATH), {QStringLiteral("-c"), m_settingsPath});
-    Result result;
-    if (!process.waitForStarted(30000))
-        return result;
+    if (!startCli(&process))
+        return Result();
     process.write((first.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     QByteArray output;
     while (output.count("{ \"status\"") < first.size()) {
         if (!process.waitForReadyRead(60000)) {
             process.kill();
             process.waitForFinished();
-            return result;
+            return Result();
         }
         output += process.readAllStandardOutput();
     }
     // Run for its effect; a failure shows in the test's own checks.
     scalar(statement);
     process.write((last.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-    process.closeWriteChannel();
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return result;
-    }
-    if (process.exitStatus() != QProcess::NormalExit)
-        return result;
-    result.exitCode = process.exitCode();
-    result.output = output + process.readAllStandardOutput();
-    result.error = process.readAllStandardError();
-    bool ok = false;
-    result.responses = parseResponses(result.output, &ok);
-    if (!ok)
-        result.exitCode = -2;
-    return result;
+    return finishCli(&process, output);
 }
 
 QVariant tst_CliCommands::scalar(const QString &statement)

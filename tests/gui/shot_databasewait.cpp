@@ -1,4 +1,3 @@
-#include "core/invoiceitem.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -6,16 +5,15 @@
 #include "gui/main/mainwindow.h"
 #include "gui/main/qttranslation.h"
 #include "gui/workflow/copydialog.h"
+#include "tests/gui/support/groupinvoicingkeys.h"
 #include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/writelockholder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
 #include <QScreen>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QTableWidget>
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
@@ -74,16 +72,9 @@ void ShotDatabaseWait::waiting()
             QVERIFY(TestCompany::addCustomer(query.get(), QLatin1String(name)) >= 0);
         const int invoiceId =
             TestCompany::addInvoice(query.get(), 1, customerId, today, today.addDays(14), 15000, 15000);
-        InvoiceItem item;
-        item.invoiceId = invoiceId;
-        item.productNumber = QStringLiteral("100");
-        item.productName = QStringLiteral("Kahvinkeittimen huolto");
-        item.text = QStringLiteral("");
-        item.unitCode = QStringLiteral("h");
-        item.quantity = 20000;
-        item.amount = 750000;
-        item.vatRate = 2400;
-        QVERIFY(invoiceId >= 0 && query->saveInvoiceItem(&item));
+        QVERIFY(invoiceId >= 0);
+        QVERIFY(TestCompany::addInvoiceItem(query.get(), invoiceId, QStringLiteral("100"),
+                                            QStringLiteral("Kahvinkeittimen huolto"), 20000, 750000, 2400) >= 0);
     }
     MainWindow mainWindow(&registry);
     QVERIFY(mainWindow.openDatabase(-1));
@@ -95,12 +86,7 @@ void ShotDatabaseWait::waiting()
     QApplication::setActiveWindow(window);
 
     // Another program holds the company file from the moment of the save.
-    const QString connection = QStringLiteral("lockHolder");
-    const auto hold = [&]() {
-        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        other.setDatabaseName(company.sqliteFileName());
-        return other.open() && QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE"));
-    };
+    WriteLockHolder other(&company);
     QPixmap shot;
     QTimer poll;
     poll.setInterval(50);
@@ -114,7 +100,7 @@ void ShotDatabaseWait::waiting()
         poll.stop();
         const QRect area = window->frameGeometry();
         shot = window->screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
-        QSqlQuery(QSqlDatabase::database(connection)).exec(QStringLiteral("COMMIT"));
+        other.commit();
     });
 
     if (groupInvoicing) {
@@ -128,15 +114,8 @@ void ShotDatabaseWait::waiting()
                 return;
             driven = true;
             user.stop();
-            QVERIFY(hold());
-            auto *available = dialog->findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
-            available->setFocus();
-            for (int customer = 0; customer < 2; ++customer) {
-                available->setCurrentCell(0, 0);
-                QTest::keyClick(available, Qt::Key_Return);
-            }
-            QTest::keyClick(available, Qt::Key_Tab);
-            QWidget *focus = QApplication::focusWidget();
+            QVERIFY(other.hold());
+            QWidget *focus = GroupInvoicingKeys::chooseFirstCustomers(dialog, 2);
             poll.start();
             QTimer::singleShot(0, focus, [focus]() { QTest::keyClick(focus, Qt::Key_Return); });
         });
@@ -149,12 +128,10 @@ void ShotDatabaseWait::waiting()
         auto *buyerRef = window->findChild<QLineEdit *>(QStringLiteral("buyerRefLineEdit"));
         buyerRef->setFocus();
         QTest::keyClicks(buyerRef, QStringLiteral("Tilaus 78"));
-        QVERIFY(hold());
+        QVERIFY(other.hold());
         poll.start();
         QTest::keyClick(window, Qt::Key_F6);
     }
-    QSqlDatabase::database(connection).close();
-    QSqlDatabase::removeDatabase(connection);
     QVERIFY(shownFor >= 6);
     QVERIFY(!shot.isNull());
     const QString folder = QStringLiteral(NORVELA_BINARY_DIR "/artifacts");

@@ -1,9 +1,8 @@
-#include "core/invoice.h"
 #include "db/query.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
 #include "tests/gui/support/screenshot.h"
-#include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/typeddates.h"
 #include "tests/gui/support/windowfixture.h"
 
 #include <QApplication>
@@ -28,15 +27,7 @@ void ShotTypedDates::screenshots()
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
     WindowFixture fixture;
     QVERIFY(fixture.open(QStringLiteral("sqlite"), [](Query *query) {
-        Invoice invoice;
-        invoice.number = 7;
-        invoice.customerId = TestCompany::addCustomer(query, QStringLiteral("Kahvila Aamukaste"));
-        invoice.date = QDate(2024, 2, 10);
-        invoice.paymentTerms = QStringLiteral("14 pv netto");
-        invoice.dueDate = QDate(2024, 2, 24);
-        for (QString *text : {&invoice.delivery, &invoice.buyerRef, &invoice.sellerRef, &invoice.referenceNumber})
-            *text = QStringLiteral("");
-        return invoice.customerId >= 0 && query->saveInvoice(&invoice);
+        return TypedDates::addInvoice(query, QStringLiteral("Kahvila Aamukaste")) >= 0;
     }));
     MainWindow *window = fixture.window();
     window->resize(1280, 760);

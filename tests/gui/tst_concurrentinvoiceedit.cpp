@@ -3,7 +3,6 @@
 #include "core/invoiceitem.h"
 #include "core/payment.h"
 #include "db/database.h"
-#include "db/postgresqldatabase.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/invoiceitemtablemodel.h"
@@ -15,6 +14,7 @@
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
+#include "tests/gui/support/writelockholder.h"
 #include "tests/support/testenvironment.h"
 
 #include <QAction>
@@ -144,12 +144,38 @@ int accountId(const Registry *registry, const QString &shortName)
     return -1;
 }
 
-QString paymentText(const Registry *registry, const Payment &payment)
+// Shows the window on the invoice and puts it in edit mode (F6).
+bool startEditing(WindowFixture &fixture, int invoiceId)
+{
+    if (!fixture.showInvoice(invoiceId))
+        return false;
+    QTest::keyClick(fixture.window(), Qt::Key_F6);
+    return fixture.window()->mainModel()->isEditable();
+}
+
+// Each payment as "days from the date, account, cents".
+QString paymentText(const Registry *registry, const Payment &payment, const QDate &from = QDate::currentDate())
 {
     return QStringLiteral("%1 %2 %3")
-        .arg(QDate::currentDate().daysTo(payment.date))
+        .arg(from.daysTo(payment.date))
         .arg(accountName(registry, payment.bankAccountId))
         .arg(payment.amount);
+}
+
+// The stored payments of the invoice, by id.
+QList<Payment> paymentsById(WindowFixture &fixture, int invoiceId)
+{
+    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
+    QList<Payment> payments;
+    if (query->fetchPayments(invoiceId)) {
+        while (query->next()) {
+            Payment payment;
+            query->payment(&payment);
+            payments << payment;
+        }
+    }
+    std::sort(payments.begin(), payments.end(), [](const Payment &a, const Payment &b) { return a.id < b.id; });
+    return payments;
 }
 
 } // namespace
@@ -184,26 +210,12 @@ int TestConcurrentInvoiceEdit::openInvoiceForEditing(WindowFixture &fixture, con
             || !WindowFixture::addProduct(query, QStringLiteral("1"), QStringLiteral("Työ"), 1000000, 0))
             return false;
         invoiceId = TestCompany::addInvoice(query, 122, customerId, date, date.addDays(14), 10000, 6000);
-        InvoiceItem item;
-        item.invoiceId = invoiceId;
-        item.productNumber = QStringLiteral("1");
-        item.productName = QStringLiteral("Työ");
-        item.text = QStringLiteral("");
-        item.unitCode = QStringLiteral("h");
-        item.quantity = 10000;
-        item.setAmountVatIncluded(1000000);
-        item.vatRate = 0;
-        return invoiceId >= 0 && query->saveInvoiceItem(&item)
+        return invoiceId >= 0
+               && TestCompany::addInvoiceItem(query, invoiceId, QStringLiteral("1"), QStringLiteral("Työ"), 10000,
+                                              1000000, 0) >= 0
                && TestCompany::addPayment(query, invoiceId, date.addDays(-5), 4000, accountId) >= 0;
     });
-    if (!opened)
-        return -1;
-    MainWindow *window = fixture.window();
-    window->show();
-    if (!QTest::qWaitForWindowActive(window) || window->mainModel()->invoice()->id != invoiceId)
-        return -1;
-    QTest::keyClick(window, Qt::Key_F6);
-    return window->mainModel()->isEditable() ? invoiceId : -1;
+    return opened && startEditing(fixture, invoiceId) ? invoiceId : -1;
 }
 
 QByteArray TestConcurrentInvoiceEdit::runCli(WindowFixture &fixture, const QString &command)
@@ -252,18 +264,8 @@ QStringList TestConcurrentInvoiceEdit::storedRows(WindowFixture &fixture, int in
 
 QStringList TestConcurrentInvoiceEdit::storedPayments(WindowFixture &fixture, int invoiceId)
 {
-    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
-    QList<Payment> payments;
-    if (query->fetchPayments(invoiceId)) {
-        while (query->next()) {
-            Payment payment;
-            query->payment(&payment);
-            payments << payment;
-        }
-    }
-    std::sort(payments.begin(), payments.end(), [](const Payment &a, const Payment &b) { return a.id < b.id; });
     QStringList texts;
-    for (const Payment &payment : payments)
+    for (const Payment &payment : paymentsById(fixture, invoiceId))
         texts << paymentText(fixture.registry(), payment);
     return texts;
 }
@@ -515,30 +517,24 @@ void TestConcurrentInvoiceEdit::saveWaitsForWriteLock()
                                .arg(due.toString(Qt::ISODate))
                                .arg(invoiceId);
     TestCompany *company = fixture.company();
-    const QString connectionName = QUuid::createUuid().toString();
     std::atomic<bool> sawWaiter(false);
     std::atomic<bool> committed(false);
     QThread *other = nullptr;
+    std::unique_ptr<WriteLockHolder> holder;
     QSemaphore locked;
     if (company->isPostgreSQL()) {
         // The other program's connection lives in a thread of its own: the
         // save blocks this one on the lock. It commits once the save is
         // seen waiting for the lock.
         other = QThread::create([&]() {
-            if (!company->openConnection(connectionName)) {
-                locked.release();
-                return;
-            }
-            {
-                QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-                QSqlQuery query(db);
-                const QString lock =
-                    QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(PostgreSQLDatabase::writeLockKey);
-                const bool holds = query.exec(QStringLiteral("BEGIN")) && query.exec(lock);
-                locked.release();
+            WriteLockHolder lockHolder(company);
+            const bool holds = lockHolder.hold();
+            locked.release();
+            if (holds) {
+                QSqlQuery query(QSqlDatabase::database(lockHolder.connectionName(), false));
                 QElapsedTimer waited;
                 waited.start();
-                while (holds && !sawWaiter && waited.elapsed() < 30000) {
+                while (!sawWaiter && waited.elapsed() < 30000) {
                     if (query.exec(QStringLiteral("SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND "
                                                   "NOT granted AND database = (SELECT oid FROM pg_database WHERE "
                                                   "datname = current_database())"))
@@ -547,28 +543,21 @@ void TestConcurrentInvoiceEdit::saveWaitsForWriteLock()
                     else
                         QThread::msleep(20);
                 }
-                committed = holds && query.exec(update) && query.exec(QStringLiteral("COMMIT"));
-                if (!committed)
-                    qWarning().noquote() << query.lastError().text();
             }
-            QSqlDatabase::removeDatabase(connectionName);
+            committed = holds && lockHolder.exec(update) && lockHolder.commit();
         });
         other->start();
         locked.acquire();
     } else {
         // SQLite waits for the lock in slices, with the database's wait
         // handler between them: the other program commits at the first.
-        QVERIFY(company->openConnection(connectionName));
-        {
-            QSqlQuery begin(QSqlDatabase::database(connectionName, false));
-            QVERIFY2(begin.exec(QStringLiteral("BEGIN IMMEDIATE")), qPrintable(begin.lastError().text()));
-        }
+        holder = std::make_unique<WriteLockHolder>(company);
+        QVERIFY(holder->hold());
         fixture.registry()->database()->setWaitHandler([&]() {
             if (sawWaiter)
                 return;
             sawWaiter = true;
-            QSqlQuery query(QSqlDatabase::database(connectionName, false));
-            committed = query.exec(update) && query.exec(QStringLiteral("COMMIT"));
+            committed = holder->exec(update) && holder->commit();
         });
     }
 
@@ -580,7 +569,7 @@ void TestConcurrentInvoiceEdit::saveWaitsForWriteLock()
         delete other;
     } else {
         fixture.registry()->database()->setWaitHandler(nullptr);
-        QSqlDatabase::removeDatabase(connectionName);
+        holder.reset();
     }
     QVERIFY(sawWaiter);
     QVERIFY(committed);
@@ -654,23 +643,9 @@ QString dayText(int days)
 // Each payment as "days from the invoice date, account, cents", by id.
 QStringList paymentsFromInvoiceDate(WindowFixture &fixture, int invoiceId)
 {
-    const std::unique_ptr<Query> query(fixture.registry()->database()->query());
-    QList<Payment> payments;
-    if (query->fetchPayments(invoiceId)) {
-        while (query->next()) {
-            Payment payment;
-            query->payment(&payment);
-            payments << payment;
-        }
-    }
-    std::sort(payments.begin(), payments.end(), [](const Payment &a, const Payment &b) { return a.id < b.id; });
     QStringList texts;
-    for (const Payment &payment : qAsConst(payments)) {
-        texts << QStringLiteral("%1 %2 %3")
-                     .arg(mergeDate.daysTo(payment.date))
-                     .arg(accountName(fixture.registry(), payment.bankAccountId))
-                     .arg(payment.amount);
-    }
+    for (const Payment &payment : paymentsById(fixture, invoiceId))
+        texts << paymentText(fixture.registry(), payment, mergeDate);
     return texts;
 }
 
@@ -725,19 +700,11 @@ TestConcurrentInvoiceEdit::TwoOfEach TestConcurrentInvoiceEdit::openTwoOfEachFor
             return false;
         const QList<QPair<QString, long long>> rows{{QStringLiteral("Työ"), 1000000}, {QStringLiteral("Muu"), 500000}};
         for (int row = 0; row < rows.size(); ++row) {
-            InvoiceItem item;
-            item.invoiceId = invoiceId;
-            item.productNumber = QString::number(row + 1);
-            item.productName = rows.at(row).first;
-            item.text = QStringLiteral("");
-            item.unitCode = QStringLiteral("h");
-            item.quantity = 10000;
-            item.setAmountVatIncluded(rows.at(row).second);
-            item.vatRate = 0;
-            item.rowNumber = row;
-            if (!query->saveInvoiceItem(&item))
+            const int id = TestCompany::addInvoiceItem(query, invoiceId, QString::number(row + 1), rows.at(row).first,
+                                                       10000, rows.at(row).second, 0, row);
+            if (id < 0)
                 return false;
-            ids.rowIds << item.id;
+            ids.rowIds << id;
         }
         for (const auto &payment : {qMakePair(1, 4000), qMakePair(2, 2000)}) {
             const int id = TestCompany::addPayment(query, invoiceId, mergeDate.addDays(payment.first),
@@ -748,14 +715,7 @@ TestConcurrentInvoiceEdit::TwoOfEach TestConcurrentInvoiceEdit::openTwoOfEachFor
         }
         return true;
     });
-    if (!opened)
-        return ids;
-    MainWindow *window = fixture.window();
-    window->show();
-    if (!QTest::qWaitForWindowActive(window) || window->mainModel()->invoice()->id != invoiceId)
-        return ids;
-    QTest::keyClick(window, Qt::Key_F6);
-    if (window->mainModel()->isEditable())
+    if (opened && startEditing(fixture, invoiceId))
         ids.invoiceId = invoiceId;
     return ids;
 }

@@ -9,6 +9,7 @@
 #include "gui/workflow/irpdialog.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/otherprogram.h"
+#include "tests/gui/support/paymentfiles.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
@@ -28,26 +29,11 @@
 
 #include <memory>
 
+using PaymentFiles::importedPaymentsKey;
+using PaymentFiles::opFile;
+using PaymentFiles::opLine;
+
 namespace {
-
-const char importedPaymentsKey[] = "irp/importedPayments";
-
-// An OP account event of 15 January 2020 to the company's account.
-QByteArray opLine(const QByteArray &amount, const QByteArray &reference, const QByteArray &payer,
-                  const QByteArray &archiveId)
-{
-    return "15.01.2020;15.01.2020;" + amount + ";106;TILISIIRTO;" + payer + ";FI12 3456 7890 1234 56 OKOYFIHH;"
-        + reference + ";;" + archiveId + "\r\n";
-}
-
-QByteArray opFile(const QList<QByteArray> &events)
-{
-    QByteArray file("Kirjausp\xE4iv\xE4;Arvop\xE4iv\xE4;M\xE4\xE4r\xE4 EUROA;Laji;Selitys;Saaja/Maksaja;"
-                    "Saajan tilinumero ja pankin BIC;Viite;Viesti;Arkistointitunnus\r\n");
-    for (const QByteArray &event : events)
-        file += event;
-    return file;
-}
 
 const QByteArray paymentOf1009 = opLine("12,40", "1009", "MAKSAJA OY", "20200115/5TOQ/123456");
 
@@ -145,18 +131,8 @@ bool TestConcurrentSettings::openCompany(WindowFixture &fixture, const QString &
         const int customerId = TestCompany::addCustomer(query, QStringLiteral("Maksaja Oy"));
         if (customerId < 0 || TestCompany::addBankAccount(query, QStringLiteral("OP")) < 0)
             return false;
-        const QList<QPair<QString, int>> invoices{{QStringLiteral("1009"), 1240}, {QStringLiteral("1012"), 500}};
-        for (int i = 0; i < invoices.size(); ++i) {
-            const int id = TestCompany::addInvoice(query, i + 1, customerId, QDate(2020, 1, 2), QDate(2020, 1, 16),
-                                                   invoices.at(i).second, invoices.at(i).second);
-            Invoice invoice;
-            if (id < 0 || !StoredInvoices::fetch(query, id, &invoice))
-                return false;
-            invoice.referenceNumber = invoices.at(i).first;
-            if (!query->saveInvoice(&invoice))
-                return false;
-        }
-        return true;
+        return PaymentFiles::addInvoice(query, 1, customerId, QStringLiteral("1009"), 1240) >= 0
+               && PaymentFiles::addInvoice(query, 2, customerId, QStringLiteral("1012"), 500) >= 0;
     });
     if (!opened)
         return false;
@@ -166,11 +142,7 @@ bool TestConcurrentSettings::openCompany(WindowFixture &fixture, const QString &
 
 QString TestConcurrentSettings::writeFile(WindowFixture &fixture, const QString &name, const QByteArray &content)
 {
-    const QString fileName = QDir(fixture.company()->folder()).filePath(name);
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qWarning("cannot write %s", qPrintable(fileName));
-    return fileName;
+    return PaymentFiles::writeFile(fixture.company()->folder(), name, content);
 }
 
 void TestConcurrentSettings::importInWindow(WindowFixture &fixture, const QString &fileName)
@@ -179,8 +151,7 @@ void TestConcurrentSettings::importInWindow(WindowFixture &fixture, const QStrin
     bool handled = false;
     m_answerer->queueHandler([&handled](QWidget *modal) {
         handled = qobject_cast<IRPDialog *>(modal);
-        auto *box = modal->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        QPushButton *save = box ? box->button(QDialogButtonBox::Save) : nullptr;
+        QPushButton *save = PaymentFiles::saveButton(modal);
         if (!save || !save->isEnabled()) {
             modal->close();
             return;
@@ -245,8 +216,7 @@ void TestConcurrentSettings::paymentBookedOnceAfterOtherSave()
         other.registry()->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"),
                                                   writeFile(fixture, QStringLiteral("a.csv"), opFile({paymentOf1009})));
         IRPDialog dialog(other.registry());
-        auto *box = dialog.findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
-        QTest::keyClick(box->button(QDialogButtonBox::Save), Qt::Key_Space);
+        QTest::keyClick(PaymentFiles::saveButton(&dialog), Qt::Key_Space);
         QVERIFY(dialog.isAccepted());
     }
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});

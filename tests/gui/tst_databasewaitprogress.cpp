@@ -1,18 +1,19 @@
 #include "core/invoice.h"
-#include "core/invoiceitem.h"
 #include "db/database.h"
-#include "db/postgresqldatabase.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
 #include "gui/workflow/copydialog.h"
+#include "tests/gui/support/groupinvoicingkeys.h"
 #include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
+#include "tests/gui/support/writelockholder.h"
 #include "tests/support/testenvironment.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -22,7 +23,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTableWidget>
 #include <QTimer>
 #include <QUuid>
 #include <QtTest>
@@ -42,51 +42,6 @@ QProgressDialog *visibleProgress()
     }
     return nullptr;
 }
-
-// Another program on the company, holding its write lock as a write
-// transaction of its own does until it commits.
-class LockHolder
-{
-public:
-    explicit LockHolder(TestCompany *company)
-        : m_company(company),
-          m_connectionName(QUuid::createUuid().toString())
-    {
-    }
-
-    ~LockHolder()
-    {
-        if (QSqlDatabase::contains(m_connectionName)) {
-            QSqlDatabase::database(m_connectionName, false).close();
-            QSqlDatabase::removeDatabase(m_connectionName);
-        }
-    }
-
-    bool hold()
-    {
-        if (!m_company->openConnection(m_connectionName))
-            return false;
-        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-        const bool held = m_company->isPostgreSQL()
-                              ? query.exec(QStringLiteral("BEGIN"))
-                                    && query.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)")
-                                                      .arg(PostgreSQLDatabase::writeLockKey))
-                              : query.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        if (!held)
-            qWarning().noquote() << query.lastError().text();
-        return held;
-    }
-
-    bool commit()
-    {
-        QSqlQuery query(QSqlDatabase::database(m_connectionName, false));
-        return query.exec(QStringLiteral("COMMIT"));
-    }
-
-private:
-    TestCompany *m_company;
-    QString m_connectionName;
-};
 
 // Watches the windows while a save waits for the lock. Once the wait window
 // is up it notes what the window says, asks the waiting window for a paint
@@ -236,24 +191,11 @@ int TestDatabaseWaitProgress::openCompany(WindowFixture &fixture, const QString 
             || TestCompany::addCustomer(query, QStringLiteral("Cecilia Tmi")) < 0)
             return false;
         invoiceId = TestCompany::addInvoice(query, 1, customerId, date, date.addDays(14), 12400, 12400);
-        InvoiceItem item;
-        item.invoiceId = invoiceId;
-        item.productNumber = QStringLiteral("");
-        item.productName = QStringLiteral("Työ");
-        item.text = QStringLiteral("");
-        item.unitCode = QStringLiteral("h");
-        item.quantity = 10000;
-        item.amount = 1000000;
-        item.vatRate = 2400;
-        return invoiceId >= 0 && query->saveInvoiceItem(&item);
+        return invoiceId >= 0
+               && TestCompany::addInvoiceItem(query, invoiceId, QStringLiteral(""), QStringLiteral("Työ"), 10000,
+                                              1000000, 2400) >= 0;
     });
-    if (!opened)
-        return -1;
-    MainWindow *window = fixture.window();
-    window->show();
-    if (!QTest::qWaitForWindowActive(window) || window->mainModel()->invoice()->id != invoiceId)
-        return -1;
-    return invoiceId;
+    return opened && fixture.showInvoice(invoiceId) ? invoiceId : -1;
 }
 
 void TestDatabaseWaitProgress::typeIntoWaitingWindow(MainWindow *window)
@@ -312,7 +254,7 @@ void TestDatabaseWaitProgress::saveWaitsForAnotherProgram()
         // server ends it instead, and the test fails rather than hangs.
         QVERIFY(QSqlQuery(QSqlDatabase::database(connection, false)).exec(QStringLiteral("SET lock_timeout = '40s'")));
     }
-    LockHolder other(fixture.company());
+    WriteLockHolder other(fixture.company());
 
     std::unique_ptr<WaitObserver> observer;
     const auto startObserving = [&](QWidget *waitingWindow) {
@@ -350,14 +292,7 @@ void TestDatabaseWaitProgress::saveWaitsForAnotherProgram()
             user.stop();
             QVERIFY(other.hold());
             startObserving(dialog);
-            auto *available = dialog->findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
-            available->setFocus();
-            for (int customer = 0; customer < 2; ++customer) {
-                available->setCurrentCell(0, 0);
-                QTest::keyClick(available, Qt::Key_Return);
-            }
-            QTest::keyClick(available, Qt::Key_Tab);
-            QWidget *focus = QApplication::focusWidget();
+            QWidget *focus = GroupInvoicingKeys::chooseFirstCustomers(dialog, 2);
             QVERIFY(focus && !qobject_cast<QAbstractItemView *>(focus));
             QTimer::singleShot(0, focus, [focus]() { QTest::keyClick(focus, Qt::Key_Return); });
         });
@@ -415,7 +350,7 @@ void TestDatabaseWaitProgress::waitPastTheLimit()
     const int limitMs = 2500;
     QVERIFY(QSqlQuery(QSqlDatabase::database(fixture.registry()->database()->connectionName(), false))
                 .exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(limitMs)));
-    LockHolder other(fixture.company());
+    WriteLockHolder other(fixture.company());
     QVERIFY(other.hold());
 
     struct Run

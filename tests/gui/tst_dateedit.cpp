@@ -1,4 +1,5 @@
 #include "gui/widgets/dateedit.h"
+#include "tests/gui/support/typeddates.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -123,17 +124,12 @@ void TestDateEdit::typedText_data()
     // Invalid: the text is no date.
     QTest::addColumn<QDate>("expected");
 
-    const QList<QPair<QString, QDate>> texts{
-        {QStringLiteral("03.11.2025"), QDate(2025, 11, 3)},
-        {QStringLiteral("3.11.2025"), QDate(2025, 11, 3)},
-        {QStringLiteral("23.9.2025"), QDate(2025, 9, 23)},
-        {QStringLiteral("01.10.2026"), QDate(2026, 10, 1)},
+    const QList<QPair<QString, QDate>> texts = TypedDates::texts() + QList<QPair<QString, QDate>>{
         {QStringLiteral("1.10.2026"), QDate(2026, 10, 1)},
         // A form without year or month keeps the field's.
         {QStringLiteral("15"), QDate(2024, 2, 15)},
         {QStringLiteral("3.11"), QDate(2024, 11, 3)},
         {QStringLiteral("abc"), QDate()},
-        {QStringLiteral("31.13.2025"), QDate()},
         {QStringLiteral("30.2.2025"), QDate()},
         {QStringLiteral("1.10.20"), QDate()},
     };

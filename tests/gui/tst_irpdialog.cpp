@@ -15,6 +15,8 @@
 #include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/otherprogram.h"
+#include "tests/gui/support/paymentfiles.h"
+#include "tests/gui/support/paymentimportcompany.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
@@ -36,55 +38,27 @@
 
 using namespace BankRecords;
 
+using PaymentFiles::checkMarks;
+using PaymentFiles::companyBban;
+using PaymentFiles::irpFile;
+using PaymentFiles::notes;
+using PaymentFiles::opFile;
+using PaymentFiles::opLine;
+using PaymentFiles::savedBeforeNote;
+
 namespace {
 
-// The company's account, FI21 1234 5600 0007 85, as the domestic number that
-// the incoming reference payments file names.
-const char companyBban[] = "12345600000785";
-
-// The bank's archive ID of the payment tells it from every other; unless
-// given, one of its own for each reference and amount.
-QString irpPayment(const QString &reference, int cents, const QString &account = QLatin1String(companyBban),
-                   const QString &archiveId = QString())
+// The bank's archive ID of the payment tells it from every other: one of
+// its own for each reference and amount.
+QString irpPayment(const QString &reference, int cents, const QString &account = QLatin1String(companyBban))
 {
-    IrpTransaction t;
-    t.accountNumber = account;
-    t.referenceNumber = reference.rightJustified(20, QLatin1Char('0'));
-    t.amount = QString::number(cents).rightJustified(10, QLatin1Char('0'));
-    t.filingCode = !archiveId.isEmpty() ? archiveId
-                                        : QStringLiteral("200115%1%2")
-                                              .arg(reference.right(5), 5, QLatin1Char('0'))
-                                              .arg(cents, 5, 10, QLatin1Char('0'));
-    return t.line();
+    return PaymentFiles::irpPayment(reference, cents,
+                                    QStringLiteral("200115%1%2")
+                                        .arg(reference.right(5), 5, QLatin1Char('0'))
+                                        .arg(cents, 5, 10, QLatin1Char('0')),
+                                    account);
 }
 
-QByteArray irpFile(const QStringList &payments, int batchDay = 16,
-                   const QString &creationTime = QStringLiteral("0530"))
-{
-    IrpBatch batch;
-    batch.creationDate = QStringLiteral("2001%1").arg(batchDay);
-    batch.creationTime = creationTime;
-    return lines(QStringList{batch.line()} + payments + QStringList{irpSumUp(payments.size(), 0)});
-}
-
-// An OP account event of 15 January 2020.
-QByteArray opLine(const QByteArray &amount, const QByteArray &reference, const QByteArray &payer,
-                  const QByteArray &archiveId)
-{
-    return "15.01.2020;15.01.2020;" + amount + ";106;TILISIIRTO;" + payer + ";FI12 3456 7890 1234 56 OKOYFIHH;"
-        + reference + ";;" + archiveId + "\r\n";
-}
-
-QByteArray opFile(const QList<QByteArray> &events)
-{
-    QByteArray file("Kirjausp\xE4iv\xE4;Arvop\xE4iv\xE4;M\xE4\xE4r\xE4 EUROA;Laji;Selitys;Saaja/Maksaja;"
-                    "Saajan tilinumero ja pankin BIC;Viite;Viesti;Arkistointitunnus\r\n");
-    for (const QByteArray &event : events)
-        file += event;
-    return file;
-}
-
-const char savedBeforeNote[] = "Maksu on jo tallennettu aiemmin";
 const char savedBeforeQuestion[] = "Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                    "Haluatko varmasti tallentaa tiedot uudelleen?";
 
@@ -119,24 +93,6 @@ public:
 private:
     QTimer m_timer;
 };
-
-// The rows' check marks: "x" checked, "-" not.
-QString checkMarks(const IRPTableModel *model)
-{
-    QString marks;
-    for (int row = 0; row < model->rowCount(); ++row)
-        marks += model->data(model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked ? QLatin1Char('x')
-                                                                                              : QLatin1Char('-');
-    return marks;
-}
-
-QStringList notes(const IRPTableModel *model)
-{
-    QStringList texts;
-    for (int row = 0; row < model->rowCount(); ++row)
-        texts << model->data(model->index(row, 4)).toString();
-    return texts;
-}
 
 } // namespace
 
@@ -178,11 +134,9 @@ private slots:
 
 private:
     bool openCompany(const QString &backend);
-    int addInvoice(int number, const QString &reference, int balance);
     // Invoice 1 (reference 12345, 100,00) and a file of the content saved
     // once as viitteet.txt, its payments booked; the invoice's id, or -1.
     int invoiceWithFileSaved(const QByteArray &content);
-    QString writeFile(const QString &name, const QByteArray &content);
     std::unique_ptr<IRPDialog> openDialog(const QString &fileName);
     QList<Payment> payments(int invoiceId);
     int balance(int invoiceId);
@@ -190,12 +144,8 @@ private:
     // From now on the database refuses every change of the settings record.
     bool refuseSettingsUpdates();
 
-    std::unique_ptr<TestCompany> m_company;
-    std::unique_ptr<Registry> m_registry;
-    std::unique_ptr<MainModel> m_model;
+    std::unique_ptr<PaymentImportCompany> m_import;
     std::unique_ptr<ModalAnswerer> m_answerer;
-    int m_customerId = -1;
-    int m_bankAccountId = -1;
 };
 
 void tst_IRPDialog::initTestCase()
@@ -211,67 +161,35 @@ void tst_IRPDialog::init()
 void tst_IRPDialog::cleanup()
 {
     m_answerer.reset();
-    m_model.reset();
-    m_registry.reset();
-    m_company.reset();
+    m_import.reset();
 }
 
 bool tst_IRPDialog::openCompany(const QString &backend)
 {
-    m_company = std::make_unique<TestCompany>(backend);
-    m_registry = std::make_unique<Registry>();
-    m_model = std::make_unique<MainModel>(m_registry.get());
-    if (!m_company->open(m_registry.get(), m_model.get()))
-        return false;
-    const std::unique_ptr<Query> query(m_registry->database()->query());
-    m_customerId = TestCompany::addCustomer(query.get(), QStringLiteral("Maksaja Oy"));
-    m_bankAccountId = TestCompany::addBankAccount(query.get(), QStringLiteral("Aktia"));
-    return m_customerId > 0 && m_bankAccountId > 0 && m_model->fetchData();
-}
-
-int tst_IRPDialog::addInvoice(int number, const QString &reference, int balance)
-{
-    const std::unique_ptr<Query> query(m_registry->database()->query());
-    const int id = TestCompany::addInvoice(query.get(), number, m_customerId, QDate(2020, 1, 2), QDate(2020, 1, 16),
-                                           balance, balance);
-    Invoice invoice;
-    if (id < 0 || !query->fetchInvoiceDetails(id) || !query->nextInvoice())
-        return -1;
-    query->invoiceDetails(&invoice);
-    invoice.referenceNumber = reference;
-    return query->saveInvoice(&invoice) ? id : -1;
+    m_import = std::make_unique<PaymentImportCompany>(backend);
+    return m_import->open();
 }
 
 int tst_IRPDialog::invoiceWithFileSaved(const QByteArray &content)
 {
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     if (invoiceId < 0)
         return -1;
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet.txt"), content));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet.txt"), content));
     saveButton(dialog.get())->click();
     return invoiceId;
 }
 
-QString tst_IRPDialog::writeFile(const QString &name, const QByteArray &content)
-{
-    const QString fileName = m_company->folder() + QLatin1Char('/') + name;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qWarning("cannot write %s", qPrintable(fileName));
-    return fileName;
-}
-
 std::unique_ptr<IRPDialog> tst_IRPDialog::openDialog(const QString &fileName)
 {
-    m_registry->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"), fileName);
-    return std::make_unique<IRPDialog>(m_registry.get());
+    return m_import->openDialog(fileName);
 }
 
 QList<Payment> tst_IRPDialog::payments(int invoiceId)
 {
     QList<Payment> result;
-    const std::unique_ptr<Query> query(m_registry->database()->query());
+    const std::unique_ptr<Query> query(m_import->registry()->database()->query());
     if (!query->fetchPayments(invoiceId))
         return result;
     while (query->next()) {
@@ -284,23 +202,24 @@ QList<Payment> tst_IRPDialog::payments(int invoiceId)
 
 int tst_IRPDialog::balance(int invoiceId)
 {
-    return StoredInvoices::balance(m_registry.get(), invoiceId);
+    return StoredInvoices::balance(m_import->registry(), invoiceId);
 }
 
 QPushButton *tst_IRPDialog::saveButton(IRPDialog *dialog)
 {
-    return dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+    return PaymentFiles::saveButton(dialog);
 }
 
 bool tst_IRPDialog::refuseSettingsUpdates()
 {
-    if (m_company->isPostgreSQL())
-        return m_company->runStatement(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
-                                                      "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql"))
-               && m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
-                                                         "FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
-    return m_company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
-                                                  "BEGIN SELECT RAISE(ABORT, 'kielletty'); END"));
+    TestCompany *company = m_import->company();
+    if (company->isPostgreSQL())
+        return company->runStatement(QStringLiteral("CREATE FUNCTION refuse_settings() RETURNS trigger AS $$ BEGIN "
+                                                    "RAISE EXCEPTION 'kielletty'; END $$ LANGUAGE plpgsql"))
+               && company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+                                                       "FOR EACH ROW EXECUTE FUNCTION refuse_settings()"));
+    return company->runStatement(QStringLiteral("CREATE TRIGGER refuse_settings BEFORE UPDATE ON settings "
+                                                "BEGIN SELECT RAISE(ABORT, 'kielletty'); END"));
 }
 
 // The table on its own: checks, the invoice choice within a row's
@@ -308,13 +227,13 @@ bool tst_IRPDialog::refuseSettingsUpdates()
 void tst_IRPDialog::tableModel()
 {
     QVERIFY(openCompany(QStringLiteral("sqlite")));
-    IRPTableModel model(m_registry.get());
+    IRPTableModel model(m_import->registry());
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int number : {3, 4, 5}) {
         Invoice *invoice = model.addInvoice(0);
         invoice->number = number;
         invoice->date = QDate(2020, 1, number);
-        invoice->customerId = m_customerId;
+        invoice->customerId = m_import->customerId();
     }
     model.addPayment(QDate(2020, 1, 15), QDate(2020, 1, 14), 3000, -1, model.lastInvoiceIndex(), QString());
     model.addPayment(QDate(2020, 1, 15), QDate(2020, 1, 14), 500, -1, -1, QStringLiteral("Ei laskua"));
@@ -414,9 +333,9 @@ void tst_IRPDialog::statusLine()
     QFETCH(QString, status);
     QFETCH(bool, saveEnabled);
     QVERIFY(openCompany(QStringLiteral("sqlite")));
-    QVERIFY(addInvoice(1, QStringLiteral("12345"), 10000) > 0);
+    QVERIFY(m_import->addInvoice(1, QStringLiteral("12345"), 10000) > 0);
 
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"), content));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"), content));
     QCOMPARE(dialog->findChild<QLabel *>(QStringLiteral("statusLabel"))->text(), status);
     QCOMPARE(saveButton(dialog.get())->isEnabled(), saveEnabled);
     QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
@@ -429,8 +348,8 @@ void tst_IRPDialog::matching()
 {
     QVERIFY(openCompany(QStringLiteral("sqlite")));
     for (int number : {7, 9, 8})
-        QVERIFY(addInvoice(number, QStringLiteral("12345"), 10000) > 0);
-    QVERIFY(addInvoice(10, QStringLiteral("1232"), 10000) > 0);
+        QVERIFY(m_import->addInvoice(number, QStringLiteral("12345"), 10000) > 0);
+    QVERIFY(m_import->addInvoice(10, QStringLiteral("1232"), 10000) > 0);
     const QByteArray camt(
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\"><BkToCstmrDbtCdtNtfctn>"
@@ -443,7 +362,7 @@ void tst_IRPDialog::matching()
         "<NtryDtls><TxDtls><RmtInf><Strd><CdtrRefInf><Ref>rf111232</Ref></CdtrRefInf></Strd></RmtInf></TxDtls>"
         "</NtryDtls></Ntry></Ntfctn>"
         "</BkToCstmrDbtCdtNtfctn></Document>\n");
-    auto dialog = openDialog(writeFile(QStringLiteral("camt.xml"), camt));
+    auto dialog = openDialog(m_import->writeFile(QStringLiteral("camt.xml"), camt));
     IRPTableModel *model = dialog->model();
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->data(model->index(0, 2)).toString(), QStringLiteral("9 / 2.1.2020"));
@@ -453,8 +372,8 @@ void tst_IRPDialog::matching()
     QCOMPARE(model->data(model->index(1, 2)).toString(), QStringLiteral("10 / 2.1.2020"));
     QVERIFY(dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->isHidden());
 
-    const QString unknown = writeFile(QStringLiteral("muu.dat"),
-                                      irpFile({irpPayment(QStringLiteral("55555"), 100, QStringLiteral("47912300012345"))}));
+    const QString unknown = m_import->writeFile(
+        QStringLiteral("muu.dat"), irpFile({irpPayment(QStringLiteral("55555"), 100, QStringLiteral("47912300012345"))}));
     dialog = openDialog(unknown);
     QVERIFY(!dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->isHidden());
     QCOMPARE(dialog->model()->data(dialog->model()->index(0, 4)).toString(),
@@ -477,16 +396,16 @@ void tst_IRPDialog::save()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
 
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
-                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
-                                                      irpPayment(QStringLiteral("12345"), 2000)})));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"),
+                                                       irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                                irpPayment(QStringLiteral("12345"), 2000)})));
     // Meanwhile the invoice is changed elsewhere: the save goes from the
     // stored balance, not from the copy read with the file.
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->reduceInvoiceBalance(invoiceId, 1000));
     }
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
@@ -497,7 +416,7 @@ void tst_IRPDialog::save()
     const QList<Payment> stored = payments(invoiceId);
     QCOMPARE(stored.size(), 2);
     for (const Payment &payment : stored) {
-        QCOMPARE(payment.bankAccountId, m_bankAccountId);
+        QCOMPARE(payment.bankAccountId, m_import->bankAccountId());
         QCOMPARE(payment.date, QDate(2020, 1, 14));
     }
     QCOMPARE(dialog->model()->firstPaymentId(), stored.first().id);
@@ -509,7 +428,7 @@ void tst_IRPDialog::save()
     // Print shows the payment journal of this import alone: a payment made
     // before it stays out.
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(TestCompany::addPayment(query.get(), invoiceId, QDate(2020, 1, 2), 100) > 0);
     }
     int journalPayments = -1;
@@ -544,21 +463,21 @@ void tst_IRPDialog::failedSaveStoresNothing()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int first = addInvoice(1, QStringLiteral("12345"), 10000);
-    const int second = addInvoice(2, QStringLiteral("1232"), 10000);
+    const int first = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
+    const int second = m_import->addInvoice(2, QStringLiteral("1232"), 10000);
     QVERIFY(first > 0 && second > 0);
     // Values of an earlier import, which a failed save must leave as they were.
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     settings->setProperty(QStringLiteral("irp/lastTimestamp"), QStringLiteral("vanha.dat:2020-01-01T08:00"));
     settings->setProperty(QStringLiteral("irp/bankAccount"), 77);
     const Settings before = *settings;
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
-                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
-                                                      irpPayment(QStringLiteral("1232"), 2000)})));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"),
+                                                       irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                                irpPayment(QStringLiteral("1232"), 2000)})));
     if (settingsRefused) {
         QVERIFY(refuseSettingsUpdates());
     } else {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->deleteInvoice(second));
     }
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
@@ -587,12 +506,12 @@ void tst_IRPDialog::uncheckedRowIsNotSaved()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int first = addInvoice(1, QStringLiteral("12345"), 10000);
-    const int second = addInvoice(2, QStringLiteral("1232"), 10000);
+    const int first = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
+    const int second = m_import->addInvoice(2, QStringLiteral("1232"), 10000);
     QVERIFY(first > 0 && second > 0);
-    const auto dialog = openDialog(writeFile(QStringLiteral("maksut.dat"),
-                                             irpFile({irpPayment(QStringLiteral("12345"), 3000),
-                                                      irpPayment(QStringLiteral("1232"), 2000)})));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("maksut.dat"),
+                                                       irpFile({irpPayment(QStringLiteral("12345"), 3000),
+                                                                irpPayment(QStringLiteral("1232"), 2000)})));
     auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
     view->setCurrentIndex(dialog->model()->index(1, 0));
     QTest::keyClick(view, Qt::Key_Space);
@@ -629,18 +548,18 @@ void tst_IRPDialog::bankAccountChoice()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    QMap<QString, int> accountIds{{QStringLiteral("Aktia"), m_bankAccountId}};
+    QMap<QString, int> accountIds{{QStringLiteral("Aktia"), m_import->bankAccountId()}};
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         for (const QString &name : {QStringLiteral("Nordea"), QStringLiteral("OP")})
             accountIds.insert(name, TestCompany::addBankAccount(query.get(), name));
     }
-    QVERIFY(m_model->fetchData());
-    QCOMPARE(m_registry->bankAccountCount(), 3);
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    QVERIFY(m_import->model()->fetchData());
+    QCOMPARE(m_import->registry()->bankAccountCount(), 3);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
 
-    const QString fileName = writeFile(
+    const QString fileName = m_import->writeFile(
         QStringLiteral("muu.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000, QStringLiteral("47912300012345"))}));
     const auto dialog = openDialog(fileName);
     auto *box = dialog->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"));
@@ -657,10 +576,10 @@ void tst_IRPDialog::bankAccountChoice()
     QCOMPARE(stored.size(), 1);
     const int expectedId = account.isEmpty() ? -1 : accountIds.value(account);
     QCOMPARE(stored.first().bankAccountId, expectedId);
-    QCOMPARE(m_registry->settings()->property(QStringLiteral("irp/bankAccount")).toInt(), expectedId);
+    QCOMPARE(m_import->registry()->settings()->property(QStringLiteral("irp/bankAccount")).toInt(), expectedId);
 
     // The next import of such a file offers the same account.
-    const auto next = openDialog(writeFile(
+    const auto next = openDialog(m_import->writeFile(
         QStringLiteral("muu2.dat"),
         irpFile({irpPayment(QStringLiteral("12345"), 100, QStringLiteral("47912300012345"))}, 17)));
     QCOMPARE(next->findChild<QComboBox *>(QStringLiteral("bankAccountComboBox"))->currentText(), account);
@@ -672,7 +591,8 @@ void tst_IRPDialog::bankAccountChoice()
 void tst_IRPDialog::fileWithoutMatchIsNotRemembered()
 {
     QVERIFY(openCompany(QStringLiteral("sqlite")));
-    const QString fileName = writeFile(QStringLiteral("maksut.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000)}));
+    const QString fileName =
+        m_import->writeFile(QStringLiteral("maksut.dat"), irpFile({irpPayment(QStringLiteral("12345"), 3000)}));
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
     {
         const auto dialog = openDialog(fileName);
@@ -680,9 +600,9 @@ void tst_IRPDialog::fileWithoutMatchIsNotRemembered()
         saveButton(dialog.get())->click();
         QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 0 maksusuoritusta.")});
     }
-    QVERIFY(m_registry->settings()->property(QStringLiteral("irp/lastTimestamp")).toString().isEmpty());
+    QVERIFY(m_import->registry()->settings()->property(QStringLiteral("irp/lastTimestamp")).toString().isEmpty());
 
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     m_answerer->clear();
     const auto dialog = openDialog(fileName);
@@ -728,11 +648,12 @@ void tst_IRPDialog::savedFileAsksAgain()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     const QByteArray firstContent = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
-    const QString first = writeFile(QStringLiteral("eka.dat"), firstContent);
-    const QString second = writeFile(QStringLiteral("toka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 17));
+    const QString first = m_import->writeFile(QStringLiteral("eka.dat"), firstContent);
+    const QString second =
+        m_import->writeFile(QStringLiteral("toka.dat"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 17));
 
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
     for (const QString &fileName : {first, second}) {
@@ -747,7 +668,7 @@ void tst_IRPDialog::savedFileAsksAgain()
         againContent.chop(1);
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::No);
-    const auto dialog = openDialog(writeFile(again, againContent));
+    const auto dialog = openDialog(m_import->writeFile(again, againContent));
     QCOMPARE(dialog->model()->rowCount(), 1);
     saveButton(dialog.get())->click();
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
@@ -781,7 +702,7 @@ void tst_IRPDialog::returnDoesNotSaveAgain()
     // it, as the user would.
     m_answerer.reset();
     ReturnPresser presser;
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
     QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
     presser.stop();
 
@@ -807,15 +728,15 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
     const QByteArray content = irpFile({irpPayment(QStringLiteral("12345"), 1000)});
-    Settings *settings = m_registry->settings();
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    Settings *settings = m_import->registry()->settings();
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     {
         // This program still holds the settings record as it read it before.
-        OtherProgram other(m_company.get());
+        OtherProgram other(m_import->company());
         QVERIFY(other.open());
         other.registry()->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"),
-                                                  writeFile(QStringLiteral("viitteet.txt"), content));
+                                                  m_import->writeFile(QStringLiteral("viitteet.txt"), content));
         m_answerer->setDefaultAnswer(QMessageBox::Ok);
         IRPDialog dialog(other.registry());
         saveButton(&dialog)->click();
@@ -824,7 +745,7 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
 
     m_answerer->clear();
     m_answerer->queueAnswer(QMessageBox::No);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(content)));
     saveButton(dialog.get())->click();
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                                              "Haluatko varmasti tallentaa tiedot uudelleen?")});
@@ -839,18 +760,7 @@ void tst_IRPDialog::savedByAnotherProgramAsks()
 
     // The user chooses the invoice in the row's box, which checks the row,
     // and Yes books the payment again; its key stays listed once.
-    dialog->show();
-    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-    auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
-    view->setFocus();
-    view->setCurrentIndex(dialog->model()->index(0, 2));
-    QTest::keyClick(view, Qt::Key_F2);
-    QWidget *editor = QApplication::focusWidget();
-    QVERIFY(qobject_cast<QComboBox *>(editor));
-    QTest::keyClick(editor, Qt::Key_Down);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The view takes the choice once the event loop runs.
-    QTRY_VERIFY(dialog->model()->chosenInvoice(0));
+    QVERIFY(PaymentFiles::chooseFirstInvoice(dialog.get(), 0));
     QCOMPARE(dialog->model()->chosenInvoice(0)->id, invoiceId);
     QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
     m_answerer->clear();
@@ -904,10 +814,10 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("12345"), 10000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("12345"), 10000);
     QVERIFY(invoiceId > 0);
     const QByteArray saved = irpFile({irpPayment(QStringLiteral("12345"), 1000)}, 16);
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     const QString digest = QString::fromLatin1(QCryptographicHash::hash(saved, QCryptographicHash::Sha256).toHex());
     QString contentKey;
     {
@@ -916,21 +826,21 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
             void paymentRead() override {}
         } listener;
         PaymentFileReader reader(&listener);
-        QFile file(writeFile(QStringLiteral("viitteet.txt"), saved));
+        QFile file(m_import->writeFile(QStringLiteral("viitteet.txt"), saved));
         QVERIFY(file.open(QIODevice::ReadOnly) && reader.readFile(file));
         contentKey = reader.contentKey();
     }
     settings->setProperty(
         key, QString(value).replace(QStringLiteral("DIGEST"), digest).replace(QStringLiteral("CONTENT"), contentKey));
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->saveSettings(settings));
     }
 
     m_answerer->setDefaultAnswer(QMessageBox::Ok);
     {
         const auto dialog = openDialog(
-            writeFile(QStringLiteral("muu.txt"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 18)));
+            m_import->writeFile(QStringLiteral("muu.txt"), irpFile({irpPayment(QStringLiteral("12345"), 500)}, 18)));
         saveButton(dialog.get())->click();
     }
     QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Tietokantaan lisättiin 1 maksusuoritus.")});
@@ -939,7 +849,7 @@ void tst_IRPDialog::importsKeptByEarlierVersions()
     m_answerer->clear();
     m_answerer->setDefaultAnswer(QMessageBox::No);
     m_answerer->queueAnswer(asked ? QMessageBox::No : QMessageBox::Ok);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(saved)));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("viitteet(1).txt"), lineFeeds(saved)));
     saveButton(dialog.get())->click();
     const QString question = QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu aiemmin. "
                                             "Haluatko varmasti tallentaa tiedot uudelleen?");
@@ -994,14 +904,14 @@ void tst_IRPDialog::paymentSavedBefore()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 1240);
-    const int otherId = addInvoice(2, QStringLiteral("1012"), 500);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("1009"), 1240);
+    const int otherId = m_import->addInvoice(2, QStringLiteral("1012"), 500);
     QVERIFY(invoiceId > 0 && otherId > 0);
 
     m_answerer.reset();
     ReturnPresser presser;
     {
-        const auto dialog = openDialog(writeFile(QStringLiteral("tapahtumat.csv"), first));
+        const auto dialog = openDialog(m_import->writeFile(QStringLiteral("tapahtumat.csv"), first));
         QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
         QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
     }
@@ -1009,7 +919,7 @@ void tst_IRPDialog::paymentSavedBefore()
     QCOMPARE(balance(invoiceId), 0);
 
     presser.clear();
-    const auto dialog = openDialog(writeFile(QStringLiteral("tapahtumat.csv"), second));
+    const auto dialog = openDialog(m_import->writeFile(QStringLiteral("tapahtumat.csv"), second));
     QCOMPARE(::notes(dialog->model()), notes);
     QCOMPARE(checkMarks(dialog->model()), checks);
     QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);
@@ -1036,15 +946,15 @@ void tst_IRPDialog::fileWithoutTimestamp()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 1240);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("1009"), 1240);
     QVERIFY(invoiceId > 0);
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     settings->setProperty(QStringLiteral("irp/lastTimestamp"), QString());
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->saveSettings(settings));
     }
-    const QString fileName = writeFile(
+    const QString fileName = m_import->writeFile(
         QStringLiteral("ilmoitus.xml"),
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<Document xmlns=\"urn:iso:std:iso:20022:tech:xsd:camt.054.001.02\"><BkToCstmrDbtCdtNtfctn>"
@@ -1091,7 +1001,8 @@ void tst_IRPDialog::fileLargerThanKeysKept()
     // The same payments downloaded again, with a new creation time.
     m_answerer->clear();
     m_answerer->setDefaultAnswer(QMessageBox::Yes);
-    const auto dialog = openDialog(writeFile(QStringLiteral("viitteet-2.txt"), irpFile(lines, 16, QStringLiteral("0531"))));
+    const auto dialog =
+        openDialog(m_import->writeFile(QStringLiteral("viitteet-2.txt"), irpFile(lines, 16, QStringLiteral("0531"))));
     QCOMPARE(dialog->model()->rowCount(), 4001);
     QCOMPARE(checkMarks(dialog->model()), QString(4001, QLatin1Char('-')));
     QTest::keyClick(saveButton(dialog.get()), Qt::Key_Space);

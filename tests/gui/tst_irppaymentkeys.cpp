@@ -8,8 +8,9 @@
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/irpdialog.h"
 #include "gui/workflow/irptablemodel.h"
-#include "tests/core/support/bankrecords.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/paymentfiles.h"
+#include "tests/gui/support/paymentimportcompany.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
@@ -25,7 +26,7 @@
 
 #include <memory>
 
-using namespace BankRecords;
+using namespace PaymentFiles;
 
 // The keys of the payments saved by the payment import, which tell a payment
 // of any later file as one saved before: what tells two payments apart, whose
@@ -48,9 +49,6 @@ private slots:
 
 private:
     bool openCompany(const QString &backend);
-    // An invoice of the given reference and open balance; its id, or -1.
-    int addInvoice(int number, const QString &reference, int balance);
-    QString writeFile(const QString &name, const QByteArray &content);
     std::unique_ptr<IRPDialog> openDialog(const QString &name, const QByteArray &content);
     // Saves the payments as the user does, with the Space key on Tallenna.
     static void save(IRPDialog *dialog);
@@ -59,64 +57,11 @@ private:
     // The list of keys in the settings record as stored in the database.
     QStringList storedKeys();
 
-    std::unique_ptr<TestCompany> m_company;
-    std::unique_ptr<Registry> m_registry;
-    std::unique_ptr<MainModel> m_model;
+    std::unique_ptr<PaymentImportCompany> m_import;
     std::unique_ptr<ModalAnswerer> m_answerer;
-    int m_customerId = -1;
 };
 
 namespace {
-
-const char savedBeforeNote[] = "Maksu on jo tallennettu aiemmin";
-const char importedPaymentsKey[] = "irp/importedPayments";
-
-// One reference payment of 15 January 2020 to the company's account
-// (FI21 1234 5600 0007 85); an empty archive ID leaves the filing code blank.
-QString irpPayment(const QString &reference, int cents, const QString &archiveId)
-{
-    IrpTransaction t;
-    t.accountNumber = QStringLiteral("12345600000785");
-    t.referenceNumber = reference.rightJustified(20, QLatin1Char('0'));
-    t.amount = QString::number(cents).rightJustified(10, QLatin1Char('0'));
-    t.filingCode = archiveId;
-    return t.line();
-}
-
-// A download of the bank's reference payments file: each download has a
-// creation time of its own.
-QByteArray irpFile(const QStringList &payments, const QString &creationTime)
-{
-    IrpBatch batch;
-    batch.creationTime = creationTime;
-    return lines(QStringList{batch.line()} + payments + QStringList{irpSumUp(payments.size(), 0)});
-}
-
-// An OP account event of 15 January 2020 without an archive ID.
-QByteArray opLine(const QByteArray &amount, const QByteArray &reference, const QByteArray &payer)
-{
-    return "15.01.2020;15.01.2020;" + amount + ";106;TILISIIRTO;" + payer + ";FI12 3456 7890 1234 56 OKOYFIHH;"
-        + reference + ";;\r\n";
-}
-
-QByteArray opFile(const QList<QByteArray> &events)
-{
-    QByteArray file("Kirjausp\xE4iv\xE4;Arvop\xE4iv\xE4;M\xE4\xE4r\xE4 EUROA;Laji;Selitys;Saaja/Maksaja;"
-                    "Saajan tilinumero ja pankin BIC;Viite;Viesti;Arkistointitunnus\r\n");
-    for (const QByteArray &event : events)
-        file += event;
-    return file;
-}
-
-// The rows' check marks: "x" checked, "-" not.
-QString checkMarks(const IRPTableModel *model)
-{
-    QString marks;
-    for (int row = 0; row < model->rowCount(); ++row)
-        marks += model->data(model->index(row, 0), Qt::CheckStateRole).toInt() == Qt::Checked ? QLatin1Char('x')
-                                                                                              : QLatin1Char('-');
-    return marks;
-}
 
 // For each row, whether it tells that its payment was saved before.
 QList<bool> savedBefore(const IRPTableModel *model)
@@ -150,57 +95,23 @@ void TestIrpPaymentKeys::init()
 void TestIrpPaymentKeys::cleanup()
 {
     m_answerer.reset();
-    m_model.reset();
-    m_registry.reset();
-    m_company.reset();
+    m_import.reset();
 }
 
 bool TestIrpPaymentKeys::openCompany(const QString &backend)
 {
-    m_company = std::make_unique<TestCompany>(backend);
-    m_registry = std::make_unique<Registry>();
-    m_model = std::make_unique<MainModel>(m_registry.get());
-    if (!m_company->open(m_registry.get(), m_model.get()))
-        return false;
-    const std::unique_ptr<Query> query(m_registry->database()->query());
-    m_customerId = TestCompany::addCustomer(query.get(), QStringLiteral("Maksaja Oy"));
-    return m_customerId > 0 && TestCompany::addBankAccount(query.get(), QStringLiteral("Aktia")) > 0
-           && m_model->fetchData();
-}
-
-int TestIrpPaymentKeys::addInvoice(int number, const QString &reference, int balance)
-{
-    const std::unique_ptr<Query> query(m_registry->database()->query());
-    const int id = TestCompany::addInvoice(query.get(), number, m_customerId, QDate(2020, 1, 2), QDate(2020, 1, 16),
-                                           balance, balance);
-    Invoice invoice;
-    if (id < 0 || !StoredInvoices::fetch(query.get(), id, &invoice))
-        return -1;
-    invoice.referenceNumber = reference;
-    return query->saveInvoice(&invoice) ? id : -1;
-}
-
-QString TestIrpPaymentKeys::writeFile(const QString &name, const QByteArray &content)
-{
-    const QString fileName = m_company->folder() + QLatin1Char('/') + name;
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        qWarning("cannot write %s", qPrintable(fileName));
-    return fileName;
+    m_import = std::make_unique<PaymentImportCompany>(backend);
+    return m_import->open();
 }
 
 std::unique_ptr<IRPDialog> TestIrpPaymentKeys::openDialog(const QString &name, const QByteArray &content)
 {
-    // The dialog reads the file it was last given.
-    m_registry->appSettings()->setValue(QStringLiteral("incomingReferencePayments/filename"),
-                                        writeFile(name, content));
-    return std::make_unique<IRPDialog>(m_registry.get());
+    return m_import->openDialog(m_import->writeFile(name, content));
 }
 
 void TestIrpPaymentKeys::save(IRPDialog *dialog)
 {
-    QPushButton *button =
-        dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Save);
+    QPushButton *button = saveButton(dialog);
     QVERIFY(button->isEnabled());
     QTest::keyClick(button, Qt::Key_Space);
 }
@@ -215,7 +126,7 @@ QStringList TestIrpPaymentKeys::paymentKeys(const QByteArray &content)
     } listener;
     PaymentFileReader reader(&listener);
     listener.reader = &reader;
-    QFile file(writeFile(QStringLiteral("avaimet.dat"), content));
+    QFile file(m_import->writeFile(QStringLiteral("avaimet.dat"), content));
     if (!file.open(QIODevice::ReadOnly) || !reader.readFile(file))
         return QStringList();
     return listener.keys;
@@ -223,7 +134,7 @@ QStringList TestIrpPaymentKeys::paymentKeys(const QByteArray &content)
 
 QStringList TestIrpPaymentKeys::storedKeys()
 {
-    const std::unique_ptr<Query> query(m_registry->database()->query());
+    const std::unique_ptr<Query> query(m_import->registry()->database()->query());
     Settings stored;
     if (!query->fetchSettings() || !query->next())
         return QStringList();
@@ -240,9 +151,9 @@ void TestIrpPaymentKeys::samePaymentOfAnotherCustomer_data()
     const QString none;
     for (const char *backend : {"sqlite", "postgresql"}) {
         QTest::addRow("reference payments without archive IDs, %s", backend)
-            << backend << irpFile({irpPayment(QStringLiteral("1009"), 1240, none)}, QStringLiteral("1200"))
+            << backend << irpFile({irpPayment(QStringLiteral("1009"), 1240, none)}, 16, QStringLiteral("1200"))
             << irpFile({irpPayment(QStringLiteral("1012"), 1240, none), irpPayment(QStringLiteral("1009"), 1240, none)},
-                       QStringLiteral("1201"));
+                       16, QStringLiteral("1201"));
         QTest::addRow("OP export without archive IDs, %s", backend)
             << backend << opFile({opLine("12,40", "1009", "MAKSAJA OY")})
             << opFile({opLine("12,40", "1012", "VIRTANEN LIISA"), opLine("12,40", "1009", "MAKSAJA OY")});
@@ -260,15 +171,15 @@ void TestIrpPaymentKeys::samePaymentOfAnotherCustomer()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int firstId = addInvoice(1, QStringLiteral("1009"), 1240);
-    const int secondId = addInvoice(2, QStringLiteral("1012"), 1240);
+    const int firstId = m_import->addInvoice(1, QStringLiteral("1009"), 1240);
+    const int secondId = m_import->addInvoice(2, QStringLiteral("1012"), 1240);
     QVERIFY(firstId > 0 && secondId > 0);
     {
         const auto dialog = openDialog(QStringLiteral("maksut.dat"), first);
         save(dialog.get());
     }
     QCOMPARE(m_answerer->texts(), QStringList{added(1)});
-    QCOMPARE(StoredInvoices::balance(m_registry.get(), firstId), 0);
+    QCOMPARE(StoredInvoices::balance(m_import->registry(), firstId), 0);
 
     m_answerer->clear();
     const auto dialog = openDialog(QStringLiteral("maksut.dat"), second);
@@ -276,9 +187,9 @@ void TestIrpPaymentKeys::samePaymentOfAnotherCustomer()
     QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x-"));
     save(dialog.get());
     QCOMPARE(m_answerer->texts(), QStringList{added(1)});
-    QCOMPARE(StoredInvoices::paymentCount(m_registry.get(), firstId), 1);
-    QCOMPARE(StoredInvoices::paymentCount(m_registry.get(), secondId), 1);
-    QCOMPARE(StoredInvoices::balance(m_registry.get(), secondId), 0);
+    QCOMPARE(StoredInvoices::paymentCount(m_import->registry(), firstId), 1);
+    QCOMPARE(StoredInvoices::paymentCount(m_import->registry(), secondId), 1);
+    QCOMPARE(StoredInvoices::balance(m_import->registry(), secondId), 0);
 }
 
 void TestIrpPaymentKeys::keysOfSavedRowsOnly_data()
@@ -298,14 +209,14 @@ void TestIrpPaymentKeys::keysOfSavedRowsOnly()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int firstId = addInvoice(1, QStringLiteral("1009"), 10000);
-    const int secondId = addInvoice(2, QStringLiteral("1012"), 10000);
+    const int firstId = m_import->addInvoice(1, QStringLiteral("1009"), 10000);
+    const int secondId = m_import->addInvoice(2, QStringLiteral("1012"), 10000);
     QVERIFY(firstId > 0 && secondId > 0);
     const QStringList payments{irpPayment(QStringLiteral("1009"), 1000, QStringLiteral("200115ARK0000001")),
                                irpPayment(QStringLiteral("1012"), 2000, QStringLiteral("200115ARK0000002")),
                                irpPayment(QStringLiteral("1025"), 3000, QStringLiteral("200115ARK0000003"))};
     {
-        const auto dialog = openDialog(QStringLiteral("viitteet.txt"), irpFile(payments, QStringLiteral("1200")));
+        const auto dialog = openDialog(QStringLiteral("viitteet.txt"), irpFile(payments, 16, QStringLiteral("1200")));
         QCOMPARE(checkMarks(dialog->model()), QStringLiteral("xx-"));
         QCOMPARE(dialog->model()->chosenInvoice(2), nullptr);
         // The user unchecks the second row and checks the third, which
@@ -321,17 +232,17 @@ void TestIrpPaymentKeys::keysOfSavedRowsOnly()
     QCOMPARE(m_answerer->texts(), QStringList{added(1)});
     QCOMPARE(storedKeys().size(), 1);
 
-    const int thirdId = addInvoice(3, QStringLiteral("1025"), 10000);
+    const int thirdId = m_import->addInvoice(3, QStringLiteral("1025"), 10000);
     QVERIFY(thirdId > 0);
     m_answerer->clear();
-    const auto dialog = openDialog(QStringLiteral("viitteet.txt"), irpFile(payments, QStringLiteral("1201")));
+    const auto dialog = openDialog(QStringLiteral("viitteet.txt"), irpFile(payments, 16, QStringLiteral("1201")));
     QCOMPARE(savedBefore(dialog->model()), (QList<bool>{true, false, false}));
     QCOMPARE(checkMarks(dialog->model()), QStringLiteral("-xx"));
     save(dialog.get());
     QCOMPARE(m_answerer->texts(), QStringList{added(2)});
-    QCOMPARE(StoredInvoices::balance(m_registry.get(), firstId), 9000);
-    QCOMPARE(StoredInvoices::balance(m_registry.get(), secondId), 8000);
-    QCOMPARE(StoredInvoices::balance(m_registry.get(), thirdId), 7000);
+    QCOMPARE(StoredInvoices::balance(m_import->registry(), firstId), 9000);
+    QCOMPARE(StoredInvoices::balance(m_import->registry(), secondId), 8000);
+    QCOMPARE(StoredInvoices::balance(m_import->registry(), thirdId), 7000);
     QCOMPARE(storedKeys().size(), 3);
 }
 
@@ -357,12 +268,12 @@ void TestIrpPaymentKeys::fullListDropsOldest()
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
     QVERIFY(openCompany(backend));
-    const int invoiceId = addInvoice(1, QStringLiteral("1009"), 100000);
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("1009"), 100000);
     QVERIFY(invoiceId > 0);
     const QString oldest = irpPayment(QStringLiteral("1009"), 100, QStringLiteral("200115ARK0000001"));
     const QString newest = irpPayment(QStringLiteral("1009"), 200, QStringLiteral("200115ARK0000002"));
     const QString next = irpPayment(QStringLiteral("1009"), 300, QStringLiteral("200115ARK0000003"));
-    const QStringList keys = paymentKeys(irpFile({oldest, newest, next}, QStringLiteral("0900")));
+    const QStringList keys = paymentKeys(irpFile({oldest, newest, next}, 16, QStringLiteral("0900")));
     QCOMPARE(keys.size(), 3);
 
     // A full list: the oldest payment's key first, the newest one's last.
@@ -371,29 +282,19 @@ void TestIrpPaymentKeys::fullListDropsOldest()
         full << QStringLiteral("avain%1").arg(i, 17, 10, QLatin1Char('0'));
     full << keys.at(1);
     QCOMPARE(full.size(), 4000);
-    Settings *settings = m_registry->settings();
+    Settings *settings = m_import->registry()->settings();
     settings->setProperty(QLatin1String(importedPaymentsKey), full.join(QLatin1Char('\n')));
     {
-        const std::unique_ptr<Query> query(m_registry->database()->query());
+        const std::unique_ptr<Query> query(m_import->registry()->database()->query());
         QVERIFY(query->saveSettings(settings));
     }
 
     if (savedAgain) {
-        const auto dialog = openDialog(QStringLiteral("vanha.txt"), irpFile({oldest}, QStringLiteral("1000")));
+        const auto dialog = openDialog(QStringLiteral("vanha.txt"), irpFile({oldest}, 16, QStringLiteral("1000")));
         QCOMPARE(savedBefore(dialog->model()), QList<bool>{true});
         // The user chooses the invoice in the row's box, and answers Kyllä
         // to the question about a file saved before.
-        dialog->show();
-        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-        auto *view = dialog->findChild<QTableView *>(QStringLiteral("tableView"));
-        view->setFocus();
-        view->setCurrentIndex(dialog->model()->index(0, 2));
-        QTest::keyClick(view, Qt::Key_F2);
-        QWidget *editor = QApplication::focusWidget();
-        QVERIFY(qobject_cast<QComboBox *>(editor));
-        QTest::keyClick(editor, Qt::Key_Down);
-        QTest::keyClick(editor, Qt::Key_Return);
-        QTRY_VERIFY(dialog->model()->chosenInvoice(0));
+        QVERIFY(chooseFirstInvoice(dialog.get(), 0));
         m_answerer->queueAnswer(QMessageBox::Yes);
         save(dialog.get());
         QCOMPARE(m_answerer->texts(), (QStringList{QStringLiteral("Sähköisen aineiston tiedot on jo tallennettu "
@@ -404,7 +305,7 @@ void TestIrpPaymentKeys::fullListDropsOldest()
         m_answerer->clear();
     }
     {
-        const auto dialog = openDialog(QStringLiteral("uusi.txt"), irpFile({next}, QStringLiteral("1100")));
+        const auto dialog = openDialog(QStringLiteral("uusi.txt"), irpFile({next}, 16, QStringLiteral("1100")));
         QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
         save(dialog.get());
     }
@@ -415,7 +316,7 @@ void TestIrpPaymentKeys::fullListDropsOldest()
     // All three in a later file: the oldest is dropped unless it was saved
     // again; the other two are known.
     m_answerer->clear();
-    const auto dialog = openDialog(QStringLiteral("kaikki.txt"), irpFile({oldest, newest, next}, QStringLiteral("1200")));
+    const auto dialog = openDialog(QStringLiteral("kaikki.txt"), irpFile({oldest, newest, next}, 16, QStringLiteral("1200")));
     QCOMPARE(savedBefore(dialog->model()), (QList<bool>{savedAgain, true, true}));
     QCOMPARE(checkMarks(dialog->model()), savedAgain ? QStringLiteral("---") : QStringLiteral("x--"));
 }

@@ -9,6 +9,7 @@
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/typeddates.h"
 #include "tests/gui/support/windowfixture.h"
 
 #include <QApplication>
@@ -102,30 +103,11 @@ bool TestMainWindowDates::openInvoice(WindowFixture &fixture)
 {
     m_fixture = &fixture;
     const bool opened = fixture.open(QStringLiteral("sqlite"), [this](Query *query) {
-        Invoice invoice;
-        invoice.number = 7;
-        invoice.customerId = TestCompany::addCustomer(query, QStringLiteral("Asiakas Oy"));
-        invoice.date = QDate(2024, 2, 10);
-        invoice.paymentTerms = QStringLiteral("14 pv netto");
-        invoice.dueDate = QDate(2024, 2, 24);
-        for (QString *text : {&invoice.delivery, &invoice.buyerRef, &invoice.sellerRef, &invoice.referenceNumber})
-            *text = QStringLiteral("");
-        invoice.totalAmount = 10000;
-        invoice.balance = 5000;
-        if (invoice.customerId < 0 || !query->saveInvoice(&invoice))
-            return false;
-        m_invoiceId = invoice.id;
-        InvoiceItem item;
-        item.invoiceId = invoice.id;
-        item.productNumber = QStringLiteral("1");
-        item.productName = QStringLiteral("Työ");
-        item.text = QStringLiteral("");
-        item.unitCode = QStringLiteral("h");
-        item.quantity = 10000;
-        item.setAmountVatIncluded(1000000);
-        item.vatRate = 0;
-        return query->saveInvoiceItem(&item)
-               && TestCompany::addPayment(query, invoice.id, QDate(2024, 3, 15), 5000) >= 0;
+        m_invoiceId = TypedDates::addInvoice(query, QStringLiteral("Asiakas Oy"), 10000, 5000);
+        return m_invoiceId >= 0
+               && TestCompany::addInvoiceItem(query, m_invoiceId, QStringLiteral("1"), QStringLiteral("Työ"), 10000,
+                                              1000000, 0) >= 0
+               && TestCompany::addPayment(query, m_invoiceId, QDate(2024, 3, 15), 5000) >= 0;
     });
     if (!opened)
         return false;
@@ -211,11 +193,8 @@ void TestMainWindowDates::typedDateIsStored_data()
     // Invalid: the text is no date.
     QTest::addColumn<QDate>("expected");
 
-    const QList<QPair<QString, QDate>> texts{
-        {QStringLiteral("03.11.2025"), QDate(2025, 11, 3)}, {QStringLiteral("3.11.2025"), QDate(2025, 11, 3)},
-        {QStringLiteral("23.9.2025"), QDate(2025, 9, 23)},  {QStringLiteral("01.10.2026"), QDate(2026, 10, 1)},
-        {QStringLiteral("1.10.2026"), QDate(2026, 10, 1)},  {QStringLiteral("31.13.2025"), QDate()},
-    };
+    const QList<QPair<QString, QDate>> texts =
+        TypedDates::texts() << qMakePair(QStringLiteral("1.10.2026"), QDate(2026, 10, 1));
     const QMetaEnum ways = QMetaEnum::fromType<Way>();
     for (const char *field : {"dateEdit", "dueDateEdit"}) {
         for (int i = 0; i < ways.keyCount(); ++i) {
@@ -365,11 +344,7 @@ void TestMainWindowDates::typedDeliveryDateIsStored_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QDate>("expected");
     // Its label "Pvm" has no Alt key.
-    const QList<QPair<QString, QDate>> texts{
-        {QStringLiteral("03.11.2025"), QDate(2025, 11, 3)}, {QStringLiteral("3.11.2025"), QDate(2025, 11, 3)},
-        {QStringLiteral("23.9.2025"), QDate(2025, 9, 23)},  {QStringLiteral("01.10.2026"), QDate(2026, 10, 1)},
-        {QStringLiteral("31.13.2025"), QDate()},
-    };
+    const QList<QPair<QString, QDate>> texts = TypedDates::texts();
     for (const Way way : {WayTab, WayBacktab, WayTabSelectAll, WayClickSelectAll}) {
         for (const auto &text : texts) {
             QTest::addRow("%s, %s", QMetaEnum::fromType<Way>().valueToKey(way) + 3, qPrintable(text.first))
@@ -410,11 +385,7 @@ void TestMainWindowDates::typedPaymentDateIsStored_data()
     QTest::addColumn<QString>("typed");
     // Invalid: the text is no date, and the cell keeps its date whole.
     QTest::addColumn<QDate>("expected");
-    const QList<QPair<QString, QDate>> texts{
-        {QStringLiteral("03.11.2025"), QDate(2025, 11, 3)}, {QStringLiteral("3.11.2025"), QDate(2025, 11, 3)},
-        {QStringLiteral("23.9.2025"), QDate(2025, 9, 23)},  {QStringLiteral("01.10.2026"), QDate(2026, 10, 1)},
-        {QStringLiteral("31.13.2025"), QDate()},
-    };
+    const QList<QPair<QString, QDate>> texts = TypedDates::texts();
     const QMetaEnum ways = QMetaEnum::fromType<CellWay>();
     for (int i = 0; i < ways.keyCount(); ++i) {
         for (const auto &text : texts) {

@@ -9,6 +9,7 @@
 #include "gui/workflow/searchdialog.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/typeddates.h"
 #include "tests/support/testenvironment.h"
 
 #include <QCheckBox>
@@ -223,11 +224,7 @@ void TestSearchDialog::typedDate_data()
     QTest::addColumn<QString>("typed");
     // Invalid: the text is no date.
     QTest::addColumn<QDate>("expected");
-    const QList<QPair<QString, QDate>> texts{
-        {QStringLiteral("03.11.2025"), QDate(2025, 11, 3)}, {QStringLiteral("3.11.2025"), QDate(2025, 11, 3)},
-        {QStringLiteral("23.9.2025"), QDate(2025, 9, 23)},  {QStringLiteral("01.10.2026"), QDate(2026, 10, 1)},
-        {QStringLiteral("31.13.2025"), QDate()},
-    };
+    const QList<QPair<QString, QDate>> texts = TypedDates::texts();
     for (const char *way : {"Tab", "Backtab", "label key", "Tab, Ctrl+A", "label key, Ctrl+A", "click, Ctrl+A"}) {
         for (const auto &text : texts)
             QTest::addRow("%s, %s", way, qPrintable(text.first))

@@ -2,6 +2,7 @@
 
 #include "core/customer.h"
 #include "core/invoice.h"
+#include "core/invoiceitem.h"
 #include "core/bankaccount.h"
 #include "core/payment.h"
 #include "db/query.h"
@@ -100,6 +101,23 @@ int TestCompany::addInvoice(Query *query, int number, int customerId, const QDat
     invoice.totalAmount = totalAmount;
     invoice.balance = balance;
     return query->saveInvoice(&invoice) ? invoice.id : -1;
+}
+
+int TestCompany::addInvoiceItem(Query *query, int invoiceId, const QString &productNumber,
+                                const QString &productName, long long quantity, long long amount, int vatRate,
+                                int rowNumber)
+{
+    InvoiceItem item;
+    item.invoiceId = invoiceId;
+    item.productNumber = productNumber;
+    item.productName = productName;
+    item.text = QStringLiteral("");
+    item.unitCode = QStringLiteral("h");
+    item.quantity = quantity;
+    item.setAmountVatIncluded(amount);
+    item.vatRate = vatRate;
+    item.rowNumber = rowNumber;
+    return query->saveInvoiceItem(&item) ? item.id : -1;
 }
 
 bool TestCompany::open(Registry *registry, MainModel *model) const

@@ -50,6 +50,11 @@ public:
     static int addPayment(Query *query, int invoiceId, const QDate &date, int amount, int bankAccountId = -1);
     static int addInvoice(Query *query, int number, int customerId, const QDate &date, const QDate &dueDate,
                           int totalAmount, int balance, int type = 0);
+    // Stores a row of the invoice without a text: the quantity (1/10000)
+    // in hours at the unit price with VAT (1/10000) and the VAT rate
+    // (1/100 %). Its id, -1 on failure.
+    static int addInvoiceItem(Query *query, int invoiceId, const QString &productNumber, const QString &productName,
+                              long long quantity, long long amount, int vatRate, int rowNumber = 0);
 
 private:
     QString m_backend;

@@ -16,6 +16,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
+#include <QtTest>
 
 #include <algorithm>
 
@@ -50,6 +51,12 @@ bool WindowFixture::reopen()
     m_window.reset();
     m_window = std::make_unique<MainWindow>(m_registry.get());
     return m_window->openDatabase(1);
+}
+
+bool WindowFixture::showInvoice(int invoiceId)
+{
+    m_window->show();
+    return QTest::qWaitForWindowActive(m_window.get()) && m_window->mainModel()->invoice()->id == invoiceId;
 }
 
 QList<int> WindowFixture::storedInvoiceNumbers() const

@@ -29,6 +29,9 @@ public:
     // A second window on the same settings file and database, as at the
     // next start of the program; the first window must have been closed.
     bool reopen();
+    // Shows the window and waits until it is active; false when it does
+    // not become active or shows another invoice than the one of the id.
+    bool showInvoice(int invoiceId);
 
     MainWindow *window() const { return m_window.get(); }
     Registry *registry() const { return m_registry.get(); }
