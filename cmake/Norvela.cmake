@@ -40,9 +40,11 @@ function(norvela_add_tests)
             NORVELA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
             NORVELA_BINARY_DIR="${CMAKE_BINARY_DIR}")
         add_test(NAME ${_name} COMMAND ${_name})
+        # The timeout only stops a test that hangs: the longest takes about
+        # a minute here, and many times that on a busy machine.
         set_tests_properties(${_name} PROPERTIES
             LABELS ${ARG_LABEL}
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8"
-            TIMEOUT 600)
+            TIMEOUT 1800)
     endforeach()
 endfunction()

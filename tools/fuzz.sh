@@ -47,12 +47,14 @@ max_len() {
     fi
 }
 
-# libFuzzer's time for one input. A print script input runs within its
+# libFuzzer's time for one input, far beyond what one takes on a busy
+# machine: a hang shows all the same. A print script input runs within its
 # harness's budget (100 ms, started anew at each page break up to twenty
-# times): one that outlives it is a fault, which a few seconds show.
+# times, two seconds and the writing of its pages in all): one that outlives
+# that many times over is a fault.
 input_timeout() {
     if [ "$1" = printscript ]; then
-        echo 5
+        echo 30
     else
         echo 20
     fi

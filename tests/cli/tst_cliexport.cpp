@@ -671,16 +671,22 @@ void tst_CliExport::scriptsOverTheirLimits_data()
 {
     addBackendColumn();
     QTest::addColumn<QString>("runaway");
+    // Only the limit under test can stop the script: the other one is far
+    // beyond what the script needs, however busy the machine.
+    QTest::addColumn<QByteArray>("timeLimit");   // ms
+    QTest::addColumn<QByteArray>("memoryLimit"); // MiB
     QTest::addColumn<QString>("message");
 
     const QString time = QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 1500 millisekuntia. "
                                         "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.");
     const QString memory = QStringLiteral("Skriptin suoritus keskeytettiin, koska se tarvitsi muistia yli 32 Mt. "
                                           "Tarkista, ettei skripti kokoa kohtuuttoman suuria arvoja.");
-    QTest::newRow("endless loop") << QStringLiteral("sqlite") << QStringLiteral("for (;;) {}") << time;
-    QTest::newRow("endless loop, postgresql") << QStringLiteral("postgresql") << QStringLiteral("for (;;) {}") << time;
+    QTest::newRow("endless loop") << QStringLiteral("sqlite") << QStringLiteral("for (;;) {}") << QByteArray("1500")
+                                  << QByteArray("512") << time;
+    QTest::newRow("endless loop, postgresql") << QStringLiteral("postgresql") << QStringLiteral("for (;;) {}")
+                                              << QByteArray("1500") << QByteArray("512") << time;
     QTest::newRow("huge string") << QStringLiteral("sqlite") << QStringLiteral("var s = 'x'; for (;;) { s += s; }")
-                                 << memory;
+                                 << QByteArray("60000") << QByteArray("32") << memory;
 }
 
 // A stored layout that never ends, or grows without bound, on the first
@@ -690,6 +696,8 @@ void tst_CliExport::scriptsOverTheirLimits()
 {
     QFETCH(QString, backend);
     QFETCH(QString, runaway);
+    QFETCH(QByteArray, timeLimit);
+    QFETCH(QByteArray, memoryLimit);
     QFETCH(QString, message);
 
     PrintScript script;
@@ -702,8 +710,8 @@ void tst_CliExport::scriptsOverTheirLimits()
                             .arg(runaway);
     CREATE_COMPANY(backend, {}, {script});
 
-    TestEnvironment::ScopedEnvironmentVariable time("NORVELA_SCRIPT_TIME_LIMIT_MS", "1500");
-    TestEnvironment::ScopedEnvironmentVariable memory("NORVELA_SCRIPT_MEMORY_LIMIT_MB", "32");
+    TestEnvironment::ScopedEnvironmentVariable time("NORVELA_SCRIPT_TIME_LIMIT_MS", timeLimit);
+    TestEnvironment::ScopedEnvironmentVariable memory("NORVELA_SCRIPT_MEMORY_LIMIT_MB", memoryLimit);
     const Result result = run({QStringLiteral("--export-invoices"), QStringLiteral("findByNumberRange=1-2"),
                                QStringLiteral("script=Karkuri"), QStringLiteral("filename=lasku-$i.pdf")});
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
@@ -752,10 +760,12 @@ void tst_CliExport::scriptsFailingAfterPrint_data()
     QTest::newRow("stack set by the script")
         << QStringLiteral("function print() { var e = new Error('x'); e.stack = 'Oma pino'; throw e; }")
         << QStringLiteral("Oma pino\"");
+    // Texts past the output's bound below, made far within the limits (the
+    // call's, and the second that the text of the error then has).
     QTest::newRow("long message")
-        << QStringLiteral("function print() { throw new Error('x'.repeat(1 << 23)); }") << QStringLiteral("Error: xxxx");
+        << QStringLiteral("function print() { throw new Error('x'.repeat(1 << 21)); }") << QStringLiteral("Error: xxxx");
     QTest::newRow("toString giving a long text")
-        << QStringLiteral("function print() { throw { toString: function () { return 'y'.repeat(1 << 23); } }; }")
+        << QStringLiteral("function print() { throw { toString: function () { return 'y'.repeat(1 << 21); } }; }")
         << QStringLiteral("yyyy");
     QTest::newRow("finalizer that never returns")
         << QStringLiteral("function print() { drawText(10, 10, 100, 10, 'ok'); var o = {};"

@@ -250,8 +250,10 @@ void TestPrintPreviewDialog::stopLongDrawing()
     PagesModel model;
     model.pages = savePdf ? 3 : 1000000;
     model.runMs = runMs;
-    if (!savePdf)
+    if (!savePdf) {
+        answerer.setProgressHandled(true);
         answerer.queueHandler(stop);
+    }
     auto dialog = makeDialog(&model, script);
     auto *preview = dialog->findChild<QPrintPreviewWidget *>();
     const QString fileName = m_folder->filePath(QStringLiteral("raportti.pdf"));
@@ -262,6 +264,7 @@ void TestPrintPreviewDialog::stopLongDrawing()
         earlier.write("aiempi");
         earlier.close();
         model.pages = 1000000;
+        answerer.setProgressHandled(true);
         answerer.queueHandler([fileName](QWidget *modal) {
             auto *fileDialog = qobject_cast<QFileDialog *>(modal);
             QVERIFY(fileDialog);

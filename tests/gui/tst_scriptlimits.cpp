@@ -397,10 +397,12 @@ void TestScriptLimits::previewOfScriptFailingAfterPrint_data()
         << QByteArray("function print() { var e = new Error('x');"
                       "  e.toString = function () { return 'Laskua ei voi tulostaa'; }; throw e; }")
         << QStringLiteral("Laskua ei voi tulostaa at print (");
+    // Texts many times longer than the cut, made far within the limits
+    // (the call's, and the second that the text of the error then has).
     QTest::newRow("long message")
-        << QByteArray("function print() { throw new Error('x'.repeat(1 << 23)); }") << QStringLiteral("Error: xxxx");
+        << QByteArray("function print() { throw new Error('x'.repeat(1 << 18)); }") << QStringLiteral("Error: xxxx");
     QTest::newRow("toString giving a long text")
-        << QByteArray("function print() { throw { toString: function () { return 'y'.repeat(1 << 23); } }; }")
+        << QByteArray("function print() { throw { toString: function () { return 'y'.repeat(1 << 18); } }; }")
         << QStringLiteral("yyyy");
     QTest::newRow("finalizer that never returns")
         << QByteArray("function print() { drawText(20, 20, 150, 0, 'Sivu'); var o = {};"

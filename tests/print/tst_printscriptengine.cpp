@@ -343,33 +343,35 @@ void tst_PrintScriptEngine::withoutEvaluatedScript()
 void tst_PrintScriptEngine::timeBudgetPerPage_data()
 {
     QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<int>("timeLimit");
     QTest::addColumn<bool>("result");
 
-    // Busy for about 150 ms on each of 6 pages: over the budget in all,
-    // within it on every page.
+    // Busy for 150 ms on each of 15 pages: over the budget in all, and
+    // within it on every page by far, however busy the machine.
     QTest::newRow("long report") << QByteArray("function busy(ms) { var end = Date.now() + ms; while (Date.now() < end) {} }"
-                                               "function print() { for (var i = 1; i <= 6; ++i) {"
+                                               "function print() { for (var i = 1; i <= 15; ++i) {"
                                                "  if (i > 1) newPage(); busy(150); drawText(20, 20, 100, 0, 'Sivu ' + i); } }")
-                                 << true;
-    QTest::newRow("one slow page") << QByteArray("function print() { newPage(); for (;;) {} }") << false;
-    QTest::newRow("endless page breaks") << QByteArray("function print() { for (;;) { newPage(); } }") << false;
+                                 << 2000 << true;
+    QTest::newRow("one slow page") << QByteArray("function print() { newPage(); for (;;) {} }") << 400 << false;
+    QTest::newRow("endless page breaks") << QByteArray("function print() { for (;;) { newPage(); } }") << 400 << false;
     QTest::newRow("endless page breaks, nothing drawn")
-        << QByteArray("function print() { setOutputEnabled(false); for (;;) { newPage(); } }") << false;
+        << QByteArray("function print() { setOutputEnabled(false); for (;;) { newPage(); } }") << 400 << false;
 }
 
 void tst_PrintScriptEngine::timeBudgetPerPage()
 {
     QFETCH(QByteArray, source);
+    QFETCH(int, timeLimit);
     QFETCH(bool, result);
 
     TestEngine engine;
-    engine.setTimeLimit(400);
+    engine.setTimeLimit(timeLimit);
     QVERIFY(engine.evaluate(source));
     QElapsedTimer timer;
     timer.start();
     QCOMPARE(print(engine, QStringLiteral("budget.pdf")), result);
     // At most twenty budgets in all, and some time to close the file.
-    QVERIFY2(timer.elapsed() < 20 * 400 + 5000, qPrintable(QString::number(timer.elapsed())));
+    QVERIFY2(timer.elapsed() < 20 * timeLimit + 5000, qPrintable(QString::number(timer.elapsed())));
     if (!result) {
         QVERIFY2(engine.lastError().startsWith(QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 400 millisekuntia.")),
                  qPrintable(engine.lastError()));

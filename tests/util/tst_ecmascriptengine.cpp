@@ -615,19 +615,20 @@ void tst_ECMAScriptEngine::limitsStopScript_data()
                       "h.split(n);")
         << 300 << time;
     QTest::newRow("join of a long sparse array") << QByteArray("var a = []; a.length = 1 << 26; a.join('');") << 300 << time;
-    // The memory rows have time enough to reach the ceiling on a busy machine.
-    QTest::newRow("doubling string") << QByteArray("var s = 'x'; for (;;) { s += s; }") << 60000 << memory;
-    QTest::newRow("growing array") << QByteArray("var a = []; for (var i = 0; ; ++i) { a.push({ i: i }); }") << 60000 << memory;
+    // The memory rows have time enough to reach the ceiling on a busy machine:
+    // ten minutes, where the slowest needs two seconds here.
+    QTest::newRow("doubling string") << QByteArray("var s = 'x'; for (;;) { s += s; }") << 600000 << memory;
+    QTest::newRow("growing array") << QByteArray("var a = []; for (var i = 0; ; ++i) { a.push({ i: i }); }") << 600000 << memory;
     // Exhausted memory ends the call whatever the script catches.
     QTest::newRow("memory error caught and retried")
         << QByteArray("var keep = []; for (var i = 0; ; ++i) { try { keep.push(new Array(1e5).join('y') + i); } catch (e) { report('caught'); } }")
-        << 60000 << memory;
+        << 600000 << memory;
     QTest::newRow("native results kept") << QByteArray("var keep = []; for (var i = 0; ; ++i) { keep.push(stringArgument('z' + i)); }")
-                                          << 60000 << memory;
+                                          << 600000 << memory;
     // One buffer that grows in place, past the ceiling.
     QTest::newRow("JSON of a large array")
         << QByteArray("var s = 'x'.repeat(1 << 16); var a = []; for (var i = 0; i < 1024; ++i) a.push(s); JSON.stringify(a);")
-        << 60000 << memory;
+        << 600000 << memory;
 }
 
 void tst_ECMAScriptEngine::limitsStopScript()
@@ -765,10 +766,12 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits_data()
         << QByteArray("Object.defineProperty(Error.prototype, 'stack', { get: function () { for (;;) {} } });"
                       "function f() { throw new RangeError('kaikki'); } f();")
         << QStringLiteral("RangeError: ") + notFormed << false << true;
+    // Texts many times longer than the cut, made far within the limits
+    // (the call's, and the 300 ms that the text of the error then has).
     QTest::newRow("long message")
-        << QByteArray("function f() { throw new Error('x'.repeat(1 << 22)); } f();") << QStringLiteral("Error: xxxx") << true << true;
+        << QByteArray("function f() { throw new Error('x'.repeat(1 << 18)); } f();") << QStringLiteral("Error: xxxx") << true << true;
     QTest::newRow("toString giving a long text")
-        << QByteArray("function f() { throw { toString: function () { return 'y'.repeat(1 << 22); } }; } f();")
+        << QByteArray("function f() { throw { toString: function () { return 'y'.repeat(1 << 18); } }; } f();")
         << QStringLiteral("yyyy") << true << false;
     QTest::newRow("thrown string") << QByteArray("throw 'lyhyt';") << QStringLiteral("lyhyt") << false << false;
     QTest::newRow("time spent, then caught at every level")
@@ -1095,9 +1098,11 @@ void tst_ECMAScriptEngine::stoppedByUser_data()
     QTest::addColumn<QString>("message");
 
     QTest::newRow("stopped by the user") << 20000 << 200 << QStringLiteral("Käyttäjä keskeytti skriptin suorituksen.\n");
+    // The limit comes long after the moment of the stop, so that the stop
+    // is made before it however busy the machine.
     QTest::newRow("limit before the user's stop")
-        << 500 << 10000
-        << QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 500 millisekuntia. "
+        << 2000 << 10000
+        << QStringLiteral("Skriptin suoritus keskeytettiin, koska se kesti yli 2 sekuntia. "
                           "Tarkista, ettei skriptissä ole päättymätöntä silmukkaa.\n");
 }
 

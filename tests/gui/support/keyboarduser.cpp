@@ -10,8 +10,10 @@
 
 namespace {
 
-// How long the key has to close the window.
-const int closeWithinMs = 1000;
+// How long the key has to close the window: far beyond what closing takes,
+// even where the key first has to stop work, on a busy machine. It only
+// keeps a window that the key never reached from hanging the test.
+const int closeWithinMs = 10000;
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QKeyEvent>
+#include <QProgressDialog>
 #include <QPushButton>
 
 namespace {
@@ -63,6 +64,11 @@ void ModalAnswerer::setAnswerByKeys(bool byKeys)
     m_answerByKeys = byKeys;
 }
 
+void ModalAnswerer::setProgressHandled(bool handled)
+{
+    m_progressHandled = handled;
+}
+
 void ModalAnswerer::setDefaultAnswer(QMessageBox::StandardButton button)
 {
     m_defaultAnswer = button;
@@ -95,6 +101,8 @@ void ModalAnswerer::poll()
         return;
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal || !modal->isVisible())
+        return;
+    if (qobject_cast<QProgressDialog *>(modal) && !m_progressHandled)
         return;
     m_busy = true;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {

@@ -16,6 +16,10 @@ class QWidget;
 // the default answer when the queue is empty; any other modal window is
 // handed to the queued handler, or rejected when there is none. Polls every
 // 20 ms while it lives, so a modal loop opened anywhere is met.
+//
+// The progress window of long work is left alone: it closes by itself, and
+// as it comes up after the work's first half second, a busy machine may
+// show it before a window that a handler awaits.
 class ModalAnswerer : public QObject
 {
     Q_OBJECT
@@ -42,6 +46,8 @@ public:
     // keyboard, as a user would: Return for its default button, otherwise
     // Tab until the button has the focus, then Space.
     void setAnswerByKeys(bool byKeys);
+    // From now on progress windows are handed to the queued handlers too.
+    void setProgressHandled(bool handled);
     // A handler that picks the file (and the name filter, when given) in a
     // file dialog and accepts it, noting the filter that was preselected;
     // any other window is closed.
@@ -62,6 +68,7 @@ private:
     QList<Message> m_messages;
     bool m_busy = false;
     bool m_answerByKeys = false;
+    bool m_progressHandled = false;
 };
 
 #endif
