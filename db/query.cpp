@@ -276,21 +276,23 @@ bool Query::deleteBankAccount(int bankAccountId)
 
 // Customers
 
+namespace {
+
+// The columns that customer() reads, in its order.
+const QString customerColumns =
+    QStringLiteral("SELECT id, number, name, street_name, post_code, town_name, country, contact, vat_number, "
+                   "reference_number, email_address, phone_number, payment_terms, properties, deleted FROM customer");
+
+} // namespace
+
 bool Query::fetchCustomers()
 {
-    return prepareQuery(QStringLiteral(
-               "SELECT id, number, name, street_name, post_code, town_name, country, contact, vat_number, "
-               "reference_number, email_address, phone_number, payment_terms, properties, deleted FROM customer "
-               "ORDER BY number"))
-        && execQuery();
+    return prepareQuery(customerColumns + QStringLiteral(" ORDER BY number")) && execQuery();
 }
 
 bool Query::fetchCustomer(int customerId)
 {
-    return execWithId(QStringLiteral("SELECT id, number, name, street_name, post_code, town_name, country, contact, "
-                                     "vat_number, reference_number, email_address, phone_number, payment_terms, "
-                                     "properties, deleted FROM customer WHERE id = ?"),
-                      customerId);
+    return execWithId(customerColumns + QStringLiteral(" WHERE id = ?"), customerId);
 }
 
 void Query::customer(Customer *customer)

@@ -8,6 +8,7 @@
 #include "core/product.h"
 #include "core/settings.h"
 #include "core/settingsmerge.h"
+#include "db/database.h"
 #include "db/databasepasswordstore.h"
 #include "db/query.h"
 
@@ -382,6 +383,30 @@ bool Registry::saveSettings(Query *query)
 {
     const Settings mine(*m_settings);
     return saveSettings(query, mine);
+}
+
+bool Registry::storeSettings(QString *error)
+{
+    if (!hasSettingsChanges())
+        return true;
+    Database *database = m_database;
+    const std::unique_ptr<Query> query(database->query());
+    if (!database->transaction()) {
+        *error = database->lastError();
+        return false;
+    }
+    if (!saveSettings(query.get())) {
+        *error = query->lastError();
+        database->rollback();
+        return false;
+    }
+    if (!database->commit()) {
+        *error = database->lastError();
+        database->rollback();
+        return false;
+    }
+    settingsCommitted();
+    return true;
 }
 
 void Registry::settingsCommitted()

@@ -91,6 +91,11 @@ public:
     // The same for the changes held in settings().
     bool saveSettings(Query *query);
     void settingsCommitted();
+    // saveSettings() of the changes held in settings() in a write
+    // transaction of its own, and settingsCommitted(); without a change it
+    // writes nothing. False with the failing step's text in *error, rolled
+    // back.
+    bool storeSettings(QString *error);
 
     int customerCount() const;
     Customer *customer(int index) const;

@@ -1032,20 +1032,7 @@ void MainModel::calculateInterestOnArrears()
 
 bool MainModel::saveSettings()
 {
-    if (!m_registry->hasSettingsChanges())
-        return true;
-    Database *database = m_registry->database();
-    const std::unique_ptr<Query> query(database->query());
-    if (!database->transaction()) {
-        m_lastError = database->lastError();
-        return false;
-    }
-    if (!m_registry->saveSettings(query.get()))
-        return fail(query->lastError());
-    if (!database->commit())
-        return fail(database->lastError());
-    m_registry->settingsCommitted();
-    return true;
+    return m_registry->storeSettings(&m_lastError);
 }
 
 bool MainModel::fail(const QString &error)

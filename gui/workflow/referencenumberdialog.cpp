@@ -1,8 +1,6 @@
 #include "referencenumberdialog.h"
 
 #include "core/invoice.h"
-#include "db/database.h"
-#include "db/query.h"
 #include "db/registry.h"
 #include "gui/widgets/attributetablemodel.h"
 #include "gui/widgets/databaseerrorbox.h"
@@ -321,28 +319,8 @@ void ReferenceNumberDialog::toggleStickyAttribute()
     m_attributeModel->saveStickyAttributes();
 
     QString error;
-    if (!storeSettings(&error))
+    if (!m_registry->storeSettings(&error))
         DatabaseErrorBox::critical(this, windowTitle(), tr("Tietojen tallentaminen epäonnistui. %1"), error);
-}
-
-bool ReferenceNumberDialog::storeSettings(QString *error)
-{
-    if (!m_registry->hasSettingsChanges())
-        return true;
-    Database *database = m_registry->database();
-    const std::unique_ptr<Query> query(database->query());
-    bool ok = database->transaction();
-    if (!ok)
-        *error = database->lastError();
-    else if (!(ok = m_registry->saveSettings(query.get())))
-        *error = query->lastError();
-    else if (!(ok = database->commit()))
-        *error = database->lastError();
-    if (ok)
-        m_registry->settingsCommitted();
-    else
-        database->rollback();
-    return ok;
 }
 
 void ReferenceNumberDialog::hideEvent(QHideEvent *event)

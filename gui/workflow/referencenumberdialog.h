@@ -71,10 +71,6 @@ private:
     void setOkEnabled(bool enabled);
     void modeClicked(QLineEdit *number);
     void referenceNumberEdited(QRadioButton *mode, QLineEdit *checkDigit, const QString &text);
-    // Stores the changes of the settings record in a transaction of its
-    // own (Registry::saveSettings()); false with the failing step's text in
-    // *error (rolled back).
-    bool storeSettings(QString *error);
 
     std::unique_ptr<Ui::ReferenceNumberDialog> m_ui;
     Registry *m_registry;
