@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "db/databasepasswordstore.h"
 #include "db/query.h"
+#include "db/settingssave.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -332,7 +333,6 @@ bool Registry::fetchSettings(Query *query)
     if (!readStoredSettings(query, m_settings.get()))
         return false;
     *m_storedSettings = *m_settings;
-    m_writtenSettings.reset();
     return true;
 }
 
@@ -362,29 +362,6 @@ bool Registry::refreshSettings(Query *query)
     return true;
 }
 
-bool Registry::saveSettings(Query *query, const Settings &mine)
-{
-    m_writtenSettings.reset();
-    Settings stored;
-    if (!readStoredSettings(query, &stored))
-        return false;
-    auto merged = std::make_unique<Settings>(SettingsMerge::merge(*m_storedSettings, mine, stored));
-    takeStoredSettings(stored);
-    if (SettingsMerge::same(*merged, stored))
-        return true;
-    // Query::saveSettings() gives a missing logo the empty one it stores.
-    if (!query->saveSettings(merged.get()))
-        return false;
-    m_writtenSettings = std::move(merged);
-    return true;
-}
-
-bool Registry::saveSettings(Query *query)
-{
-    const Settings mine(*m_settings);
-    return saveSettings(query, mine);
-}
-
 bool Registry::storeSettings(QString *error)
 {
     if (!hasSettingsChanges())
@@ -395,27 +372,24 @@ bool Registry::storeSettings(QString *error)
         *error = database->lastError();
         return false;
     }
-    if (!saveSettings(query.get())) {
+    SettingsSave save(this);
+    if (!save.write(query.get())) {
         *error = query->lastError();
         database->rollback();
         return false;
     }
-    if (!database->commit()) {
+    if (!save.commit(database)) {
         *error = database->lastError();
         database->rollback();
         return false;
     }
-    settingsCommitted();
     return true;
 }
 
-void Registry::settingsCommitted()
+void Registry::takeWrittenSettings(const Settings &written)
 {
-    if (!m_writtenSettings)
-        return;
-    *m_settings = *m_writtenSettings;
-    *m_storedSettings = *m_writtenSettings;
-    m_writtenSettings.reset();
+    *m_settings = written;
+    *m_storedSettings = written;
 }
 
 int Registry::customerCount() const

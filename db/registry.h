@@ -64,7 +64,7 @@ public:
     void setConnected(bool connected);
 
     // The settings record as this program uses it: as read, with the
-    // changes it makes before saving them with saveSettings().
+    // changes it makes before saving them (SettingsSave).
     Settings *settings() const;
     // The record as this program last read or stored it: what another
     // program stored since is not in it, and what settings() holds beyond
@@ -78,23 +78,9 @@ public:
     // true until the commit: takes into settings() what another program
     // stored since this one read the record, keeping this program's changes.
     bool refreshSettings(Query *query);
-    // Inside the caller's write transaction: reads the stored record and
-    // writes into it only what mine changed against storedSettings(), field
-    // by field and property by property (SettingsMerge); every other field
-    // and property keeps what is stored. Where both changed one, mine wins.
-    // Writes nothing when mine changed nothing that is not stored already.
-    // settings() takes what another program stored (refreshSettings());
-    // once the caller has committed, settingsCommitted() makes the record
-    // written both settings() and storedSettings(). After a rollback mine's
-    // changes are simply not stored. False with query->lastError().
-    bool saveSettings(Query *query, const Settings &mine);
-    // The same for the changes held in settings().
-    bool saveSettings(Query *query);
-    void settingsCommitted();
-    // saveSettings() of the changes held in settings() in a write
-    // transaction of its own, and settingsCommitted(); without a change it
-    // writes nothing. False with the failing step's text in *error, rolled
-    // back.
+    // The changes held in settings() stored in a write transaction of its
+    // own (SettingsSave); without a change it begins none and writes
+    // nothing. False with the failing step's text in *error, rolled back.
     bool storeSettings(QString *error);
 
     int customerCount() const;
@@ -146,9 +132,14 @@ signals:
     void customersFetched();
 
 private:
+    friend class SettingsSave;
+
     // The stored record, cleared when there is none.
     static bool readStoredSettings(Query *query, Settings *stored);
+    // stored as read now: settings() keeps this program's changes on it.
     void takeStoredSettings(const Settings &stored);
+    // A record this program has committed.
+    void takeWrittenSettings(const Settings &written);
     void deleteCustomers();
     void deleteProducts();
     void deleteBankAccounts();
@@ -161,8 +152,6 @@ private:
     std::unique_ptr<QTemporaryDir> m_substituteSettingsFolder;
     std::unique_ptr<Settings> m_settings;
     std::unique_ptr<Settings> m_storedSettings;
-    // Written by saveSettings(), until the caller's commit.
-    std::unique_ptr<Settings> m_writtenSettings;
     Database *m_database = nullptr;
     int m_databaseNumber = 0;
     bool m_connected = false;

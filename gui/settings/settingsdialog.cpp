@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingssave.h"
 #include "gui/settings/editablebankaccounttablemodel.h"
 #include "gui/settings/editablecustomertablemodel.h"
 #include "gui/settings/editableproducttablemodel.h"
@@ -481,7 +482,8 @@ bool SettingsDialog::saveChanges()
     if (!m_bankAccountModel->saveBankAccounts(query.get()))
         return fail(tr("Pankkitilien tallentaminen epäonnistui. %1"), query->lastError());
     // Opened from a picker: the master data alone.
-    if (ui->tabWidget->isTabEnabled(GeneralTab) && !saveSettings(query.get()))
+    SettingsSave settingsSave(m_registry);
+    if (ui->tabWidget->isTabEnabled(GeneralTab) && !saveSettings(query.get(), &settingsSave))
         return fail(tr("Perustietojen tallentaminen epäonnistui. %1"), query->lastError());
     // The settings file is written before the commit: a file that cannot be
     // written stops the save while the database can still be rolled back,
@@ -497,7 +499,7 @@ bool SettingsDialog::saveChanges()
             return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileError);
         }
     }
-    if (!database->commit()) {
+    if (!settingsSave.commit(database)) {
         if (writesFile)
             restoreFileSettings(oldFileSettings);
         return fail(tr("Tietojen tallentaminen epäonnistui. %1"), database->lastError());
@@ -506,7 +508,7 @@ bool SettingsDialog::saveChanges()
     m_customerModel->committed();
     m_productModel->committed();
     m_bankAccountModel->committed();
-    applySavedSettings();
+    m_savedFileSettings.reset();
     return true;
 }
 

@@ -33,6 +33,7 @@ class QTableView;
 class Query;
 class Registry;
 class Settings;
+class SettingsSave;
 class Ui_SettingsDialog;
 
 // Everything of a company that is not an invoice, in one modal dialog: the
@@ -146,10 +147,8 @@ private:
     void loadLogoPixmap();
     bool saveChanges();
     // What the user changed on the general, print and e-mail tabs into the
-    // database (Registry::saveSettings()); the result of the database write.
-    bool saveSettings(Query *query);
-    // After the commit: the saved record becomes the registry's.
-    void applySavedSettings();
+    // database through save; the result of the database write.
+    bool saveSettings(Query *query, SettingsSave *save);
     // The printer and e-mail choices of the save into the settings file,
     // which is then written to disk; false with the reason when it cannot
     // be.
@@ -218,7 +217,7 @@ private:
     // another one.
     QString m_loadedLanguageText;
     QString m_loadedLanguageCode;
-    // Between saveSettings() and the commit.
+    // The file's part of a save, between saveSettings() and the commit.
     std::unique_ptr<FileSettings> m_savedFileSettings;
     // The registry's record that the form shows.
     std::unique_ptr<Settings> m_readSettings;

@@ -7,6 +7,7 @@
 #include "core/settingsmerge.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingssave.h"
 #include "gui/settings/ui_settingsdialog.h"
 #include "gui/widgets/printercatalogue.h"
 
@@ -114,7 +115,7 @@ void SettingsDialog::showEmailAppFileDialog()
         ui->emailPathLineEdit->setText(QDir::toNativeSeparators(fileName));
 }
 
-bool SettingsDialog::saveSettings(Query *query)
+bool SettingsDialog::saveSettings(Query *query, SettingsSave *save)
 {
     // What other programs stored since this one read the record, read
     // under the transaction's lock.
@@ -128,7 +129,7 @@ bool SettingsDialog::saveSettings(Query *query)
     // stored as the form writes it (a default filled in, a text trimmed).
     // What the user changed wins.
     const Settings current = SettingsMerge::merge(*m_readSettings, *m_registry->settings(), edited);
-    if (!m_registry->saveSettings(query, SettingsMerge::merge(*m_loadedSettings, edited, current)))
+    if (!save->write(query, SettingsMerge::merge(*m_loadedSettings, edited, current)))
         return false;
     m_savedFileSettings = std::move(file);
     return true;
@@ -200,12 +201,6 @@ void SettingsDialog::editedSettings(Settings *edited, FileSettings *file) const
     // The database never gets a null logo.
     if (edited->sellerLogo.isNull())
         edited->sellerLogo = QByteArray("");
-}
-
-void SettingsDialog::applySavedSettings()
-{
-    m_registry->settingsCommitted();
-    m_savedFileSettings.reset();
 }
 
 bool SettingsDialog::writeFileSettings(QString *error)

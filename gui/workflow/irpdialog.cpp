@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingssave.h"
 #include "gui/widgets/comboboxdelegate.h"
 #include "gui/widgets/databaseerrorbox.h"
 #include "gui/workflow/irptablemodel.h"
@@ -437,17 +438,17 @@ void IRPDialog::savePayments()
         rememberImport(&record, timestamp);
         record.setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
     }
-    if (!m_registry->saveSettings(query.get(), record)) {
+    SettingsSave settingsSave(m_registry);
+    if (!settingsSave.write(query.get(), record)) {
         showSaveError(query->lastError());
         database->rollback();
         return;
     }
-    if (!database->commit()) {
+    if (!settingsSave.commit(database)) {
         showSaveError(database->lastError());
         database->rollback();
         return;
     }
-    m_registry->settingsCommitted();
     query.reset();
     if (written > 0)
         m_ui->printPushButton->setEnabled(true);

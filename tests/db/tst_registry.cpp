@@ -11,11 +11,13 @@
 #include "db/postgresqlquery.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingssave.h"
 #include "tests/db/support/testdatabase.h"
 #include "tests/support/testenvironment.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -158,17 +160,15 @@ public:
         const std::unique_ptr<Query> query = this->query(registry);
         if (!(onBackend ? database->transaction() : raw.transaction()))
             return false;
-        if (!registry->saveSettings(query.get())) {
+        SettingsSave save(registry);
+        if (!save.write(query.get())) {
             qWarning().noquote() << query->lastError();
             onBackend ? database->rollback() : raw.rollback();
             return false;
         }
         if (!commit)
             return onBackend ? database->rollback() : raw.rollback();
-        if (!(onBackend ? database->commit() : raw.commit()))
-            return false;
-        registry->settingsCommitted();
-        return true;
+        return save.commit([&]() { return onBackend ? database->commit() : raw.commit(); });
     }
 
     // The record as stored now, read through a query of the backend.
@@ -226,6 +226,8 @@ private slots:
     void settingsSaveWithoutChangeWritesNothing();
     void rolledBackSettingsSaveKeepsChanges_data();
     void rolledBackSettingsSaveKeepsChanges();
+    void storeWithoutChangeLeavesLockAlone_data();
+    void storeWithoutChangeLeavesLockAlone();
 };
 
 void tst_Registry::firstRunWritesDefaults()
@@ -1049,6 +1051,52 @@ void tst_Registry::rolledBackSettingsSaveKeepsChanges()
     const Settings stored = programs.stored();
     QCOMPARE(stored.property(QStringLiteral("p")).toString(), QStringLiteral("A"));
     QCOMPARE(stored.sellerName, QStringLiteral("Uusi Nimi Oy"));
+    QVERIFY(!programs.a.hasSettingsChanges());
+}
+
+void tst_Registry::storeWithoutChangeLeavesLockAlone_data()
+{
+    fetch_data();
+}
+
+// With nothing to store, storeSettings() begins no transaction: closing a
+// window that stores the record does not wait while another program holds
+// the write lock. A wait, were there one, lets the other program go.
+void tst_Registry::storeWithoutChangeLeavesLockAlone()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TwoPrograms programs(backend);
+    QVERIFY(programs.open());
+    TestDatabase *database = programs.database();
+    QString error;
+    if (database->isPostgreSQL()) {
+        QVERIFY2(database->execRaw(QStringLiteral("BEGIN"), &error), qPrintable(error));
+        QVERIFY2(database->execRaw(QStringLiteral("SELECT pg_advisory_xact_lock(%1)")
+                                       .arg(PostgreSQLDatabase::writeLockKey),
+                                   &error),
+                 qPrintable(error));
+    } else {
+        QVERIFY2(database->execRaw(QStringLiteral("BEGIN IMMEDIATE"), &error), qPrintable(error));
+    }
+    int waits = 0;
+    database->database()->setWaitHandler([&]() {
+        if (waits++ == 0)
+            database->execRaw(QStringLiteral("ROLLBACK"));
+    });
+    const auto noHandler = qScopeGuard([database]() { database->database()->setWaitHandler(nullptr); });
+
+    QVERIFY(!programs.a.hasSettingsChanges());
+    QVERIFY2(programs.a.storeSettings(&error), qPrintable(error));
+    QCOMPARE(waits, 0);
+    QVERIFY(!database->database()->isInTransaction());
+
+    // A change of its own waits for the lock, and is stored.
+    programs.a.settings()->setProperty(QStringLiteral("p"), QStringLiteral("A"));
+    QVERIFY2(programs.a.storeSettings(&error), qPrintable(error));
+    QVERIFY(waits > 0);
+    QCOMPARE(programs.stored().property(QStringLiteral("p")).toString(), QStringLiteral("A"));
     QVERIFY(!programs.a.hasSettingsChanges());
 }
 

@@ -1,3 +1,4 @@
+#include "core/customer.h"
 #include "core/invoice.h"
 #include "core/settings.h"
 #include "db/database.h"
@@ -5,8 +6,10 @@
 #include "db/registry.h"
 #include "gui/main/mainwindow.h"
 #include "gui/settings/settingsdialog.h"
+#include "gui/widgets/settingsdialoglauncher.h"
 #include "gui/workflow/exportdialog.h"
 #include "gui/workflow/irpdialog.h"
+#include "tests/gui/support/fakeprintercatalogue.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/otherprogram.h"
 #include "tests/gui/support/paymentfiles.h"
@@ -18,6 +21,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -94,6 +98,8 @@ private slots:
     void sellerKeptAfterPaymentImport();
     void settingsDialogsOfTwoPrograms_data();
     void settingsDialogsOfTwoPrograms();
+    void failedSaveNeverTakenAsStored_data();
+    void failedSaveNeverTakenAsStored();
 
 private:
     // The company with Maksaja Oy's open invoices 1 (12,40, reference 1009)
@@ -385,6 +391,109 @@ void TestConcurrentSettings::settingsDialogsOfTwoPrograms()
     QCOMPARE(held->sellerName, name);
     QCOMPARE(held->property(QStringLiteral("seller/webAddress")).toString(), webAddress);
     QCOMPARE(held->property(QStringLiteral("settings/paymentTerms")).toString(), paymentTerms);
+}
+
+void TestConcurrentSettings::failedSaveNeverTakenAsStored_data()
+{
+    addBackendColumn();
+    QTest::newRow("sqlite") << "sqlite";
+    QTest::newRow("postgresql") << "postgresql";
+}
+
+// A save of the settings dialog that is rolled back (here because the
+// settings file cannot be written, after the record was) leaves nothing of
+// itself: the settings dialog opened later from the customer picker stores
+// its customers and nothing of the cancelled record, and the invoice prints
+// the seller as stored.
+void TestConcurrentSettings::failedSaveNeverTakenAsStored()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    WindowFixture fixture;
+    QVERIFY(openCompany(fixture, backend));
+    Registry *registry = fixture.registry();
+    MainWindow *window = fixture.window();
+    registry->settings()->setProperty(QStringLiteral("invoiceForm/printPreview"), false);
+    QString error;
+    QVERIFY2(registry->storeSettings(&error), qPrintable(error));
+    const QString storedName = storedSettings(fixture).sellerName;
+    QVERIFY(!storedName.isEmpty());
+
+    // A folder takes the settings file's place (the tests run as root, for
+    // whom permission bits do not count).
+    QSettings *appSettings = registry->appSettings();
+    appSettings->sync();
+    const QFileInfo file(appSettings->fileName());
+    QVERIFY(QFile::remove(file.absoluteFilePath()));
+    QVERIFY(file.absoluteDir().mkdir(file.fileName()));
+    {
+        SettingsDialog dialog(registry, window);
+        dialog.show();
+        QVERIFY(activate(&dialog));
+        typeInto(&dialog, Qt::Key_N, QStringLiteral("Peruttu Oy"));
+        m_answerer->queueAnswer(QMessageBox::Ok);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(m_answerer->messages().size(), 1);
+        QVERIFY2(m_answerer->texts().first().startsWith(QStringLiteral("Asetusten tallentaminen epäonnistui.")),
+                 qPrintable(m_answerer->texts().first()));
+        // Peru, and the edit is discarded.
+        m_answerer->queueAnswer(QMessageBox::Yes);
+        QVERIFY(activate(&dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(m_answerer->texts().last(), QStringLiteral("Hylätäänkö tehdyt muutokset?"));
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+    }
+    QVERIFY(file.absoluteDir().rmdir(file.fileName()));
+    QCOMPARE(storedSettings(fixture).sellerName, storedName);
+
+    // The customer picker's settings dialog, with a new customer typed in.
+    m_answerer->clear();
+    bool handled = false;
+    m_answerer->queueHandler([&handled](QWidget *modal) {
+        handled = qobject_cast<SettingsDialog *>(modal);
+        if (!handled || !activate(modal)) {
+            modal->close();
+            return;
+        }
+        // Lisää: the new row's name cell takes the text.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClicks(QApplication::focusWidget(), "Uusi Asiakas Oy");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        auto *buttons = modal->findChild<QDialogButtonBox *>();
+        QPushButton *ok = buttons ? buttons->button(QDialogButtonBox::Ok) : nullptr;
+        if (!ok) {
+            modal->close();
+            return;
+        }
+        ok->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(ok, Qt::Key_Space);
+    });
+    SettingsDialogLauncher::Request request;
+    request.registry = registry;
+    request.parent = window;
+    request.tab = SettingsDialogLauncher::CustomersTab;
+    QVERIFY(SettingsDialogLauncher::run(request).accepted);
+    QVERIFY(handled);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    bool found = false;
+    for (int i = 0; i < registry->customerCount(); ++i)
+        found = found || registry->customer(i)->name == QLatin1String("Uusi Asiakas Oy");
+    QVERIFY(found);
+
+    // Nothing of the cancelled save is the program's, nor stored.
+    QCOMPARE(registry->settings()->sellerName, storedName);
+    QCOMPARE(registry->storedSettings()->sellerName, storedName);
+    QCOMPARE(storedSettings(fixture).sellerName, storedName);
+    QTemporaryDir folder;
+    FakePrinterCatalogue printers(folder.path(), {QStringLiteral("A")}, QStringLiteral("A"));
+    m_answerer->setDefaultAnswer(QMessageBox::Yes);
+    QVERIFY(activate(window));
+    QTest::keyClick(window, Qt::Key_F9);
+    QCOMPARE(printers.jobs().size(), 1);
+    const QString text = pdfText(printers.jobs().first().fileName);
+    QVERIFY2(text.contains(storedName), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Peruttu Oy")), qPrintable(text));
 }
 
 QTEST_MAIN(TestConcurrentSettings)
