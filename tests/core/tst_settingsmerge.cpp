@@ -10,6 +10,7 @@ namespace {
 
 const char payments[] = "irp/importedPayments";
 const char files[] = "irp/importedFiles";
+const char timestamps[] = "irp/importedTimestamps";
 
 // A record from "field=value" parts separated by "|": the seller's fields
 // by the names below, anything else a property. A list is given with ","
@@ -134,6 +135,18 @@ void tst_SettingsMerge::merge_data()
         QStringLiteral("%1=%2,t1,n1").arg(files, entries("f", 2, 999)), true);
     row("timestamps added in both", "irp/importedTimestamps=a", "irp/importedTimestamps=a,b",
         "irp/importedTimestamps=a,c", "irp/importedTimestamps=a,c,b", true);
+    row("file saved again here moves to the end", QStringLiteral("%1=k1,k2,k3").arg(files),
+        QStringLiteral("%1=k1,k3,k2").arg(files), QStringLiteral("%1=k1,k2,k3,k4").arg(files),
+        QStringLiteral("%1=k1,k3,k4,k2").arg(files), true);
+    row("timestamp saved again here moves to the end", QStringLiteral("%1=k1,k2,k3").arg(timestamps),
+        QStringLiteral("%1=k1,k3,k2").arg(timestamps), QStringLiteral("%1=k1,k2,k3,k4").arg(timestamps),
+        QStringLiteral("%1=k1,k3,k4,k2").arg(timestamps), true);
+    // A file saved again takes no room of its own: only the oldest other
+    // file goes for the new one.
+    row("file saved again here at 1 000", QStringLiteral("%1=%2").arg(files, entries("f", 0, 999)),
+        QStringLiteral("%1=%2,%3,f5,n1").arg(files, entries("f", 1, 4), entries("f", 6, 999)),
+        QStringLiteral("%1=%2,t1").arg(files, entries("f", 1, 999)),
+        QStringLiteral("%1=%2,%3,t1,f5,n1").arg(files, entries("f", 2, 4), entries("f", 6, 999)), true);
     row("payments here, seller there", QStringLiteral("name=A|%1=k1").arg(payments),
         QStringLiteral("name=A|%1=k1,k2").arg(payments), QStringLiteral("name=C|%1=k1").arg(payments),
         QStringLiteral("name=C|%1=k1,k2").arg(payments), true);

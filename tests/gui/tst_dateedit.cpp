@@ -132,6 +132,8 @@ void TestDateEdit::typedText_data()
         {QStringLiteral("abc"), QDate()},
         {QStringLiteral("30.2.2025"), QDate()},
         {QStringLiteral("1.10.20"), QDate()},
+        // Before the earliest date of the field, which it would take instead.
+        {QStringLiteral("5.3.1024"), QDate()},
     };
     const QMetaEnum ways = QMetaEnum::fromType<Way>();
     for (int i = 0; i < ways.keyCount(); ++i) {

@@ -193,8 +193,11 @@ void TestMainWindowDates::typedDateIsStored_data()
     // Invalid: the text is no date.
     QTest::addColumn<QDate>("expected");
 
-    const QList<QPair<QString, QDate>> texts =
-        TypedDates::texts() << qMakePair(QStringLiteral("1.10.2026"), QDate(2026, 10, 1));
+    // A year mistyped as 1024 lies before the field's earliest date, which
+    // the field would otherwise take in its place.
+    const QList<QPair<QString, QDate>> texts = TypedDates::texts()
+                                               << qMakePair(QStringLiteral("1.10.2026"), QDate(2026, 10, 1))
+                                               << qMakePair(QStringLiteral("5.3.1024"), QDate());
     const QMetaEnum ways = QMetaEnum::fromType<Way>();
     for (const char *field : {"dateEdit", "dueDateEdit"}) {
         for (int i = 0; i < ways.keyCount(); ++i) {
@@ -252,6 +255,7 @@ void TestMainWindowDates::typedDateIsStored()
         QCOMPARE(stored.date, QDate(2024, 2, 10));
         QCOMPARE(stored.dueDate, QDate(2024, 2, 24));
         QCOMPARE(dateEdit->text(), typed);
+        QCOMPARE(dateEdit->date(), invoiceDate ? QDate(2024, 2, 10) : QDate(2024, 2, 24));
         // The field is where the keys go once the box is gone.
         QCOMPARE(window->focusWidget(), static_cast<QWidget *>(dateEdit));
         window->activateWindow();

@@ -773,6 +773,11 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits_data()
     QTest::newRow("toString giving a long text")
         << QByteArray("function f() { throw { toString: function () { return 'y'.repeat(1 << 18); } }; } f();")
         << QStringLiteral("yyyy") << true << false;
+    // Memory taken while the text is made counts as the heap's: the script
+    // frees it afterwards (below), and the count must not drop below zero.
+    QTest::newRow("toString keeping a long text")
+        << QByteArray("function f() { throw { toString: function () { kept = 'k'.repeat(1 << 20); return 'pidetty'; } }; } f();")
+        << QStringLiteral("pidetty") << false << false;
     QTest::newRow("thrown string") << QByteArray("throw 'lyhyt';") << QStringLiteral("lyhyt") << false << false;
     QTest::newRow("time spent, then caught at every level")
         << QByteArray("function f() { for (;;) { try { for (;;) { try { for (;;) {} } catch (e) { throw e; } } }"
@@ -810,8 +815,10 @@ void tst_ECMAScriptEngine::thrownValueWithinLimits()
     QCOMPARE(error.contains(QLatin1String("\n    at f (eval:1)")), located);
     QVERIFY2(!error.contains(QLatin1String("DoubleError")), qPrintable(error));
 
-    // The heap goes on with its limits as before.
-    QCOMPARE(run(engine, "report('next');"), QStringLiteral("next"));
+    // The heap goes on with its limits as before, also once what the text
+    // kept is freed.
+    QCOMPARE(run(engine, "kept = null; report('next');"), QStringLiteral("next"));
+    QVERIFY(engine.memoryUsed() < engine.memoryLimit());
 }
 
 namespace {
