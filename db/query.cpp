@@ -210,11 +210,22 @@ bool Query::last()
 
 // Bank accounts
 
+namespace {
+
+// The columns that bankAccount() reads, in its order.
+const QString bankAccountColumns =
+    QStringLiteral("SELECT id, name, short_name, iban, bic, row_number, visible, deleted FROM bank_account");
+
+} // namespace
+
 bool Query::fetchBankAccounts()
 {
-    return prepareQuery(QStringLiteral(
-               "SELECT id, name, short_name, iban, bic, row_number, visible, deleted FROM bank_account ORDER BY row_number"))
-        && execQuery();
+    return prepareQuery(bankAccountColumns + QStringLiteral(" ORDER BY row_number")) && execQuery();
+}
+
+bool Query::fetchBankAccount(int bankAccountId)
+{
+    return execWithId(bankAccountColumns + QStringLiteral(" WHERE id = ?"), bankAccountId);
 }
 
 void Query::bankAccount(BankAccount *account)
@@ -374,11 +385,22 @@ bool Query::deleteCustomer(int customerId)
 
 // Products
 
+namespace {
+
+// The columns that product() reads, in its order.
+const QString productColumns =
+    QStringLiteral("SELECT id, number, name, unit_code, amount, vat_rate, vat_excluded, category FROM product");
+
+} // namespace
+
 bool Query::fetchProducts()
 {
-    return prepareQuery(QStringLiteral("SELECT id, number, name, unit_code, amount, vat_rate, vat_excluded, category "
-                                       "FROM product ORDER BY number"))
-        && execQuery();
+    return prepareQuery(productColumns + QStringLiteral(" ORDER BY number")) && execQuery();
+}
+
+bool Query::fetchProduct(int productId)
+{
+    return execWithId(productColumns + QStringLiteral(" WHERE id = ?"), productId);
 }
 
 void Query::product(Product *product)

@@ -44,10 +44,14 @@ public:
     virtual QString lastError() const;
 
     virtual bool fetchBankAccounts();
+    // The one account (deleted or not), as bankAccount() reads it.
+    bool fetchBankAccount(int bankAccountId);
     virtual bool fetchCustomers();
     // The one customer (deleted or not), as customers() reads it.
     bool fetchCustomer(int customerId);
     virtual bool fetchProducts();
+    // The one product, as product() reads it; no row once it was deleted.
+    bool fetchProduct(int productId);
     virtual bool fetchInvoiceSummaries(InvoiceCriteria *criteria);
     virtual bool fetchInvoiceDetails(int invoiceId);
     virtual bool fetchInvoiceDetails(InvoiceCriteria *criteria);

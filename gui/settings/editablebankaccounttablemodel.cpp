@@ -2,11 +2,11 @@
 
 #include "core/bankaccount.h"
 #include "core/loggingcategories.h"
+#include "core/masterdatamerge.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/settings/inputcleaning.h"
 
-#include <QHash>
 
 namespace {
 
@@ -99,6 +99,7 @@ bool EditableBankAccountTableModel::setData(const QModelIndex &index, const QVar
         return false;
     BankAccount *bankAccount = m_bankAccounts.at(row);
     const QString text = InputCleaning::emptyIfNull(value.toString().trimmed());
+    m_edits.aboutToEdit(*bankAccount);
 
     switch (column) {
     case 0:
@@ -250,51 +251,26 @@ bool EditableBankAccountTableModel::saveBankAccounts(Query *query)
         m_journal.deleted(bankAccount);
     }
 
-    // The accounts as stored now, read when the first account that only
-    // moved is written: its new row number goes into what another program
-    // may have stored in it since the dialog read it.
-    QHash<int, BankAccount> stored;
-    bool storedRead = false;
     for (int row = 0; row < m_bankAccounts.size(); ++row) {
         BankAccount *bankAccount = m_bankAccounts.at(row);
-        const bool onlyMoved = bankAccount->id >= 0 && !m_editedIds.contains(bankAccount->id);
-        if (!m_rowsMoved && onlyMoved)
-            continue;
-        if (onlyMoved && !storedRead) {
-            if (!query->fetchBankAccounts()) {
+        if (bankAccount->id >= 0) {
+            if (!m_rowsMoved && !m_editedIds.contains(bankAccount->id))
+                continue;
+            if (!saveMerged(query, row, bankAccount)) {
                 rolledBack();
                 return false;
             }
-            while (query->next()) {
-                BankAccount account;
-                query->bankAccount(&account);
-                stored.insert(account.id, account);
-            }
-            storedRead = true;
-        }
-        if (onlyMoved && stored.contains(bankAccount->id)) {
-            BankAccount current = stored.value(bankAccount->id);
-            if (current.rowNumber != row) {
-                current.rowNumber = row;
-                if (!query->saveBankAccount(&current)) {
-                    rolledBack();
-                    return false;
-                }
-            }
-            m_oldRowNumbers.append(qMakePair(bankAccount, bankAccount->rowNumber));
-            current.copy(bankAccount);
-            emit dataChanged(index(row, 0), index(row, columns - 1));
             continue;
         }
-        if (bankAccount->id < 0) {
-            bool found = false;
-            int removedIndex = -1;
-            BankAccount *removed = removedBankAccountByIban(bankAccount->iban, found, &removedIndex);
-            if (found) {
-                bankAccount->id = removed->id;
-                m_journal.restored(bankAccount, removed, removedIndex, m_editedIds.contains(removed->id));
-                qCDebug(logUi) << QStringLiteral("Palautettu pankkitili %1").arg(bankAccount->iban);
-            }
+        // A removed account that a new row brings back is written whole:
+        // the user typed it anew.
+        bool found = false;
+        int removedIndex = -1;
+        BankAccount *removed = removedBankAccountByIban(bankAccount->iban, found, &removedIndex);
+        if (found) {
+            bankAccount->id = removed->id;
+            m_journal.restored(bankAccount, removed, removedIndex, m_editedIds.contains(removed->id));
+            qCDebug(logUi) << QStringLiteral("Palautettu pankkitili %1").arg(bankAccount->iban);
         }
         const bool isNew = bankAccount->id < 0;
         m_oldRowNumbers.append(qMakePair(bankAccount, bankAccount->rowNumber));
@@ -306,6 +282,32 @@ bool EditableBankAccountTableModel::saveBankAccounts(Query *query)
         if (isNew)
             m_journal.inserted(bankAccount);
     }
+    return true;
+}
+
+bool EditableBankAccountTableModel::saveMerged(Query *query, int row, BankAccount *bankAccount)
+{
+    if (!query->fetchBankAccount(bankAccount->id))
+        return false;
+    // Accounts are never removed: without a row the update fails and says
+    // which record it missed.
+    if (!query->next()) {
+        m_oldRowNumbers.append(qMakePair(bankAccount, bankAccount->rowNumber));
+        bankAccount->rowNumber = row;
+        return query->saveBankAccount(bankAccount);
+    }
+    BankAccount stored;
+    query->bankAccount(&stored);
+    BankAccount mine = *bankAccount;
+    mine.rowNumber = row;
+    BankAccount merged = MasterDataMerge::merge(m_edits.base(*bankAccount), mine, stored);
+    // After a move the order is the user's, all of it.
+    if (m_rowsMoved)
+        merged.rowNumber = row;
+    const bool edited = m_editedIds.contains(bankAccount->id);
+    if ((edited || merged.rowNumber != stored.rowNumber) && !query->saveBankAccount(&merged))
+        return false;
+    m_edits.written(row, bankAccount, merged);
     return true;
 }
 
@@ -331,10 +333,24 @@ void EditableBankAccountTableModel::committed()
     m_oldRowNumbers.clear();
     m_editedIds.clear();
     m_rowsMoved = false;
+    const QList<int> written = m_edits.committed();
+    // From the last row up, so that the rows still to come keep their
+    // numbers.
+    for (int i = written.size() - 1; i >= 0; --i) {
+        const int row = written.at(i);
+        if (!m_bankAccounts.at(row)->deleted) {
+            emit dataChanged(index(row, 0), index(row, columns - 1));
+            continue;
+        }
+        beginRemoveRows(QModelIndex(), row, row);
+        m_removedBankAccounts.append(m_bankAccounts.takeAt(row));
+        endRemoveRows();
+    }
 }
 
 void EditableBankAccountTableModel::rolledBack()
 {
+    m_edits.rolledBack();
     for (const auto &oldRowNumber : qAsConst(m_oldRowNumbers))
         oldRowNumber.first->rowNumber = oldRowNumber.second;
     m_oldRowNumbers.clear();
@@ -367,6 +383,7 @@ BankAccount *EditableBankAccountTableModel::removedBankAccountByIban(const QStri
 void EditableBankAccountTableModel::deleteBankAccounts()
 {
     m_journal.commit();
+    m_edits.clear();
     m_oldRowNumbers.clear();
     qDeleteAll(m_bankAccounts);
     m_bankAccounts.clear();

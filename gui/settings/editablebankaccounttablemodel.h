@@ -1,6 +1,7 @@
 #ifndef NORVELA_EDITABLEBANKACCOUNTTABLEMODEL_H
 #define NORVELA_EDITABLEBANKACCOUNTTABLEMODEL_H
 
+#include "gui/settings/editedrecords.h"
 #include "gui/settings/savejournal.h"
 
 #include <QAbstractTableModel>
@@ -16,7 +17,10 @@ class Registry;
 // order they are printed. An account number typed in the Finnish domestic
 // form (BBAN, "123456-785" or 14 digits) becomes an IBAN at once. Removed
 // accounts are only marked deleted in the database, and a new row with the
-// IBAN of a removed account brings that account back under its old id.
+// IBAN of a removed account brings that account back under its old id. An
+// edited or moved account is saved into the account as stored then
+// (MasterDataMerge), so that what another program stored since the dialog
+// read it stays where the user changed nothing.
 class EditableBankAccountTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,14 +55,17 @@ public:
     void copyFromRegistry();
     // Called inside the caller's transaction: marks removed accounts
     // deleted, then saves new, restored, changed and (after a move) all
-    // accounts with their row numbers. An account that only moved gets its
-    // new row number in the record as stored now, which the working copy
-    // then takes. False at the first failed statement, with the reason in
-    // the query's lastError().
+    // accounts with their row numbers. A changed account and one that only
+    // moved get what the user changed (the row number included) in the
+    // record as stored now. False at the first failed statement, with the
+    // reason in the query's lastError().
     bool saveBankAccounts(Query *query);
     // True once a row has been added, removed or edited (also with the
     // text it had) since the copy was taken or last saved.
     bool isModified() const;
+    // The transaction of the last save was committed: the saved accounts
+    // become what was stored, and an account that another program deleted
+    // meanwhile moves to the removed ones.
     void committed();
     // The transaction of the last save was rolled back: the working copy
     // returns to what it was before that save. Also done by the next save,
@@ -69,6 +76,9 @@ public:
 
 private:
     QVariant visibilityValue(const BankAccount *bankAccount, int role) const;
+    // Saves what the user changed in the stored account of the row, and
+    // its place after a move, into the account as stored now.
+    bool saveMerged(Query *query, int row, BankAccount *bankAccount);
     // Takes the first removed account with exactly that IBAN out of the
     // removed list; *index is where it stood.
     BankAccount *removedBankAccountByIban(const QString &iban, bool &found, int *index);
@@ -80,7 +90,8 @@ private:
     QSet<int> m_editedIds;
     bool m_rowsMoved = false;
     SaveJournal<BankAccount> m_journal;
-    // Row numbers before the save not yet committed.
+    EditedRecords<BankAccount> m_edits;
+    // Row numbers of new accounts before the save not yet committed.
     QList<QPair<BankAccount *, int>> m_oldRowNumbers;
 };
 

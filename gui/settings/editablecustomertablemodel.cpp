@@ -3,6 +3,7 @@
 #include "core/customer.h"
 #include "core/invoice.h"
 #include "core/loggingcategories.h"
+#include "core/masterdatamerge.h"
 #include "core/recordlimits.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -138,6 +139,7 @@ bool EditableCustomerTableModel::setData(const QModelIndex &index, const QVarian
         return false;
     Customer *customer = m_customers.at(row);
     const QString text = InputCleaning::emptyIfNull(value.toString().trimmed());
+    m_edits.aboutToEdit(*customer);
 
     if (column == 0) {
         bool ok = false;
@@ -239,9 +241,13 @@ int EditableCustomerTableModel::rowNumberOfCustomer(int number) const
     return -1;
 }
 
-void EditableCustomerTableModel::setCustomerEdited(int row)
+void EditableCustomerTableModel::setCustomer(int row, const Customer &edited)
 {
-    const Customer *customer = m_customers.at(row);
+    Customer *customer = m_customers.at(row);
+    m_edits.aboutToEdit(*customer);
+    const int id = customer->id;
+    *customer = edited;
+    customer->id = id;
     if (customer->id >= 0)
         m_editedIds.insert(customer->id);
     emit dataChanged(index(row, 0), index(row, columns - 1));
@@ -303,7 +309,9 @@ bool EditableCustomerTableModel::saveCustomers(Query *query, SaveProgress *progr
     for (const Customer *removed : qAsConst(m_removedCustomers))
         ++removedKeys[qMakePair(removed->number, removed->name)];
 
-    for (Customer *customer : qAsConst(m_customers)) {
+    for (int row = 0; row < m_customers.size(); ++row) {
+        Customer *customer = m_customers.at(row);
+        bool restored = false;
         if (customer->id < 0 && removedKeys.contains(qMakePair(customer->number, customer->name))) {
             bool found = false;
             int removedIndex = -1;
@@ -315,13 +323,15 @@ bool EditableCustomerTableModel::saveCustomers(Query *query, SaveProgress *progr
                 customer->id = removed->id;
                 m_journal.restored(customer, removed, removedIndex, m_editedIds.contains(removed->id));
                 m_editedIds.insert(customer->id);
+                restored = true;
                 qCDebug(logUi) << QStringLiteral("Palautettu asiakas %1 %2").arg(customer->number).arg(customer->name);
             }
         }
         const bool isNew = customer->id < 0;
         if (!isNew && !m_editedIds.contains(customer->id))
             continue;
-        if (!query->saveCustomer(customer)) {
+        // A customer brought back is written whole: the user typed it anew.
+        if (!(isNew || restored ? query->saveCustomer(customer) : saveMerged(query, row, customer))) {
             rolledBack();
             return false;
         }
@@ -330,6 +340,23 @@ bool EditableCustomerTableModel::saveCustomers(Query *query, SaveProgress *progr
         if (progress)
             progress->step();
     }
+    return true;
+}
+
+bool EditableCustomerTableModel::saveMerged(Query *query, int row, Customer *customer)
+{
+    if (!query->fetchCustomer(customer->id))
+        return false;
+    // Customers are never removed: without a row the update fails and
+    // says which record it missed.
+    if (!query->next())
+        return query->saveCustomer(customer);
+    Customer stored;
+    query->customer(&stored);
+    Customer merged = MasterDataMerge::merge(m_edits.base(*customer), *customer, stored);
+    if (!query->saveCustomer(&merged))
+        return false;
+    m_edits.written(row, customer, merged);
     return true;
 }
 
@@ -342,10 +369,24 @@ void EditableCustomerTableModel::committed()
 {
     m_journal.commit();
     m_editedIds.clear();
+    const QList<int> written = m_edits.committed();
+    // From the last row up, so that the rows still to come keep their
+    // numbers.
+    for (int i = written.size() - 1; i >= 0; --i) {
+        const int row = written.at(i);
+        if (!m_customers.at(row)->deleted) {
+            emit dataChanged(index(row, 0), index(row, columns - 1));
+            continue;
+        }
+        beginRemoveRows(QModelIndex(), row, row);
+        m_removedCustomers.append(m_customers.takeAt(row));
+        endRemoveRows();
+    }
 }
 
 void EditableCustomerTableModel::rolledBack()
 {
+    m_edits.rolledBack();
     if (!m_journal.isEmpty())
         m_journal.undo(m_removedCustomers, m_editedIds);
 }
@@ -417,6 +458,7 @@ void EditableCustomerTableModel::checkDuplicateName(const Customer *customer)
 void EditableCustomerTableModel::deleteCustomers()
 {
     m_journal.commit();
+    m_edits.clear();
     qDeleteAll(m_customers);
     m_customers.clear();
     qDeleteAll(m_removedCustomers);

@@ -1,6 +1,7 @@
 #ifndef NORVELA_EDITABLECUSTOMERTABLEMODEL_H
 #define NORVELA_EDITABLECUSTOMERTABLEMODEL_H
 
+#include "gui/settings/editedrecords.h"
 #include "gui/settings/savejournal.h"
 
 #include <QAbstractTableModel>
@@ -22,7 +23,9 @@ class SaveProgress;
 // short references are stored all the same and only shown in red. Customers
 // are never removed from the database: a removed row is marked deleted on
 // save, and a new row with the number and name of a removed customer brings
-// that customer back under its old id.
+// that customer back under its old id. An edited customer is saved into the
+// customer as stored then (MasterDataMerge), so that what another program
+// stored since the dialog read it stays where the user changed nothing.
 class EditableCustomerTableModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -51,17 +54,19 @@ public:
     // A stored customer is kept for deletion on save; a new one is deleted.
     bool removeRow(int row, const QModelIndex &parent = QModelIndex());
 
-    // The working record of the row (which must exist). A caller that
-    // changes it calls setCustomerEdited().
+    // The working record of the row (which must exist). A caller changes
+    // it through setCustomer().
     Customer *customer(int row) const;
     // The first row with that customer number, -1 when none.
     int rowNumberOfCustomer(int number) const;
-    void setCustomerEdited(int row);
+    // The row's record becomes the given one (with the id of the row's).
+    void setCustomer(int row, const Customer &customer);
 
     void copyFromRegistry();
     // Called inside the caller's transaction: marks removed customers
     // deleted, restores removed customers under their old ids, inserts new
-    // ones and updates changed ones. False at the first failed statement,
+    // ones and saves into each changed one, as stored now, what the user
+    // changed in it. False at the first failed statement,
     // with the reason in the query's lastError(). Each record written is a
     // step of the progress, when one is given.
     bool saveCustomers(Query *query, SaveProgress *progress = nullptr);
@@ -70,7 +75,9 @@ public:
     // True once a row has been added, removed or edited (also with the
     // text it had) since the copy was taken or last saved.
     bool isModified() const;
-    // The transaction of the last save was committed.
+    // The transaction of the last save was committed: the changed
+    // customers become what was stored, and a customer that another
+    // program deleted meanwhile moves to the removed ones.
     void committed();
     // The transaction of the last save was rolled back: the working copy
     // returns to what it was before that save. Also done by the next save,
@@ -93,6 +100,9 @@ private:
     // Takes the first removed customer with that number and exactly that
     // name out of the removed list; *index is where it stood.
     Customer *removedCustomerByNumberAndName(int number, const QString &name, bool &found, int *index);
+    // Saves what the user changed in the customer of the row into the
+    // customer as stored now.
+    bool saveMerged(Query *query, int row, Customer *customer);
     void checkDuplicateName(const Customer *customer);
     void deleteCustomers();
 
@@ -102,6 +112,7 @@ private:
     QSet<int> m_editedIds;
     QBrush m_invalidBrush;
     SaveJournal<Customer> m_journal;
+    EditedRecords<Customer> m_edits;
 };
 
 #endif

@@ -1,6 +1,7 @@
 #include "gui/settings/editableproducttablemodel.h"
 
 #include "core/constants.h"
+#include "core/masterdatamerge.h"
 #include "core/product.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -130,6 +131,7 @@ bool EditableProductTableModel::setData(const QModelIndex &index, const QVariant
         return false;
     Product *product = m_products.at(row);
     const QString text = InputCleaning::emptyIfNull(value.toString().trimmed());
+    m_edits.aboutToEdit(*product);
 
     bool ok = true;
     switch (column) {
@@ -234,9 +236,13 @@ int EditableProductTableModel::rowNumberOfProduct(const QString &number) const
     return -1;
 }
 
-void EditableProductTableModel::setProductEdited(int row)
+void EditableProductTableModel::setProduct(int row, const Product &edited)
 {
-    const Product *product = m_products.at(row);
+    Product *product = m_products.at(row);
+    m_edits.aboutToEdit(*product);
+    const int id = product->id;
+    *product = edited;
+    product->id = id;
     if (product->id >= 0)
         m_editedIds.insert(product->id);
     emit dataChanged(index(row, 0), index(row, columns - 1));
@@ -255,6 +261,8 @@ void EditableProductTableModel::copyFromRegistry()
     m_removedIds.clear();
     m_editedIds.clear();
     m_insertedSinceCommit.clear();
+    m_edits.clear();
+    m_goneRows.clear();
     appendProducts(products);
 }
 
@@ -281,11 +289,12 @@ bool EditableProductTableModel::saveProducts(Query *query, SaveProgress *progres
         if (progress)
             progress->step();
     }
-    for (Product *product : qAsConst(m_products)) {
+    for (int row = 0; row < m_products.size(); ++row) {
+        Product *product = m_products.at(row);
         const bool isNew = product->id < 0;
         if (!isNew && !m_editedIds.contains(product->id))
             continue;
-        if (!query->saveProduct(product)) {
+        if (!(isNew ? query->saveProduct(product) : saveMerged(query, row, product))) {
             rolledBack();
             return false;
         }
@@ -294,6 +303,23 @@ bool EditableProductTableModel::saveProducts(Query *query, SaveProgress *progres
         if (progress)
             progress->step();
     }
+    return true;
+}
+
+bool EditableProductTableModel::saveMerged(Query *query, int row, Product *product)
+{
+    if (!query->fetchProduct(product->id))
+        return false;
+    if (!query->next()) {
+        m_goneRows.append(row);
+        return true;
+    }
+    Product stored;
+    query->product(&stored);
+    Product merged = MasterDataMerge::merge(m_edits.base(*product), *product, stored);
+    if (!query->saveProduct(&merged))
+        return false;
+    m_edits.written(row, product, merged);
     return true;
 }
 
@@ -307,10 +333,22 @@ void EditableProductTableModel::committed()
     m_removedIds.clear();
     m_editedIds.clear();
     m_insertedSinceCommit.clear();
+    for (const int row : m_edits.committed())
+        emit dataChanged(index(row, 0), index(row, columns - 1));
+    // From the last row up, so that the rows still to go keep their numbers.
+    for (int i = m_goneRows.size() - 1; i >= 0; --i) {
+        const int row = m_goneRows.at(i);
+        beginRemoveRows(QModelIndex(), row, row);
+        m_goneProducts.emplace_back(m_products.takeAt(row));
+        endRemoveRows();
+    }
+    m_goneRows.clear();
 }
 
 void EditableProductTableModel::rolledBack()
 {
+    m_edits.rolledBack();
+    m_goneRows.clear();
     for (Product *product : qAsConst(m_insertedSinceCommit)) {
         m_editedIds.remove(product->id);
         product->id = -1;
@@ -329,6 +367,8 @@ void EditableProductTableModel::copyToRegistry()
 void EditableProductTableModel::deleteProducts()
 {
     m_insertedSinceCommit.clear();
+    m_edits.clear();
+    m_goneRows.clear();
     qDeleteAll(m_products);
     m_products.clear();
 }

@@ -84,7 +84,7 @@ struct CustomerRows {
     Record *at(int row) const { return model->customer(row); }
     static Key keyOf(const Record &record) { return record.number; }
     static const Record &recordOf(const Imported &imported) { return imported.customer; }
-    void setEdited(int row) { model->setCustomerEdited(row); }
+    void set(int row, const Record &record) { model->setCustomer(row, record); }
     void append(const QList<Record *> &records) { model->appendCustomers(records); }
 };
 
@@ -97,7 +97,7 @@ struct ProductRows {
     Record *at(int row) const { return model->product(row); }
     static Key keyOf(const Record &record) { return record.number; }
     static const Record &recordOf(const Imported &imported) { return imported.product; }
-    void setEdited(int row) { model->setProductEdited(row); }
+    void set(int row, const Record &record) { model->setProduct(row, record); }
     void append(const QList<Record *> &records) { model->appendProducts(records); }
 };
 
@@ -148,10 +148,8 @@ void merge(QWidget *parent, Rows rows, QIODevice *device, Reader &reader, const 
             }
         }
     }
-    for (auto it = updated.cbegin(); it != updated.cend(); ++it) {
-        *rows.at(it.key()) = it.value();
-        rows.setEdited(it.key());
-    }
+    for (auto it = updated.cbegin(); it != updated.cend(); ++it)
+        rows.set(it.key(), it.value());
     QList<Record *> records;
     records.reserve(int(added.size()));
     for (std::unique_ptr<Record> &record : added)

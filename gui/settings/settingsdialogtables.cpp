@@ -84,10 +84,11 @@ void SettingsDialog::editCustomer()
     const int row = firstSelectedCustomerRow();
     if (row < 0)
         return;
+    Customer customer(*m_customerModel->customer(row));
     CustomerEditDialog dialog(m_registry, this);
-    dialog.edit(m_customerModel->customer(row));
+    dialog.edit(&customer);
     if (dialog.exec() == QDialog::Accepted) {
-        m_customerModel->setCustomerEdited(row);
+        m_customerModel->setCustomer(row, customer);
         ui->customerTableView->setFocus(Qt::OtherFocusReason);
     }
 }

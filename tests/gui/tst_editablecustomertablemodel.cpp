@@ -129,7 +129,7 @@ void TestEditableCustomerTableModel::passesModelTester()
     QCOMPARE(model.rowNumberOfCustomer(99), -1);
 
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
-    model.setCustomerEdited(1);
+    model.setCustomer(1, *model.customer(1));
     QCOMPARE(changed.count(), 1);
     QCOMPARE(changed.at(0).at(0).toModelIndex(), model.index(1, 0));
     QCOMPARE(changed.at(0).at(1).toModelIndex(), model.index(1, 17));
@@ -415,7 +415,7 @@ void TestEditableCustomerTableModel::failedSaveLeavesDatabaseAndWorkingCopy()
     QCOMPARE(broken->id, dahl);
     QVERIFY(model.setData(model.index(3, 1), QStringLiteral("Dahl Oy")));
     broken->id = dahl + 1000;
-    model.setCustomerEdited(3);
+    model.setCustomer(3, *broken);
 
     QVERIFY(database->transaction());
     QVERIFY(!model.saveCustomers(query.get()));

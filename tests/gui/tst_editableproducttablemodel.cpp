@@ -1,4 +1,5 @@
 #include "core/product.h"
+#include "core/recordlimits.h"
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
@@ -105,7 +106,7 @@ void TestEditableProductTableModel::passesModelTester()
     QVERIFY(model.removeRow(0));
     QVERIFY(!model.removeRow(2));
     QCOMPARE(model.rowCount(), 2);
-    model.setProductEdited(0);
+    model.setProduct(0, *model.product(0));
 
     model.copyToRegistry();
     QCOMPARE(model.rowCount(), 0);
@@ -312,13 +313,11 @@ void TestEditableProductTableModel::savesAndFailsWithoutTrace()
     QVERIFY(model.setData(model.index(rowOf(QStringLiteral("Muutettu")), 1), QStringLiteral("Muutettu nyt")));
     QVERIFY(model.insertRow(model.rowCount()));
     QVERIFY(model.setData(model.index(model.rowCount() - 1, 1), QStringLiteral("Uusi")));
-    // The last row's record has gone from the database: the save fails
-    // after the deletion, the update and the insert.
+    // The last row's name is too long to be stored: the save fails after
+    // the deletion, the update and the insert.
     QVERIFY(model.insertRow(model.rowCount()));
-    Product *broken = model.product(model.rowCount() - 1);
-    broken->id = ids.at(2) + 1000;
-    broken->name = QStringLiteral("Rikki");
-    model.setProductEdited(model.rowCount() - 1);
+    QVERIFY(model.setData(model.index(model.rowCount() - 1, 1),
+                          QString(RecordLimits::productName + 1, QLatin1Char('x'))));
     Product *fresh = model.product(model.rowCount() - 2);
 
     QVERIFY(database->transaction());
@@ -328,7 +327,6 @@ void TestEditableProductTableModel::savesAndFailsWithoutTrace()
     QCOMPARE(storedCount(QStringLiteral("Vanha")), 1);
 
     // The user gives up the broken row.
-    broken->id = -1;
     QVERIFY(model.removeRow(model.rowCount() - 1));
     QVERIFY(database->transaction());
     QVERIFY2(model.saveProducts(query.get()), qPrintable(query->lastError()));

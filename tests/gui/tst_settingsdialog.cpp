@@ -2,6 +2,7 @@
 #include "core/customer.h"
 #include "core/printscript.h"
 #include "core/product.h"
+#include "core/recordlimits.h"
 #include "core/settings.h"
 #include "db/database.h"
 #include "db/query.h"
@@ -556,7 +557,7 @@ void TestSettingsDialog::failedSaveChangesNothing()
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
     typeNewRow(dialog.get(), SettingsDialog::CustomersTab, "addCustomerPushButton", QStringLiteral("Kesken Oy"));
     typeNewRow(dialog.get(), SettingsDialog::ProductsTab, "addProductPushButton", QStringLiteral("P1"));
-    // A product whose row has gone from the database cannot be updated.
+    // A product whose name is too long for the database cannot be stored.
     typeNewRow(dialog.get(), SettingsDialog::ProductsTab, "addProductPushButton", QStringLiteral("P2"));
     auto *products = child<QTableView>(dialog.get(), "productTableView");
     const QModelIndex broken = products->currentIndex();
@@ -565,9 +566,8 @@ void TestSettingsDialog::failedSaveChangesNothing()
     auto *workingCopy = qobject_cast<EditableProductTableModel *>(proxy->sourceModel());
     QVERIFY(workingCopy);
     const int brokenRow = proxy->mapToSource(broken).row();
-    Product *brokenProduct = workingCopy->product(brokenRow);
-    brokenProduct->id = 999999;
-    workingCopy->setProductEdited(brokenRow);
+    QVERIFY(workingCopy->setData(workingCopy->index(brokenRow, 1),
+                                 QString(RecordLimits::productName + 1, QLatin1Char('x'))));
     retype(dialog.get(), SettingsDialog::GeneralTab, "nameLineEdit", QStringLiteral("Uusi Oy"));
     chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", 1);
     chooseByKeys(dialog.get(), SettingsDialog::EmailTab, "emailAppComboBox", 2);
@@ -591,8 +591,8 @@ void TestSettingsDialog::failedSaveChangesNothing()
     // The layout is stored all the same.
     QVERIFY(m_registry->appSettings()->contains(QStringLiteral("settingsWindow/geometry")));
 
-    // The user gives the broken row up and presses OK again.
-    brokenProduct->id = -1;
+    // The user shortens the name and presses OK again.
+    QVERIFY(workingCopy->setData(workingCopy->index(brokenRow, 1), QStringLiteral("Tuote 2")));
     m_answerer->clear();
     dialog->acceptChanges();
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
