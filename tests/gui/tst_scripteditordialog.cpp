@@ -14,7 +14,9 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -46,6 +48,8 @@ private slots:
     void saveKeepsOtherProgramsScripts();
     void previewDrawsUnsavedText_data();
     void previewDrawsUnsavedText();
+    void renameAloneIsStored_data();
+    void renameAloneIsStored();
 
 private:
     void backends();
@@ -63,6 +67,20 @@ private:
     {
         return dialog.findChild<QPushButton *>(QLatin1String(name));
     }
+    // Keys as a user presses them in the shown dialog, each checked with
+    // QTest::currentTestFailed() by the caller. The dialog opens with the
+    // script chooser focused; Down moves to the next script.
+    void showAndChooseScript(ScriptEditorDialog &dialog, int index);
+    // After a modal window has closed, as the window manager does.
+    void activateAgain(ScriptEditorDialog &dialog);
+    // Tab until the widget has the focus, never through the source editor,
+    // which takes a Tab as text.
+    void tabTo(ScriptEditorDialog &dialog, QWidget *target);
+    void renameByKeys(ScriptEditorDialog &dialog, const QString &name);
+    void replaceSourceByKeys(ScriptEditorDialog &dialog, const QString &source);
+    // Alt+T presses Save, which the button runs a moment later; returns once
+    // the dialog has closed or shown its message.
+    void saveByKeys(ScriptEditorDialog &dialog);
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -142,6 +160,86 @@ void tst_ScriptEditorDialog::answerName(const QString &name)
         input->setTextValue(name);
         input->accept();
     });
+}
+
+void tst_ScriptEditorDialog::showAndChooseScript(ScriptEditorDialog &dialog, int index)
+{
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), combo(dialog));
+    for (int i = combo(dialog)->currentIndex(); i < index; ++i)
+        QTest::keyClick(combo(dialog), Qt::Key_Down);
+    QCOMPARE(combo(dialog)->currentIndex(), index);
+}
+
+void tst_ScriptEditorDialog::activateAgain(ScriptEditorDialog &dialog)
+{
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
+void tst_ScriptEditorDialog::tabTo(ScriptEditorDialog &dialog, QWidget *target)
+{
+    activateAgain(dialog);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && focused != editor(dialog));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), target);
+}
+
+void tst_ScriptEditorDialog::renameByKeys(ScriptEditorDialog &dialog, const QString &name)
+{
+    QPushButton *rename = button(dialog, "renamePushButton");
+    tabTo(dialog, rename);
+    if (QTest::currentTestFailed())
+        return;
+    bool answered = false;
+    m_answerer->queueHandler([name, &answered](QWidget *modal) {
+        auto *input = qobject_cast<QInputDialog *>(modal);
+        // The keys go where the keyboard is once the window has it.
+        const auto typingThere = [input]() {
+            auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            return line && input->isAncestorOf(line) ? line : nullptr;
+        };
+        QLineEdit *line = nullptr;
+        if (input) {
+            input->activateWindow();
+            if (QTest::qWaitFor([&typingThere]() { return typingThere() != nullptr; }, 30000))
+                line = typingThere();
+        }
+        if (!line) {
+            modal->close();
+            return;
+        }
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, name);
+        QTest::keyClick(line, Qt::Key_Return);
+        answered = true;
+    });
+    QTest::keyClick(rename, Qt::Key_Space);
+    QVERIFY(answered);
+    QCOMPARE(combo(dialog)->currentText(), name);
+}
+
+void tst_ScriptEditorDialog::replaceSourceByKeys(ScriptEditorDialog &dialog, const QString &source)
+{
+    tabTo(dialog, editor(dialog));
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(editor(dialog), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor(dialog), source);
+    QCOMPARE(editor(dialog)->toPlainText(), source);
+}
+
+void tst_ScriptEditorDialog::saveByKeys(ScriptEditorDialog &dialog)
+{
+    const int messages = m_answerer->messages().size();
+    activateAgain(dialog);
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible() || m_answerer->messages().size() > messages, 60000);
 }
 
 void tst_ScriptEditorDialog::builtInScriptsFirst_data()
@@ -425,6 +523,35 @@ void tst_ScriptEditorDialog::previewDrawsUnsavedText()
     QVERIFY2(scriptError.contains(QStringLiteral("numerot 3,4,5")), qPrintable(scriptError));
     // Nothing was saved by previewing.
     QCOMPARE(storedScripts(), QStringList{"invoice:Oma:// tallennettu"});
+}
+
+void tst_ScriptEditorDialog::renameAloneIsStored_data()
+{
+    backends();
+}
+
+// A stored script given a new name and saved with its text as it was keeps
+// that text under the new name.
+void tst_ScriptEditorDialog::renameAloneIsStored()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) > 0);
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QVERIFY(dialog.loadScripts());
+    showAndChooseScript(dialog, 1);
+    QVERIFY(!QTest::currentTestFailed());
+    renameByKeys(dialog, QStringLiteral("Uusi nimi"));
+    QVERIFY(!QTest::currentTestFailed());
+    saveByKeys(dialog);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedScripts(), QStringList{"invoice:Uusi nimi:// oma"});
+    QCOMPARE(m_registry->printScriptCount(), 1);
+    QCOMPARE(m_registry->printScript(0)->name, QStringLiteral("Uusi nimi"));
 }
 
 QTEST_MAIN(tst_ScriptEditorDialog)
