@@ -9,6 +9,7 @@
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "print/invoiceprintmodel.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/statementcounter.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
@@ -50,6 +51,8 @@ private slots:
     void previewDrawsUnsavedText();
     void renameAloneIsStored_data();
     void renameAloneIsStored();
+    void saveAfterFailedReadBack_data();
+    void saveAfterFailedReadBack();
 
 private:
     void backends();
@@ -552,6 +555,68 @@ void tst_ScriptEditorDialog::renameAloneIsStored()
     QCOMPARE(storedScripts(), QStringList{"invoice:Uusi nimi:// oma"});
     QCOMPARE(m_registry->printScriptCount(), 1);
     QCOMPARE(m_registry->printScript(0)->name, QStringLiteral("Uusi nimi"));
+}
+
+void tst_ScriptEditorDialog::saveAfterFailedReadBack_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("renamed"); // the name changed and put back, else the text
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s: text put back", backend) << QString::fromLatin1(backend) << false;
+        QTest::addRow("%s: name put back", backend) << QString::fromLatin1(backend) << true;
+    }
+}
+
+// A Save that committed but could not read the list back leaves the dialog
+// open; it then knows the stored script as it wrote it, so that putting the
+// script back to what was loaded is a change that the next Save stores.
+void tst_ScriptEditorDialog::saveAfterFailedReadBack()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, renamed);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) > 0);
+
+    ScriptEditorDialog dialog(m_registry.get());
+    QVERIFY(dialog.loadScripts());
+    showAndChooseScript(dialog, 1);
+    QVERIFY(!QTest::currentTestFailed());
+    if (renamed)
+        renameByKeys(dialog, QStringLiteral("Toinen"));
+    else
+        replaceSourceByKeys(dialog, QStringLiteral("// toinen"));
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Between the commit and the reading back, another program renames a
+    // column that the reading needs.
+    bool columnRenamed = false;
+    {
+        StatementCounter counter;
+        counter.setStatementHandler([&](const QString &statement) {
+            if (!columnRenamed && statement.startsWith(QLatin1String("SELECT id, type, name FROM print_script")))
+                columnRenamed = m_company->runStatement(QStringLiteral("ALTER TABLE print_script RENAME COLUMN type TO kind"));
+        });
+        saveByKeys(dialog);
+    }
+    QVERIFY(columnRenamed);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().last().icon, QMessageBox::Critical);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Tulosteskriptien tallentaminen epäonnistui. "));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(m_company->runStatement(QStringLiteral("ALTER TABLE print_script RENAME COLUMN kind TO type")));
+    QCOMPARE(storedScripts(), QStringList{renamed ? "invoice:Toinen:// oma" : "invoice:Oma:// toinen"});
+
+    if (renamed)
+        renameByKeys(dialog, QStringLiteral("Oma"));
+    else
+        replaceSourceByKeys(dialog, QStringLiteral("// oma"));
+    QVERIFY(!QTest::currentTestFailed());
+    saveByKeys(dialog);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedScripts(), QStringList{"invoice:Oma:// oma"});
 }
 
 QTEST_MAIN(tst_ScriptEditorDialog)
