@@ -74,6 +74,10 @@ private:
     // QTest::currentTestFailed() by the caller. The dialog opens with the
     // script chooser focused; Down moves to the next script.
     void showAndChooseScript(ScriptEditorDialog &dialog, int index);
+    // The company with one stored invoice script, "Oma" with the text
+    // "// oma", and the dialog shown with that script chosen; null after a
+    // failure.
+    std::unique_ptr<ScriptEditorDialog> showOwnScript(const QString &backend);
     // After a modal window has closed, as the window manager does.
     void activateAgain(ScriptEditorDialog &dialog);
     // Tab until the widget has the focus, never through the source editor,
@@ -173,6 +177,20 @@ void tst_ScriptEditorDialog::showAndChooseScript(ScriptEditorDialog &dialog, int
     for (int i = combo(dialog)->currentIndex(); i < index; ++i)
         QTest::keyClick(combo(dialog), Qt::Key_Down);
     QCOMPARE(combo(dialog)->currentIndex(), index);
+}
+
+std::unique_ptr<ScriptEditorDialog> tst_ScriptEditorDialog::showOwnScript(const QString &backend)
+{
+    if (!openCompany(backend)
+        || storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) <= 0)
+        return nullptr;
+    auto dialog = std::make_unique<ScriptEditorDialog>(m_registry.get());
+    if (!dialog->loadScripts())
+        return nullptr;
+    showAndChooseScript(*dialog, 1);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    return dialog;
 }
 
 void tst_ScriptEditorDialog::activateAgain(ScriptEditorDialog &dialog)
@@ -540,13 +558,9 @@ void tst_ScriptEditorDialog::renameAloneIsStored()
     QFETCH(QString, backend);
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
-    QVERIFY(openCompany(backend));
-    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) > 0);
-
-    ScriptEditorDialog dialog(m_registry.get());
-    QVERIFY(dialog.loadScripts());
-    showAndChooseScript(dialog, 1);
-    QVERIFY(!QTest::currentTestFailed());
+    const std::unique_ptr<ScriptEditorDialog> shown = showOwnScript(backend);
+    QVERIFY(shown);
+    ScriptEditorDialog &dialog = *shown;
     renameByKeys(dialog, QStringLiteral("Uusi nimi"));
     QVERIFY(!QTest::currentTestFailed());
     saveByKeys(dialog);
@@ -576,13 +590,9 @@ void tst_ScriptEditorDialog::saveAfterFailedReadBack()
     QFETCH(bool, renamed);
     if (backend == QLatin1String("postgresql"))
         REQUIRE_POSTGRESQL();
-    QVERIFY(openCompany(backend));
-    QVERIFY(storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) > 0);
-
-    ScriptEditorDialog dialog(m_registry.get());
-    QVERIFY(dialog.loadScripts());
-    showAndChooseScript(dialog, 1);
-    QVERIFY(!QTest::currentTestFailed());
+    const std::unique_ptr<ScriptEditorDialog> shown = showOwnScript(backend);
+    QVERIFY(shown);
+    ScriptEditorDialog &dialog = *shown;
     if (renamed)
         renameByKeys(dialog, QStringLiteral("Toinen"));
     else
