@@ -36,6 +36,19 @@ bool MasterDataCommands::saveFailed()
     return false;
 }
 
+// A removal works on the records as stored now, read inside the command's
+// write transaction, not as an earlier command of the run read them: another
+// program may have renamed, changed or added records since. A find answers
+// from what the run has read.
+bool MasterDataCommands::fetchForCommand(CommandLineInterface::FindCommandMode mode,
+        void (CommandLineInterface::*clearFetched)(),
+        bool (CommandLineInterface::*fetch)())
+{
+    if (mode != CommandLineInterface::FindCommandModeFind)
+        (m_cli->*clearFetched)();
+    return (m_cli->*fetch)();
+}
+
 // Customers and bank accounts are never removed from the database: removing
 // one marks it deleted. The caller has already dropped the cache, whose
 // records are changed here in place, so it is read again before its next use.
@@ -168,10 +181,8 @@ void MasterDataCommands::parseFindBankAccountsCommand(QStringList &arguments,
             return;
     }
 
-    // A removal marks the records deleted as stored now (an edit's reason).
-    if (mode != CommandLineInterface::FindCommandModeFind)
-        m_cli->clearFetchedBankAccounts();
-    if (!m_cli->fetchBankAccounts())
+    if (!fetchForCommand(mode, &CommandLineInterface::clearFetchedBankAccounts,
+                         &CommandLineInterface::fetchBankAccounts))
         return;
     Registry *registry = m_cli->registry();
     QList<BankAccount *> matches;
@@ -324,9 +335,8 @@ void MasterDataCommands::parseFindCustomersCommand(QStringList &arguments,
             return;
     }
 
-    if (mode != CommandLineInterface::FindCommandModeFind)
-        m_cli->clearFetchedCustomers();
-    if (!m_cli->fetchCustomers())
+    if (!fetchForCommand(mode, &CommandLineInterface::clearFetchedCustomers,
+                         &CommandLineInterface::fetchCustomers))
         return;
     Registry *registry = m_cli->registry();
     QList<Customer *> matches;
@@ -457,7 +467,8 @@ void MasterDataCommands::parseFindProductsCommand(QStringList &arguments,
             return;
     }
 
-    if (!m_cli->fetchProducts())
+    if (!fetchForCommand(mode, &CommandLineInterface::clearFetchedProducts,
+                         &CommandLineInterface::fetchProducts))
         return;
     const Registry *registry = m_cli->registry();
     QList<const Product *> matches;

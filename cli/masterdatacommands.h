@@ -28,6 +28,10 @@ private:
     // Both set the failure and return false, so that a handler can stop with them.
     bool invalidParameter(const QString &key);
     bool saveFailed();
+    // Reads the records a find or removal looks through; false after a failure.
+    bool fetchForCommand(CommandLineInterface::FindCommandMode mode,
+            void (CommandLineInterface::*clearFetched)(),
+            bool (CommandLineInterface::*fetch)());
     template <typename Record>
     void answerFoundOrMarkDeleted(CommandLineInterface::FindCommandMode mode,
             const QList<Record *> &matches,

@@ -147,8 +147,9 @@ bool PostgreSQLDatabase::transaction()
         return false;
     // BEGIN and the lock go to the server as one message, so that starting a
     // write costs one round trip. The text is fixed (the key is this
-    // program's own constant). A handle that is not forward-only runs it in
-    // one go and answers with the lock's result, or with the first failure.
+    // program's own constant). A handle that is not forward-only reads both
+    // answers in one go: BEGIN's comes first, the lock's is the next result
+    // set, and a failure of either fails the start.
     // With a wait handler the lock is only tried at first; while another
     // program holds it, waitForLock() makes the same wait as the blocking
     // call.
@@ -158,6 +159,7 @@ bool PostgreSQLDatabase::transaction()
                                 .arg(sliced ? QStringLiteral("pg_try_advisory_xact_lock")
                                             : QStringLiteral("pg_advisory_xact_lock"))
                                 .arg(writeLockKey));
+    begun = begun && begin.nextResult();
     QString error = begun ? QString() : begin.lastError().text();
     if (begun && sliced && !(begin.next() && begin.value(0).toBool())) {
         begin.finish();

@@ -193,8 +193,11 @@ void ScriptEditorDialog::acceptChanges()
         database->rollback();
         restoreIds();
     } else {
-        // Committed: what is stored now is what the dialog holds.
+        // Committed: what is stored now is what the dialog holds. The next
+        // Save compares with that, also when reading the list back fails
+        // and the dialog stays open.
         m_removedIds.clear();
+        rememberStoredScripts();
         saved = m_registry->fetchPrintScripts(query.get());
     }
     query.reset();
@@ -230,6 +233,15 @@ bool ScriptEditorDialog::saveScripts(Query *query)
             return false;
     }
     return true;
+}
+
+void ScriptEditorDialog::rememberStoredScripts()
+{
+    m_loadedScripts.clear();
+    for (const auto &script : m_scripts) {
+        if (script->id != builtInScriptId)
+            m_loadedScripts.insert(script->id, qMakePair(script->name, script->sourceCode));
+    }
 }
 
 bool ScriptEditorDialog::deletePrintScripts(Query *query)

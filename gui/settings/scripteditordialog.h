@@ -50,6 +50,8 @@ private:
 
     void updateScript();
     bool saveScripts(Query *query);
+    // After a commit: the listed scripts as now stored, for the next Save.
+    void rememberStoredScripts();
     bool deletePrintScripts(Query *query);
     void addBuiltInScript(const QString &name, const QString &source);
     void appendScript(std::unique_ptr<PrintScript> script);
@@ -58,9 +60,9 @@ private:
     Registry *m_registry;
     // In the order of the combo box entries.
     std::vector<std::unique_ptr<PrintScript>> m_scripts;
-    // The name and text of each stored script as loaded: Save writes only
-    // the scripts changed here, so that another program's change of any
-    // other stays.
+    // The name and text of each stored script as loaded or last saved: Save
+    // writes only the scripts changed here, so that another program's change
+    // of any other stays.
     QHash<int, QPair<QString, QString>> m_loadedScripts;
     QList<int> m_removedIds;
     // The script whose source is in the editor; -1 when none.

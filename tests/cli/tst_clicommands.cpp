@@ -1439,11 +1439,20 @@ void tst_CliCommands::editsKeepOtherProgramsChanges_data()
         << QStringList{"--add-product number=1 name=A", "--find-products"}
         << "UPDATE product SET unit_code = 'h'" << "--edit-product findByNumber=1 category=Palvelut"
         << "SELECT unit_code || ' ' || category FROM product WHERE number = '1'" << "h Palvelut";
+    FOR_EACH_BACKEND("product renamed away from the removed name")
+        << QStringList{"--add-product number=1 name=A", "--find-products"}
+        << "UPDATE product SET name = 'B'" << "--remove-products findByName=A"
+        << "SELECT name FROM product WHERE number = '1'" << "B";
+    FOR_EACH_BACKEND("product renamed to the removed name")
+        << QStringList{"--add-product number=1 name=B", "--find-products"}
+        << "UPDATE product SET name = 'A'" << "--remove-products findByName=A"
+        << "SELECT COUNT(*) FROM product WHERE number = '1'" << "0";
 }
 
 // An edit or removal keeps of the record what it does not change as another
-// program stored it, also when an earlier command of the session read the
-// record before that program's change.
+// program stored it, and a removal finds the records by what is stored now,
+// also when an earlier command of the session read the record before that
+// program's change.
 void tst_CliCommands::editsKeepOtherProgramsChanges()
 {
     QFETCH(QString, backend);

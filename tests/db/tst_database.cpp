@@ -94,6 +94,10 @@ private slots:
     void postgreSQLNameIsTakenExactly();
     void postgreSQLPasswordNeverLogged();
     void wrongPostgreSQLPasswordIsNoMissingDatabase();
+    void postgreSQLWriteLockFree();
+    void postgreSQLWriteLockWaitedFor();
+    void postgreSQLWriteLockFailure_data();
+    void postgreSQLWriteLockFailure();
 };
 
 void tst_Database::backends_data()
@@ -305,6 +309,116 @@ void tst_Database::wrongPostgreSQLPasswordIsNoMissingDatabase()
     // Only a missing database may be offered for creation.
     QVERIFY(db->exists());
     QVERIFY(!db->lastError().isEmpty());
+}
+
+namespace {
+
+// Another program's try for the company's write lock, on a connection of its
+// own outside any transaction: the lock it may get goes at once.
+bool otherProgramGetsWriteLock(TestDatabase &test)
+{
+    return test.scalar(QStringLiteral("SELECT pg_try_advisory_xact_lock(%1)")
+                           .arg(PostgreSQLDatabase::writeLockKey))
+        .toBool();
+}
+
+} // namespace
+
+// With nobody else holding the write lock, a transaction takes it at once:
+// no wait, so the wait handler is never called, and the lock is held until
+// the commit.
+void tst_Database::postgreSQLWriteLockFree()
+{
+    REQUIRE_POSTGRESQL();
+    TestDatabase test(QStringLiteral("postgresql"));
+    bool ok = false;
+    Database *db = test.open(true, &ok);
+    QVERIFY2(ok, qPrintable(db->lastError()));
+    int waits = 0;
+    db->setWaitHandler([&waits]() { ++waits; });
+
+    QVERIFY2(db->transaction(), qPrintable(db->lastError()));
+    QCOMPARE(waits, 0);
+    QVERIFY(!otherProgramGetsWriteLock(test));
+    QVERIFY2(db->commit(), qPrintable(db->lastError()));
+    QVERIFY(otherProgramGetsWriteLock(test));
+    QCOMPARE(waits, 0);
+}
+
+// While another program holds the write lock, a transaction with a wait
+// handler waits for it, calling the handler, and begins once the holder
+// commits.
+void tst_Database::postgreSQLWriteLockWaitedFor()
+{
+    REQUIRE_POSTGRESQL();
+    TestDatabase test(QStringLiteral("postgresql"));
+    bool ok = false;
+    Database *db = test.open(true, &ok);
+    QVERIFY2(ok, qPrintable(db->lastError()));
+    QVERIFY(test.execRaw(QStringLiteral("BEGIN")));
+    QVERIFY(otherProgramGetsWriteLock(test));
+    int waits = 0;
+    bool released = false;
+    db->setWaitHandler([&]() {
+        ++waits;
+        if (!released)
+            released = test.execRaw(QStringLiteral("COMMIT"));
+    });
+
+    QVERIFY2(db->transaction(), qPrintable(db->lastError()));
+    QVERIFY(released);
+    QVERIFY(waits >= 1);
+    QVERIFY(!otherProgramGetsWriteLock(test));
+    QVERIFY2(db->commit(), qPrintable(db->lastError()));
+    QVERIFY(otherProgramGetsWriteLock(test));
+}
+
+void tst_Database::postgreSQLWriteLockFailure_data()
+{
+    QTest::addColumn<bool>("waitHandler");
+    QTest::newRow("lock waited for") << false;
+    QTest::newRow("lock tried first") << true;
+}
+
+// A lock statement that fails fails the transaction's start, although the
+// BEGIN sent with it succeeded, and leaves no transaction open. The lock
+// functions of the session's search path are made to fail.
+void tst_Database::postgreSQLWriteLockFailure()
+{
+    REQUIRE_POSTGRESQL();
+    QFETCH(bool, waitHandler);
+    TestDatabase test(QStringLiteral("postgresql"));
+    bool ok = false;
+    Database *db = test.open(true, &ok);
+    QVERIFY2(ok, qPrintable(db->lastError()));
+    QString error;
+    for (const QString &function : {QStringLiteral("pg_advisory_xact_lock"),
+                                    QStringLiteral("pg_try_advisory_xact_lock")}) {
+        QVERIFY2(test.execRaw(QStringLiteral("CREATE FUNCTION public.%1(bigint) RETURNS boolean "
+                                             "LANGUAGE plpgsql AS $$BEGIN RAISE EXCEPTION 'lock refused'; "
+                                             "END$$")
+                                  .arg(function),
+                              &error),
+                 qPrintable(error));
+    }
+    {
+        QSqlQuery searchPath(QSqlDatabase::database(db->connectionName(), false));
+        QVERIFY2(searchPath.exec(QStringLiteral("SET search_path = public, pg_catalog")),
+                 qPrintable(searchPath.lastError().text()));
+    }
+    int waits = 0;
+    if (waitHandler)
+        db->setWaitHandler([&waits]() { ++waits; });
+
+    QVERIFY(!db->transaction());
+    QVERIFY2(db->lastError().contains(QLatin1String("lock refused")), qPrintable(db->lastError()));
+    QVERIFY(!db->isInTransaction());
+    QCOMPARE(waits, 0);
+    {
+        QSqlQuery after(QSqlDatabase::database(db->connectionName(), false));
+        QVERIFY2(after.exec(QStringLiteral("SELECT 1")), qPrintable(after.lastError().text()));
+        QVERIFY(after.next());
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Database)

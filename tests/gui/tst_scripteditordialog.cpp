@@ -9,12 +9,15 @@
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "print/invoiceprintmodel.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/statementcounter.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextEdit>
@@ -46,6 +49,10 @@ private slots:
     void saveKeepsOtherProgramsScripts();
     void previewDrawsUnsavedText_data();
     void previewDrawsUnsavedText();
+    void renameAloneIsStored_data();
+    void renameAloneIsStored();
+    void saveAfterFailedReadBack_data();
+    void saveAfterFailedReadBack();
 
 private:
     void backends();
@@ -63,6 +70,24 @@ private:
     {
         return dialog.findChild<QPushButton *>(QLatin1String(name));
     }
+    // Keys as a user presses them in the shown dialog, each checked with
+    // QTest::currentTestFailed() by the caller. The dialog opens with the
+    // script chooser focused; Down moves to the next script.
+    void showAndChooseScript(ScriptEditorDialog &dialog, int index);
+    // The company with one stored invoice script, "Oma" with the text
+    // "// oma", and the dialog shown with that script chosen; null after a
+    // failure.
+    std::unique_ptr<ScriptEditorDialog> showOwnScript(const QString &backend);
+    // After a modal window has closed, as the window manager does.
+    void activateAgain(ScriptEditorDialog &dialog);
+    // Tab until the widget has the focus, never through the source editor,
+    // which takes a Tab as text.
+    void tabTo(ScriptEditorDialog &dialog, QWidget *target);
+    void renameByKeys(ScriptEditorDialog &dialog, const QString &name);
+    void replaceSourceByKeys(ScriptEditorDialog &dialog, const QString &source);
+    // Alt+T presses Save, which the button runs a moment later; returns once
+    // the dialog has closed or shown its message.
+    void saveByKeys(ScriptEditorDialog &dialog);
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -142,6 +167,100 @@ void tst_ScriptEditorDialog::answerName(const QString &name)
         input->setTextValue(name);
         input->accept();
     });
+}
+
+void tst_ScriptEditorDialog::showAndChooseScript(ScriptEditorDialog &dialog, int index)
+{
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+    QCOMPARE(QApplication::focusWidget(), combo(dialog));
+    for (int i = combo(dialog)->currentIndex(); i < index; ++i)
+        QTest::keyClick(combo(dialog), Qt::Key_Down);
+    QCOMPARE(combo(dialog)->currentIndex(), index);
+}
+
+std::unique_ptr<ScriptEditorDialog> tst_ScriptEditorDialog::showOwnScript(const QString &backend)
+{
+    if (!openCompany(backend)
+        || storeScript(QStringLiteral("invoice"), QStringLiteral("Oma"), QStringLiteral("// oma")) <= 0)
+        return nullptr;
+    auto dialog = std::make_unique<ScriptEditorDialog>(m_registry.get());
+    if (!dialog->loadScripts())
+        return nullptr;
+    showAndChooseScript(*dialog, 1);
+    if (QTest::currentTestFailed())
+        return nullptr;
+    return dialog;
+}
+
+void tst_ScriptEditorDialog::activateAgain(ScriptEditorDialog &dialog)
+{
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
+void tst_ScriptEditorDialog::tabTo(ScriptEditorDialog &dialog, QWidget *target)
+{
+    activateAgain(dialog);
+    for (int i = 0; i < 12 && QApplication::focusWidget() != target; ++i) {
+        QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused && focused != editor(dialog));
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    QCOMPARE(QApplication::focusWidget(), target);
+}
+
+void tst_ScriptEditorDialog::renameByKeys(ScriptEditorDialog &dialog, const QString &name)
+{
+    QPushButton *rename = button(dialog, "renamePushButton");
+    tabTo(dialog, rename);
+    if (QTest::currentTestFailed())
+        return;
+    bool answered = false;
+    m_answerer->queueHandler([name, &answered](QWidget *modal) {
+        auto *input = qobject_cast<QInputDialog *>(modal);
+        // The keys go where the keyboard is once the window has it.
+        const auto typingThere = [input]() {
+            auto *line = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+            return line && input->isAncestorOf(line) ? line : nullptr;
+        };
+        QLineEdit *line = nullptr;
+        if (input) {
+            input->activateWindow();
+            if (QTest::qWaitFor([&typingThere]() { return typingThere() != nullptr; }, 30000))
+                line = typingThere();
+        }
+        if (!line) {
+            modal->close();
+            return;
+        }
+        QTest::keyClick(line, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(line, name);
+        QTest::keyClick(line, Qt::Key_Return);
+        answered = true;
+    });
+    QTest::keyClick(rename, Qt::Key_Space);
+    QVERIFY(answered);
+    QCOMPARE(combo(dialog)->currentText(), name);
+}
+
+void tst_ScriptEditorDialog::replaceSourceByKeys(ScriptEditorDialog &dialog, const QString &source)
+{
+    tabTo(dialog, editor(dialog));
+    if (QTest::currentTestFailed())
+        return;
+    QTest::keyClick(editor(dialog), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor(dialog), source);
+    QCOMPARE(editor(dialog)->toPlainText(), source);
+}
+
+void tst_ScriptEditorDialog::saveByKeys(ScriptEditorDialog &dialog)
+{
+    const int messages = m_answerer->messages().size();
+    activateAgain(dialog);
+    QVERIFY(QApplication::focusWidget());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::AltModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible() || m_answerer->messages().size() > messages, 60000);
 }
 
 void tst_ScriptEditorDialog::builtInScriptsFirst_data()
@@ -425,6 +544,89 @@ void tst_ScriptEditorDialog::previewDrawsUnsavedText()
     QVERIFY2(scriptError.contains(QStringLiteral("numerot 3,4,5")), qPrintable(scriptError));
     // Nothing was saved by previewing.
     QCOMPARE(storedScripts(), QStringList{"invoice:Oma:// tallennettu"});
+}
+
+void tst_ScriptEditorDialog::renameAloneIsStored_data()
+{
+    backends();
+}
+
+// A stored script given a new name and saved with its text as it was keeps
+// that text under the new name.
+void tst_ScriptEditorDialog::renameAloneIsStored()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    const std::unique_ptr<ScriptEditorDialog> shown = showOwnScript(backend);
+    QVERIFY(shown);
+    ScriptEditorDialog &dialog = *shown;
+    renameByKeys(dialog, QStringLiteral("Uusi nimi"));
+    QVERIFY(!QTest::currentTestFailed());
+    saveByKeys(dialog);
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedScripts(), QStringList{"invoice:Uusi nimi:// oma"});
+    QCOMPARE(m_registry->printScriptCount(), 1);
+    QCOMPARE(m_registry->printScript(0)->name, QStringLiteral("Uusi nimi"));
+}
+
+void tst_ScriptEditorDialog::saveAfterFailedReadBack_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("renamed"); // the name changed and put back, else the text
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s: text put back", backend) << QString::fromLatin1(backend) << false;
+        QTest::addRow("%s: name put back", backend) << QString::fromLatin1(backend) << true;
+    }
+}
+
+// A Save that committed but could not read the list back leaves the dialog
+// open; it then knows the stored script as it wrote it, so that putting the
+// script back to what was loaded is a change that the next Save stores.
+void tst_ScriptEditorDialog::saveAfterFailedReadBack()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, renamed);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    const std::unique_ptr<ScriptEditorDialog> shown = showOwnScript(backend);
+    QVERIFY(shown);
+    ScriptEditorDialog &dialog = *shown;
+    if (renamed)
+        renameByKeys(dialog, QStringLiteral("Toinen"));
+    else
+        replaceSourceByKeys(dialog, QStringLiteral("// toinen"));
+    QVERIFY(!QTest::currentTestFailed());
+
+    // Between the commit and the reading back, another program renames a
+    // column that the reading needs.
+    bool columnRenamed = false;
+    {
+        StatementCounter counter;
+        counter.setStatementHandler([&](const QString &statement) {
+            if (!columnRenamed && statement.startsWith(QLatin1String("SELECT id, type, name FROM print_script")))
+                columnRenamed = m_company->runStatement(QStringLiteral("ALTER TABLE print_script RENAME COLUMN type TO kind"));
+        });
+        saveByKeys(dialog);
+    }
+    QVERIFY(columnRenamed);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().last().icon, QMessageBox::Critical);
+    QCOMPARE(m_answerer->messages().last().text, QStringLiteral("Tulosteskriptien tallentaminen epäonnistui. "));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(m_company->runStatement(QStringLiteral("ALTER TABLE print_script RENAME COLUMN kind TO type")));
+    QCOMPARE(storedScripts(), QStringList{renamed ? "invoice:Toinen:// oma" : "invoice:Oma:// toinen"});
+
+    if (renamed)
+        renameByKeys(dialog, QStringLiteral("Oma"));
+    else
+        replaceSourceByKeys(dialog, QStringLiteral("// oma"));
+    QVERIFY(!QTest::currentTestFailed());
+    saveByKeys(dialog);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedScripts(), QStringList{"invoice:Oma:// oma"});
 }
 
 QTEST_MAIN(tst_ScriptEditorDialog)

@@ -6,6 +6,7 @@
 namespace {
 
 QStringList recorded;
+std::function<void(const QString &)> statementHandler;
 QtMessageHandler previousHandler = nullptr;
 const char *const categoryName = "norvela.database";
 const QString statementPrefix = QStringLiteral("Tietokantakysely: ");
@@ -20,6 +21,8 @@ void recordStatement(QtMsgType type, const QMessageLogContext &context, const QS
         if (statement.size() >= 2 && statement.startsWith(QLatin1Char('"')) && statement.endsWith(QLatin1Char('"')))
             statement = statement.mid(1, statement.size() - 2);
         recorded.append(statement);
+        if (statementHandler)
+            statementHandler(statement);
         return;
     }
     if (previousHandler)
@@ -38,6 +41,7 @@ StatementCounter::StatementCounter()
 StatementCounter::~StatementCounter()
 {
     qInstallMessageHandler(previousHandler);
+    statementHandler = nullptr;
     QLoggingCategory::setFilterRules(QStringLiteral("norvela.database.debug=false"));
     recorded.clear();
 }
@@ -62,4 +66,9 @@ QStringList StatementCounter::writes() const
 void StatementCounter::clear()
 {
     recorded.clear();
+}
+
+void StatementCounter::setStatementHandler(const std::function<void(const QString &)> &handler)
+{
+    statementHandler = handler;
 }

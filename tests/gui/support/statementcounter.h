@@ -3,6 +3,8 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // Records the SQL statements that Query prepares while it lives (from the
 // debug lines of the database log category), so that a test can tell
 // which statements a save wrote, or that it wrote none. One at a time.
@@ -19,6 +21,10 @@ public:
     // new id of an insert with a statement of its own).
     QStringList writes() const;
     void clear();
+    // Called with each statement as it is recorded, before it runs, so that
+    // a test can act between two statements of one save (as another program
+    // would); empty: none.
+    void setStatementHandler(const std::function<void(const QString &statement)> &handler);
 };
 
 #endif
