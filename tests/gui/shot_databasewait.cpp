@@ -105,23 +105,13 @@ void ShotDatabaseWait::waiting()
 
     if (groupInvoicing) {
         KeyboardUser question(KeyboardUser::ofClass("QMessageBox"), Qt::Key_Return);
-        bool driven = false;
-        QTimer user;
-        user.setInterval(20);
-        connect(&user, &QTimer::timeout, this, [&]() {
-            auto *dialog = qobject_cast<CopyDialog *>(QApplication::activeModalWidget());
-            if (!dialog || driven)
-                return;
-            driven = true;
-            user.stop();
+        GroupInvoicingKeys user(2, [&](CopyDialog *) {
             QVERIFY(other.hold());
-            QWidget *focus = GroupInvoicingKeys::chooseFirstCustomers(dialog, 2);
             poll.start();
-            QTimer::singleShot(0, focus, [focus]() { QTest::keyClick(focus, Qt::Key_Return); });
         });
-        user.start();
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-        QVERIFY(driven);
+        QVERIFY(user.sawWindow());
+        QVERIFY2(user.pressedOk(), qPrintable(user.okReceiver()));
         QVERIFY(question.closedByKey());
     } else {
         QTest::keyClick(window, Qt::Key_F6);

@@ -13,7 +13,6 @@
 #include "tests/gui/support/writelockholder.h"
 #include "tests/support/testenvironment.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -280,25 +279,16 @@ void TestDatabaseWaitProgress::saveWaitsForAnotherProgram()
     if (groupInvoicing) {
         // The group-invoicing window by keys: two customers in by Return,
         // then Return outside the tables is OK.
-        CopyDialog *dialog = nullptr;
-        bool driven = false;
-        QTimer user;
-        user.setInterval(20);
-        connect(&user, &QTimer::timeout, this, [&]() {
-            dialog = qobject_cast<CopyDialog *>(QApplication::activeModalWidget());
-            if (!dialog || driven)
-                return;
-            driven = true;
-            user.stop();
+        const CopyDialog *dialog = nullptr;
+        GroupInvoicingKeys user(2, [&](CopyDialog *shown) {
+            dialog = shown;
             QVERIFY(other.hold());
-            startObserving(dialog);
-            QWidget *focus = GroupInvoicingKeys::chooseFirstCustomers(dialog, 2);
-            QVERIFY(focus && !qobject_cast<QAbstractItemView *>(focus));
-            QTimer::singleShot(0, focus, [focus]() { QTest::keyClick(focus, Qt::Key_Return); });
+            startObserving(shown);
         });
-        user.start();
         QTest::keyClick(window, Qt::Key_R, Qt::ControlModifier);
-        QVERIFY(driven);
+        QVERIFY(user.sawWindow());
+        QVERIFY2(user.pressedOk(), qPrintable(user.okReceiver()));
+        QVERIFY(observer);
         QVERIFY(question.closedByKey());
         QCOMPARE(observer->owner, dialog);
         // The run goes on as without the wait: two copies.

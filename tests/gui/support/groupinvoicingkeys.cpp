@@ -2,22 +2,45 @@
 
 #include "gui/workflow/copydialog.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QTableWidget>
 #include <QtTest>
 
-namespace GroupInvoicingKeys {
-
-QWidget *chooseFirstCustomers(CopyDialog *dialog, int count)
+GroupInvoicingKeys::GroupInvoicingKeys(int customers, const Starting &starting, QObject *parent)
+    : QObject(parent),
+      m_customers(customers),
+      m_starting(starting)
 {
-    auto *available = dialog->findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
-    available->setFocus();
-    for (int customer = 0; customer < count; ++customer) {
-        available->setCurrentCell(0, 0);
-        QTest::keyClick(available, Qt::Key_Return);
-    }
-    QTest::keyClick(available, Qt::Key_Tab);
-    return QApplication::focusWidget();
+    m_timer.setInterval(20);
+    connect(&m_timer, &QTimer::timeout, this, &GroupInvoicingKeys::poll);
+    m_timer.start();
 }
 
-} // namespace GroupInvoicingKeys
+void GroupInvoicingKeys::poll()
+{
+    auto *dialog = qobject_cast<CopyDialog *>(QApplication::activeModalWidget());
+    if (!dialog || !dialog->isVisible())
+        return;
+    m_timer.stop();
+    m_saw = true;
+    if (m_starting)
+        m_starting(dialog);
+    auto *available = dialog->findChild<QTableWidget *>(QStringLiteral("availableTableWidget"));
+    available->setFocus();
+    for (int customer = 0; customer < m_customers; ++customer) {
+        available->setCurrentCell(0, 0);
+        QTest::keyClick(dialog->focusWidget(), Qt::Key_Return);
+    }
+    QTest::keyClick(dialog->focusWidget(), Qt::Key_Tab);
+    QWidget *focus = dialog->focusWidget();
+    m_okReceiver = focus ? focus->objectName() : QString();
+    m_pressedOk = focus && dialog->isAncestorOf(focus) && !qobject_cast<QAbstractItemView *>(focus);
+    if (!m_pressedOk) {
+        dialog->reject();
+        return;
+    }
+    // The run goes on in the loops of its question and its waits, inside
+    // this call; the timer has stopped, so nothing here is met twice.
+    QTest::keyClick(focus, Qt::Key_Return);
+}

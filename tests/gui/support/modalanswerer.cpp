@@ -12,11 +12,15 @@
 
 namespace {
 
-void sendKey(int key)
+// To the widget with the focus in the window, as the keys reach it once
+// the window system has made the window the active one. Not to
+// QApplication::focusWidget(): on a busy machine that may long be a widget
+// of the window below, a key to which the user could never have typed.
+void sendKey(QWidget *window, int key)
 {
-    QWidget *target = QApplication::focusWidget();
+    QWidget *target = window->focusWidget();
     if (!target)
-        target = QApplication::activeModalWidget();
+        target = window;
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
     QApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
@@ -27,14 +31,14 @@ void sendKey(int key)
 bool pressByKeys(QMessageBox *box, QAbstractButton *button)
 {
     if (button == box->defaultButton()) {
-        sendKey(Qt::Key_Return);
+        sendKey(box, Qt::Key_Return);
         return true;
     }
-    for (int tabs = 0; tabs < 10 && QApplication::focusWidget() != button; ++tabs)
-        sendKey(Qt::Key_Tab);
-    if (QApplication::focusWidget() != button)
+    for (int tabs = 0; tabs < 10 && box->focusWidget() != button; ++tabs)
+        sendKey(box, Qt::Key_Tab);
+    if (box->focusWidget() != button)
         return false;
-    sendKey(Qt::Key_Space);
+    sendKey(box, Qt::Key_Space);
     return true;
 }
 
