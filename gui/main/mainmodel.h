@@ -121,7 +121,7 @@ public:
     // Adds one interest row for the edited invoice to the interest table.
     void calculateInterestOnArrears();
     // Stores the changes of the registry's settings record, merged into
-    // what another program stored meanwhile (Registry::saveSettings());
+    // what another program stored meanwhile (Registry::storeSettings());
     // without a change it writes nothing.
     bool saveSettings();
 
