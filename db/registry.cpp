@@ -353,15 +353,6 @@ void Registry::takeStoredSettings(const Settings &stored)
     *m_storedSettings = stored;
 }
 
-bool Registry::refreshSettings(Query *query)
-{
-    Settings stored;
-    if (!readStoredSettings(query, &stored))
-        return false;
-    takeStoredSettings(stored);
-    return true;
-}
-
 bool Registry::storeSettings(QString *error)
 {
     if (!hasSettingsChanges())

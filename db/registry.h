@@ -74,10 +74,6 @@ public:
     bool hasSettingsChanges() const;
     // Reads the record into both.
     bool fetchSettings(Query *query);
-    // Inside the caller's write transaction, so that what it reads stays
-    // true until the commit: takes into settings() what another program
-    // stored since this one read the record, keeping this program's changes.
-    bool refreshSettings(Query *query);
     // The changes held in settings() stored in a write transaction of its
     // own (SettingsSave); without a change it begins none and writes
     // nothing. False with the failing step's text in *error, rolled back.

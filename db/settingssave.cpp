@@ -10,12 +10,33 @@ SettingsSave::SettingsSave(Registry *registry) : m_registry(registry) {}
 
 SettingsSave::~SettingsSave() = default;
 
+bool SettingsSave::readStored(Query *query)
+{
+    if (m_stored)
+        return true;
+    auto stored = std::make_unique<Settings>();
+    if (!Registry::readStoredSettings(query, stored.get()))
+        return false;
+    m_stored = std::move(stored);
+    return true;
+}
+
+bool SettingsSave::refresh(Query *query)
+{
+    if (!readStored(query))
+        return false;
+    m_registry->takeStoredSettings(*m_stored);
+    return true;
+}
+
 bool SettingsSave::write(Query *query, const Settings &mine)
 {
     m_written.reset();
-    Settings stored;
-    if (!Registry::readStoredSettings(query, &stored))
+    if (!readStored(query))
         return false;
+    const Settings &stored = *m_stored;
+    // Against the record as this program read it: after refresh() that is
+    // the stored one already.
     auto merged = std::make_unique<Settings>(SettingsMerge::merge(*m_registry->storedSettings(), mine, stored));
     m_registry->takeStoredSettings(stored);
     if (SettingsMerge::same(*merged, stored))

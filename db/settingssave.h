@@ -29,13 +29,19 @@ public:
     SettingsSave &operator=(const SettingsSave &) = delete;
 
     // Inside the caller's write transaction, so that what it reads stays
-    // true until the commit: writes into the stored record only what mine
-    // changed against the registry's storedSettings(), field by field and
-    // property by property; every other field and property keeps what is
-    // stored, and where both changed one, mine wins. Writes nothing when
-    // mine changed nothing that is not stored already. The registry's
-    // settings() takes what another program stored meanwhile
-    // (Registry::refreshSettings()). False with query->lastError().
+    // true until the commit: reads the stored record, and the registry's
+    // settings() take what another program stored since this one read it,
+    // keeping this program's changes. For a caller that looks at them
+    // before it writes; write() reads the record no second time. False
+    // with query->lastError().
+    bool refresh(Query *query);
+    // Inside the caller's write transaction: writes into the stored record
+    // only what mine changed against the registry's storedSettings(), field
+    // by field and property by property; every other field and property
+    // keeps what is stored, and where both changed one, mine wins. Writes
+    // nothing when mine changed nothing that is not stored already. The
+    // registry's settings() take what another program stored meanwhile, as
+    // with refresh(). False with query->lastError().
     bool write(Query *query, const Settings &mine);
     // The same for the changes held in the registry's settings().
     bool write(Query *query);
@@ -48,7 +54,11 @@ public:
     bool commit(const std::function<bool()> &commitTransaction);
 
 private:
+    bool readStored(Query *query);
+
     Registry *m_registry;
+    // The record as stored, once read in this transaction.
+    std::unique_ptr<Settings> m_stored;
     // What write() stored, until the commit.
     std::unique_ptr<Settings> m_written;
 };

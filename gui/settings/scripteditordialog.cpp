@@ -78,11 +78,10 @@ bool ScriptEditorDialog::loadScripts()
     while (query->next()) {
         auto script = std::make_unique<PrintScript>();
         query->printScriptDetails(script.get());
-        if (script->type == QLatin1String(invoiceType)) {
-            m_loadedScripts.insert(script->id, qMakePair(script->name, script->sourceCode));
+        if (script->type == QLatin1String(invoiceType))
             appendScript(std::move(script));
-        }
     }
+    rememberStoredScripts();
     return true;
 }
 

@@ -50,7 +50,8 @@ private:
 
     void updateScript();
     bool saveScripts(Query *query);
-    // After a commit: the listed scripts as now stored, for the next Save.
+    // The listed scripts as now stored (loaded or committed), for the next
+    // Save.
     void rememberStoredScripts();
     bool deletePrintScripts(Query *query);
     void addBuiltInScript(const QString &name, const QString &source);

@@ -119,7 +119,7 @@ bool SettingsDialog::saveSettings(Query *query, SettingsSave *save)
 {
     // What other programs stored since this one read the record, read
     // under the transaction's lock.
-    if (!m_registry->refreshSettings(query))
+    if (!save->refresh(query))
         return false;
     Settings edited(*m_readSettings);
     auto file = std::make_unique<FileSettings>();

@@ -405,7 +405,8 @@ void IRPDialog::savePayments()
     }
     // Another program may have saved payment files since this one read the
     // settings record: what it stored counts too, read under the write lock.
-    if (!m_registry->refreshSettings(query.get())) {
+    SettingsSave settingsSave(m_registry);
+    if (!settingsSave.refresh(query.get())) {
         showSaveError(query->lastError());
         database->rollback();
         return;
@@ -438,7 +439,6 @@ void IRPDialog::savePayments()
         rememberImport(&record, timestamp);
         record.setProperty(QStringLiteral("irp/bankAccount"), bankAccountId);
     }
-    SettingsSave settingsSave(m_registry);
     if (!settingsSave.write(query.get(), record)) {
         showSaveError(query->lastError());
         database->rollback();
