@@ -1,5 +1,7 @@
 #include "databasepasswordstore.h"
 
+#include "db/settingsfilewrite.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -139,12 +141,12 @@ bool DatabasePasswordStore::replaceEntryPasswords(const QHash<QString, QString> 
     return writePasswords(wanted);
 }
 
-void DatabasePasswordStore::markEntry(bool hasPassword)
+void DatabasePasswordStore::markEntry(SettingsFileWrite *write, bool hasPassword) const
 {
     if (hasPassword)
-        m_settings->setValue(QLatin1String(storedWithKey), fileName().chopped(storeSuffix.size()));
+        write->setValue(QLatin1String(storedWithKey), fileName().chopped(storeSuffix.size()));
     else
-        m_settings->remove(QLatin1String(storedWithKey));
+        write->remove(QLatin1String(storedWithKey));
 }
 
 QString DatabasePasswordStore::entryPassword()
@@ -195,8 +197,13 @@ bool DatabasePasswordStore::setEntryPassword(const QString &password)
         passwords.insert(key, password);
     if (!writePasswords(passwords))
         return false;
-    markEntry(!password.isEmpty());
-    m_settings->remove(QLatin1String(passwordKey));
+    SettingsFileWrite write(m_settings);
+    markEntry(&write, !password.isEmpty());
+    write.remove(QLatin1String(passwordKey));
+    if (!write.write()) {
+        m_lastError = settingsWriteError();
+        return false;
+    }
     return true;
 }
 
@@ -234,21 +241,26 @@ bool DatabasePasswordStore::movePlainPasswords()
     if (changed && !writePasswords(passwords))
         return false;
 
-    m_settings->beginGroup(QLatin1String(databasesGroup));
-    m_settings->beginWriteArray(QLatin1String(entriesArray), size);
+    SettingsFileWrite write(m_settings);
+    write.beginGroup(QLatin1String(databasesGroup));
+    write.beginWriteArray(QLatin1String(entriesArray), size);
     for (const PlainPassword &entry : qAsConst(found)) {
-        m_settings->setArrayIndex(entry.index);
-        m_settings->remove(QLatin1String(passwordKey));
-        markEntry(!entry.password.isEmpty());
+        write.setArrayIndex(entry.index);
+        write.remove(QLatin1String(passwordKey));
+        markEntry(&write, !entry.password.isEmpty());
     }
-    m_settings->endArray();
-    m_settings->endGroup();
-    m_settings->sync();
-    if (m_settings->status() != QSettings::NoError) {
-        m_lastError = tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(m_settings->fileName());
+    write.endArray();
+    write.endGroup();
+    if (!write.write()) {
+        m_lastError = settingsWriteError();
         return false;
     }
     return true;
+}
+
+QString DatabasePasswordStore::settingsWriteError() const
+{
+    return tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(m_settings->fileName());
 }
 
 QString DatabasePasswordStore::lastError() const

@@ -7,6 +7,7 @@
 
 class QJsonObject;
 class QSettings;
+class SettingsFileWrite;
 
 // The PostgreSQL passwords of the company list. They are kept out of the
 // settings file, which is often readable by others and copied around, in a
@@ -51,11 +52,11 @@ public:
     // Writes only when something changes.
     bool replaceEntryPasswords(const QHash<QString, QString> &passwords);
 
-    // Records at the entry the settings object is positioned on whether a
-    // password of it is in the store, and which store that is: a settings
-    // file moved or copied elsewhere finds it there, or says that the
-    // password must be entered again.
-    void markEntry(bool hasPassword);
+    // Records at the entry the write is positioned on whether a password of
+    // it is in the store, and which store that is: a settings file moved or
+    // copied elsewhere finds it there, or says that the password must be
+    // entered again.
+    void markEntry(SettingsFileWrite *write, bool hasPassword) const;
 
     // The password of the entry the settings object is positioned on: a plain
     // "password" value still in the settings file wins (it is the newer one
@@ -75,6 +76,7 @@ public:
 
 private:
     QString currentEntryKey() const;
+    QString settingsWriteError() const;
     static bool readPasswordFile(const QString &fileName, QJsonObject *passwords, QString *error);
     bool readPasswords(QJsonObject *passwords);
     bool writePasswords(const QJsonObject &passwords);

@@ -11,6 +11,7 @@
 #include "db/database.h"
 #include "db/databasepasswordstore.h"
 #include "db/query.h"
+#include "db/settingsfilewrite.h"
 #include "db/settingssave.h"
 
 #include <QCoreApplication>
@@ -233,25 +234,29 @@ void Registry::setupLogging()
     // An existing file is not rewritten for defaults that it simply leaves
     // out: starting a program changes nothing in it.
     const bool writeDefaults = m_newSettingsFile;
+    SettingsFileWrite defaults(m_appSettings);
     m_appSettings->beginGroup(QLatin1String(loggingGroup));
+    defaults.beginGroup(QLatin1String(loggingGroup));
     QString fileName = m_appSettings->value(QLatin1String(fileNameKey)).toString();
     if (fileName.isEmpty()) {
         fileName = QLatin1String(defaultLogFileName);
         if (writeDefaults)
-            m_appSettings->setValue(QLatin1String(fileNameKey), fileName);
+            defaults.setValue(QLatin1String(fileNameKey), fileName);
     }
     bool enabled = true;
     if (m_appSettings->contains(QLatin1String(enabledKey)))
         enabled = m_appSettings->value(QLatin1String(enabledKey), true).toBool();
     else if (writeDefaults)
-        m_appSettings->setValue(QLatin1String(enabledKey), true);
+        defaults.setValue(QLatin1String(enabledKey), true);
     bool debugEnabled = false;
     if (m_appSettings->contains(QLatin1String(debugEnabledKey)))
         debugEnabled = m_appSettings->value(QLatin1String(debugEnabledKey), false).toBool();
     else if (writeDefaults)
-        m_appSettings->setValue(QLatin1String(debugEnabledKey), false);
+        defaults.setValue(QLatin1String(debugEnabledKey), false);
     m_appSettings->endGroup();
-    m_appSettings->sync();
+    defaults.endGroup();
+    // The log goes on where the file says, whether or not they were written.
+    defaults.write();
 
     if (fileName != QLatin1String(standardErrorName) && QFileInfo(fileName).isRelative())
         fileName = QFileInfo(m_appSettings->fileName()).absoluteDir().filePath(fileName);

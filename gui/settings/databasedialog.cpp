@@ -2,6 +2,7 @@
 
 #include "core/desktoputils.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/settings/databasetablemodel.h"
 #include "gui/settings/ui_databasedialog.h"
 #include "gui/widgets/icondndframe.h"
@@ -322,14 +323,19 @@ QString DatabaseDialog::buildFilename(const QString &name) const
 void DatabaseDialog::saveSettings()
 {
     updateModel();
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(databasesGroup));
-    settings->setValue(QLatin1String(sortKey), m_proxyModel->sortColumn());
-    settings->endGroup();
+    QString error;
     if (!m_model->save()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
+        error = m_model->lastError();
+    } else {
+        SettingsFileWrite sort(m_registry->appSettings());
+        sort.beginGroup(QLatin1String(databasesGroup));
+        sort.setValue(QLatin1String(sortKey), m_proxyModel->sortColumn());
+        sort.endGroup();
+        if (!sort.write())
+            error = tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(sort.fileName());
     }
+    if (!error.isEmpty())
+        QMessageBox::critical(this, windowTitle(), tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(error));
 }
 
 void DatabaseDialog::showRow(int row)

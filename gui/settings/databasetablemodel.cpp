@@ -3,6 +3,7 @@
 #include "core/recordlimits.h"
 #include "db/databasepasswordstore.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/settings/databasesettings.h"
 
 #include <QHash>
@@ -106,28 +107,28 @@ bool DatabaseTableModel::save()
         return false;
     }
 
-    settings->beginGroup(QLatin1String(databasesGroup));
+    SettingsFileWrite write(settings);
+    write.beginGroup(QLatin1String(databasesGroup));
     // Rewritten whole: a shorter list must not leave the keys of removed
     // entries behind, nor a plain password of an older file.
-    settings->remove(QLatin1String(entriesArray));
-    settings->beginWriteArray(QLatin1String(entriesArray), rowCount());
+    write.remove(QLatin1String(entriesArray));
+    write.beginWriteArray(QLatin1String(entriesArray), rowCount());
     for (int i = 0; i < rowCount(); ++i) {
         const DatabaseSettings *entry = m_databases.at(size_t(i)).get();
-        settings->setArrayIndex(i);
-        settings->setValue(QStringLiteral("number"), entry->number);
-        settings->setValue(QStringLiteral("name"), entry->name);
-        settings->setValue(QStringLiteral("type"), entry->type);
-        settings->setValue(QStringLiteral("filename"), entry->filename);
-        settings->setValue(QStringLiteral("databaseName"), entry->databaseName);
-        settings->setValue(QStringLiteral("host"), entry->host);
-        settings->setValue(QStringLiteral("port"), entry->port);
-        settings->setValue(QStringLiteral("username"), entry->username);
-        store.markEntry(!entry->password.isEmpty());
+        write.setArrayIndex(i);
+        write.setValue(QStringLiteral("number"), entry->number);
+        write.setValue(QStringLiteral("name"), entry->name);
+        write.setValue(QStringLiteral("type"), entry->type);
+        write.setValue(QStringLiteral("filename"), entry->filename);
+        write.setValue(QStringLiteral("databaseName"), entry->databaseName);
+        write.setValue(QStringLiteral("host"), entry->host);
+        write.setValue(QStringLiteral("port"), entry->port);
+        write.setValue(QStringLiteral("username"), entry->username);
+        store.markEntry(&write, !entry->password.isEmpty());
     }
-    settings->endArray();
-    settings->endGroup();
-    settings->sync();
-    if (settings->status() != QSettings::NoError) {
+    write.endArray();
+    write.endGroup();
+    if (!write.write()) {
         m_lastError = tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(settings->fileName());
         return false;
     }

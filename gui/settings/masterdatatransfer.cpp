@@ -2,6 +2,7 @@
 
 #include "core/masterdataformats.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/settings/editablecustomertablemodel.h"
 #include "gui/settings/editableproducttablemodel.h"
 #include "gui/widgets/workprogress.h"
@@ -173,6 +174,17 @@ int sourceRow(const QAbstractItemModel *shown, const QAbstractItemModel *source,
     return index.isValid() ? index.row() : -1;
 }
 
+// The folder and the format chosen last, offered the next time.
+void rememberChoice(QSettings *settings, const QString &directory, int csvFormat)
+{
+    SettingsFileWrite write(settings);
+    write.beginGroup(QLatin1String(settingsGroup));
+    write.setValue(QLatin1String(directoryKey), directory);
+    write.setValue(QLatin1String(formatKey), csvFormat);
+    write.endGroup();
+    write.write();
+}
+
 // Asks for the file to import; empty when cancelled. Remembers the folder
 // and whether the semicolon filter was chosen; *xml tells whether the file
 // is read as XML: by its name, or by the filter chosen.
@@ -185,12 +197,11 @@ QString askImportFile(QWidget *parent, Registry *registry, const QString &title,
     const QString fileName = QFileDialog::getOpenFileName(
         parent, title, directory, QStringList{commaFilter(), semicolonFilter(), xmlFilter()}.join(QLatin1String(";;")),
         &filter);
+    settings->endGroup();
     if (!fileName.isEmpty()) {
         *csvFormat = filter == semicolonFilter() ? 1 : 0;
-        settings->setValue(QLatin1String(directoryKey), QFileInfo(fileName).absolutePath());
-        settings->setValue(QLatin1String(formatKey), *csvFormat);
+        rememberChoice(settings, QFileInfo(fileName).absolutePath(), *csvFormat);
     }
-    settings->endGroup();
     *xml = fileName.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive) || filter.contains(QLatin1String("xml"));
     return fileName;
 }
@@ -295,11 +306,9 @@ QString MasterDataTransfer::showExportDialog(QWidget *parent, Registry *registry
     QString filter = settings->value(QLatin1String(formatKey), 0).toInt() == 1 ? semicolonFilter() : commaFilter();
     const QString fileName = QFileDialog::getSaveFileName(
         parent, title, directory, QStringList{commaFilter(), semicolonFilter()}.join(QLatin1String(";;")), &filter);
-    if (!fileName.isEmpty()) {
-        settings->setValue(QLatin1String(directoryKey), QFileInfo(fileName).absolutePath());
-        settings->setValue(QLatin1String(formatKey), filter == semicolonFilter() ? 1 : 0);
-    }
     settings->endGroup();
+    if (!fileName.isEmpty())
+        rememberChoice(settings, QFileInfo(fileName).absolutePath(), filter == semicolonFilter() ? 1 : 0);
     return fileName;
 }
 

@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "db/settingssave.h"
 #include "gui/settings/editablebankaccounttablemodel.h"
 #include "gui/settings/editablecustomertablemodel.h"
@@ -258,35 +259,36 @@ void SettingsDialog::restoreLayout()
 
 void SettingsDialog::saveLayout()
 {
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(settingsWindowGroup));
-    settings->setValue(QStringLiteral("geometry"), saveGeometry());
+    SettingsFileWrite write(m_registry->appSettings());
+    write.beginGroup(QLatin1String(settingsWindowGroup));
+    write.setValue(QStringLiteral("geometry"), saveGeometry());
 
     const QTableView *customers = ui->customerTableView;
     const QHeaderView *header = customers->horizontalHeader();
-    settings->beginGroup(QLatin1String(customerTableGroup));
-    settings->setValue(QStringLiteral("sort"), m_customerProxy->sortColumn());
-    settings->beginWriteArray(QLatin1String(columnsArray), m_customerModel->columnCount());
+    write.beginGroup(QLatin1String(customerTableGroup));
+    write.setValue(QStringLiteral("sort"), m_customerProxy->sortColumn());
+    write.beginWriteArray(QLatin1String(columnsArray), m_customerModel->columnCount());
     for (int column = 0; column < m_customerModel->columnCount(); ++column) {
-        settings->setArrayIndex(column);
-        settings->setValue(QStringLiteral("size"), header->sectionSize(column));
-        settings->setValue(QStringLiteral("position"), header->visualIndex(column));
+        write.setArrayIndex(column);
+        write.setValue(QStringLiteral("size"), header->sectionSize(column));
+        write.setValue(QStringLiteral("position"), header->visualIndex(column));
         if (column >= firstOptionalCustomerColumn)
-            settings->setValue(QStringLiteral("hidden"), customers->isColumnHidden(column));
+            write.setValue(QStringLiteral("hidden"), customers->isColumnHidden(column));
     }
-    settings->endArray();
-    settings->endGroup();
+    write.endArray();
+    write.endGroup();
 
-    settings->beginGroup(QLatin1String(productTableGroup));
-    settings->setValue(QStringLiteral("sort"), m_productProxy->sortColumn());
-    settings->beginWriteArray(QLatin1String(columnsArray), storedProductColumns);
+    write.beginGroup(QLatin1String(productTableGroup));
+    write.setValue(QStringLiteral("sort"), m_productProxy->sortColumn());
+    write.beginWriteArray(QLatin1String(columnsArray), storedProductColumns);
     for (int column = 0; column < storedProductColumns; ++column) {
-        settings->setArrayIndex(column);
-        settings->setValue(QStringLiteral("size"), ui->productTableView->horizontalHeader()->sectionSize(column));
+        write.setArrayIndex(column);
+        write.setValue(QStringLiteral("size"), ui->productTableView->horizontalHeader()->sectionSize(column));
     }
-    settings->endArray();
-    settings->endGroup();
-    settings->endGroup();
+    write.endArray();
+    write.endGroup();
+    write.endGroup();
+    write.write();
 }
 
 void SettingsDialog::loadSettings()
@@ -487,20 +489,24 @@ bool SettingsDialog::saveChanges()
         return fail(tr("Perustietojen tallentaminen epäonnistui. %1"), query->lastError());
     // The settings file is written before the commit: a file that cannot be
     // written stops the save while the database can still be rolled back,
-    // instead of losing the choices silently at the next start.
-    // Opened from a picker, the dialog leaves the file alone.
-    const bool writesFile = bool(m_savedFileSettings);
+    // instead of losing the choices silently at the next start. Only what
+    // changes in the file is written, so a save that changes nothing of it
+    // never fails for the file. Opened from a picker, the dialog leaves the
+    // file alone.
     QVariantMap oldFileSettings;
-    if (writesFile) {
-        oldFileSettings = fileSettingsSnapshot();
-        QString fileError;
-        if (!writeFileSettings(&fileError)) {
-            restoreFileSettings(oldFileSettings);
-            return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileError);
+    bool fileWritten = false;
+    if (m_savedFileSettings) {
+        SettingsFileWrite fileWrite(m_registry->appSettings());
+        writeFileSettings(&fileWrite);
+        if (fileWrite.hasChanges()) {
+            oldFileSettings = fileSettingsSnapshot();
+            if (!fileWrite.write())
+                return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileWriteError());
+            fileWritten = true;
         }
     }
     if (!settingsSave.commit(database)) {
-        if (writesFile)
+        if (fileWritten)
             restoreFileSettings(oldFileSettings);
         return fail(tr("Tietojen tallentaminen epäonnistui. %1"), database->lastError());
     }

@@ -33,6 +33,7 @@ class QTableView;
 class Query;
 class Registry;
 class Settings;
+class SettingsFileWrite;
 class SettingsSave;
 class Ui_SettingsDialog;
 
@@ -149,14 +150,15 @@ private:
     // What the user changed on the general, print and e-mail tabs into the
     // database through save; the result of the database write.
     bool saveSettings(Query *query, SettingsSave *save);
-    // The printer and e-mail choices of the save into the settings file,
-    // which is then written to disk; false with the reason when it cannot
-    // be.
-    bool writeFileSettings(QString *error);
+    // The printer and e-mail choices of the save, as the settings file is
+    // to hold them.
+    void writeFileSettings(SettingsFileWrite *write) const;
+    // Why the settings file could not be written.
+    QString fileWriteError() const;
     // The groups that writeFileSettings() changes, and putting them back.
     QVariantMap fileSettingsSnapshot() const;
     void restoreFileSettings(const QVariantMap &snapshot);
-    void writeEmailSettings(const EmailSettingsItem &current);
+    void writeEmailSettings(SettingsFileWrite *write, const EmailSettingsItem &current) const;
     void showSaveError(const QString &message, const QString &error);
     // Runs the print script editor on the current template; true when it
     // stored its scripts (settingsdialogtemplates.cpp).

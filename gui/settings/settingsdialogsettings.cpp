@@ -7,6 +7,7 @@
 #include "core/settingsmerge.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "db/settingssave.h"
 #include "gui/settings/ui_settingsdialog.h"
 #include "gui/widgets/printercatalogue.h"
@@ -203,34 +204,21 @@ void SettingsDialog::editedSettings(Settings *edited, FileSettings *file) const
         edited->sellerLogo = QByteArray("");
 }
 
-bool SettingsDialog::writeFileSettings(QString *error)
+void SettingsDialog::writeFileSettings(SettingsFileWrite *write) const
 {
-    QSettings *settings = m_registry->appSettings();
-    const QString fileName = QDir::toNativeSeparators(settings->fileName());
-    const QString reason = tr("Asetustiedostoon %1 ei voi kirjoittaa. Tarkista tiedoston ja sen kansion "
-                              "kirjoitusoikeudet ja vapaa levytila.")
-                               .arg(fileName);
-    // A file that cannot be opened for writing fails here without a write.
-    if (!settings->isWritable()) {
-        *error = reason;
-        return false;
-    }
-    settings->beginGroup(QStringLiteral("printers"));
-    settings->setValue(QStringLiteral("invoice"), m_savedFileSettings->invoicePrinter);
-    settings->setValue(QStringLiteral("copies"), m_savedFileSettings->copiesPrinter);
-    settings->setValue(QStringLiteral("reports"), m_savedFileSettings->reportsPrinter);
-    settings->endGroup();
-    writeEmailSettings(m_savedFileSettings->email);
-    // QSettings would write later and report nothing: a full disk shows
-    // only here. Its status keeps the first error it met, so only a change
-    // tells of this write.
-    const QSettings::Status before = settings->status();
-    settings->sync();
-    if (before == QSettings::NoError && settings->status() != QSettings::NoError) {
-        *error = reason;
-        return false;
-    }
-    return true;
+    write->beginGroup(QStringLiteral("printers"));
+    write->setValue(QStringLiteral("invoice"), m_savedFileSettings->invoicePrinter);
+    write->setValue(QStringLiteral("copies"), m_savedFileSettings->copiesPrinter);
+    write->setValue(QStringLiteral("reports"), m_savedFileSettings->reportsPrinter);
+    write->endGroup();
+    writeEmailSettings(write, m_savedFileSettings->email);
+}
+
+QString SettingsDialog::fileWriteError() const
+{
+    return tr("Asetustiedostoon %1 ei voi kirjoittaa. Tarkista tiedoston ja sen kansion "
+              "kirjoitusoikeudet ja vapaa levytila.")
+        .arg(QDir::toNativeSeparators(m_registry->appSettings()->fileName()));
 }
 
 QVariantMap SettingsDialog::fileSettingsSnapshot() const
@@ -246,21 +234,22 @@ QVariantMap SettingsDialog::fileSettingsSnapshot() const
 
 void SettingsDialog::restoreFileSettings(const QVariantMap &snapshot)
 {
-    QSettings *settings = m_registry->appSettings();
-    settings->remove(QStringLiteral("printers"));
-    settings->remove(QStringLiteral("email"));
+    SettingsFileWrite write(m_registry->appSettings());
+    write.remove(QStringLiteral("printers"));
+    write.remove(QStringLiteral("email"));
     for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
-        settings->setValue(it.key(), it.value());
-    settings->sync();
+        write.setValue(it.key(), it.value());
+    write.write();
 }
 
-void SettingsDialog::writeEmailSettings(const EmailSettingsItem &current)
+void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, const EmailSettingsItem &current) const
 {
     QSettings *settings = m_registry->appSettings();
+    write->beginGroup(QStringLiteral("email"));
+    write->setValue(QStringLiteral("app"), current.app);
+    write->setValue(QStringLiteral("appPath"), current.appPath);
+    write->setValue(QStringLiteral("appArgs"), current.appArgs);
     settings->beginGroup(QStringLiteral("email"));
-    settings->setValue(QStringLiteral("app"), current.app);
-    settings->setValue(QStringLiteral("appPath"), current.appPath);
-    settings->setValue(QStringLiteral("appArgs"), current.appArgs);
 
     // This company's choice first, then every other company's; entries
     // without a valid number are dropped.
@@ -277,16 +266,17 @@ void SettingsDialog::writeEmailSettings(const EmailSettingsItem &current)
             items.append(item);
     }
     settings->endArray();
-    // Rewritten whole, so that no entry of a longer old array is left over.
-    settings->remove(QStringLiteral("databases"));
-    settings->beginWriteArray(QStringLiteral("databases"), items.size());
-    for (int i = 0; i < items.size(); ++i) {
-        settings->setArrayIndex(i);
-        settings->setValue(QStringLiteral("number"), items.at(i).number);
-        settings->setValue(QStringLiteral("app"), items.at(i).app);
-        settings->setValue(QStringLiteral("appPath"), items.at(i).appPath);
-        settings->setValue(QStringLiteral("appArgs"), items.at(i).appArgs);
-    }
-    settings->endArray();
     settings->endGroup();
+    // Rewritten whole, so that no entry of a longer old array is left over.
+    write->remove(QStringLiteral("databases"));
+    write->beginWriteArray(QStringLiteral("databases"), items.size());
+    for (int i = 0; i < items.size(); ++i) {
+        write->setArrayIndex(i);
+        write->setValue(QStringLiteral("number"), items.at(i).number);
+        write->setValue(QStringLiteral("app"), items.at(i).app);
+        write->setValue(QStringLiteral("appPath"), items.at(i).appPath);
+        write->setValue(QStringLiteral("appArgs"), items.at(i).appArgs);
+    }
+    write->endArray();
+    write->endGroup();
 }

@@ -1,0 +1,42 @@
+#ifndef NORVELA_FILESTATE_H
+#define NORVELA_FILESTATE_H
+
+#include <QString>
+
+// A file as the file system sees it: a file written anew and renamed into
+// place has another inode, one rewritten in place another modification
+// time. Equal states mean the file was left untouched.
+struct FileState
+{
+    bool exists = false;
+    quint64 inode = 0;
+    qint64 modifiedNs = 0;
+    qint64 size = 0;
+
+    static FileState of(const QString &fileName);
+    bool operator==(const FileState &other) const;
+    bool operator!=(const FileState &other) const { return !(*this == other); }
+};
+
+// Puts a folder where a file is, as a user may by mistake: nothing can be
+// written there, also by root, for whom permission bits do not count. The
+// file waits beside it and comes back with restore(), or when this goes.
+class BlockedFile
+{
+public:
+    explicit BlockedFile(const QString &fileName);
+    ~BlockedFile();
+    BlockedFile(const BlockedFile &) = delete;
+    BlockedFile &operator=(const BlockedFile &) = delete;
+
+    // Whether the folder took the file's place.
+    bool isBlocked() const;
+    // The file back in its place; true when it is.
+    bool restore();
+
+private:
+    QString m_fileName;
+    bool m_blocked = false;
+};
+
+#endif
