@@ -489,13 +489,14 @@ bool SettingsDialog::saveChanges()
         return fail(tr("Perustietojen tallentaminen epäonnistui. %1"), query->lastError());
     // The settings file is written before the commit: a file that cannot be
     // written stops the save while the database can still be rolled back,
-    // instead of losing the choices silently at the next start. Only what
-    // changes in the file is written, so a save that changes nothing of it
-    // never fails for the file. Opened from a picker, the dialog leaves the
-    // file alone.
+    // instead of losing the choices silently at the next start. It is
+    // written only when the user changed a choice kept there, and then only
+    // the values that differ, so a save that changes nothing of it never
+    // fails for the file. Opened from a picker, the dialog leaves the file
+    // alone.
     QVariantMap oldFileSettings;
     bool fileWritten = false;
-    if (m_savedFileSettings) {
+    if (m_savedFileSettings && !m_savedFileSettings->sameChoices(*m_loadedFileSettings)) {
         SettingsFileWrite fileWrite(m_registry->appSettings());
         writeFileSettings(&fileWrite);
         if (fileWrite.hasChanges()) {
@@ -537,9 +538,14 @@ bool SettingsDialog::hasChanges() const
            || edited.sellerPostCode != loaded.sellerPostCode || edited.sellerTownName != loaded.sellerTownName
            || edited.sellerCountry != loaded.sellerCountry || edited.sellerBusinessId != loaded.sellerBusinessId
            || edited.sellerLogo != loaded.sellerLogo || edited.properties != loaded.properties
-           || file.invoicePrinter != loadedFile.invoicePrinter || file.copiesPrinter != loadedFile.copiesPrinter
-           || file.reportsPrinter != loadedFile.reportsPrinter || file.email.app != loadedFile.email.app
-           || file.email.appPath != loadedFile.email.appPath || file.email.appArgs != loadedFile.email.appArgs;
+           || !file.sameChoices(loadedFile);
+}
+
+bool SettingsDialog::FileSettings::sameChoices(const FileSettings &other) const
+{
+    return invoicePrinter == other.invoicePrinter && copiesPrinter == other.copiesPrinter
+           && reportsPrinter == other.reportsPrinter && email.app == other.email.app
+           && email.appPath == other.email.appPath && email.appArgs == other.email.appArgs;
 }
 
 void SettingsDialog::reject()

@@ -137,6 +137,9 @@ private:
         QString copiesPrinter;
         QString reportsPrinter;
         EmailSettingsItem email;
+
+        // Whether the user's choices are the same (the company number aside).
+        bool sameChoices(const FileSettings &other) const;
     };
 
     void setupUi();

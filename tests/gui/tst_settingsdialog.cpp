@@ -14,6 +14,7 @@
 #include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/support/filestate.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -69,6 +70,10 @@ private slots:
     void failedSaveChangesNothing();
     void unwritableSettingsFileStopsSave_data();
     void unwritableSettingsFileStopsSave();
+    void settingsFileWrittenOnlyWhenChanged_data();
+    void settingsFileWrittenOnlyWhenChanged();
+    void eachSettingsFileWriteJudgedAlone_data();
+    void eachSettingsFileWriteJudgedAlone();
     void showsWaitForLockedDatabase();
     void asksBeforeDiscardingChanges_data();
     void asksBeforeDiscardingChanges();
@@ -101,6 +106,11 @@ private:
     static void typeNewRow(SettingsDialog *dialog, int tab, const char *addButton, const QString &text);
     static void retype(SettingsDialog *dialog, int tab, const char *lineEdit, const QString &text);
     static void chooseByKeys(SettingsDialog *dialog, int tab, const char *comboBox, int index);
+    // The only customer's name typed anew in its cell: Ctrl+Home, Right, F2,
+    // the text and Return.
+    static void renameOnlyCustomer(SettingsDialog *dialog, const QString &name);
+    // OK pressed with the mouse, as a user does after editing a table.
+    static void pressOk(SettingsDialog *dialog);
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -171,6 +181,30 @@ void TestSettingsDialog::chooseByKeys(SettingsDialog *dialog, int tab, const cha
     for (int step = 0; step < index; ++step)
         QTest::keyClick(combo, Qt::Key_Down);
     QCOMPARE(combo->currentIndex(), index);
+}
+
+void TestSettingsDialog::renameOnlyCustomer(SettingsDialog *dialog, const QString &name)
+{
+    dialog->setCurrentTab(SettingsDialog::CustomersTab);
+    auto *table = child<QTableView>(dialog, "customerTableView");
+    table->setFocus();
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    QTest::keyClick(table, Qt::Key_Right);
+    QTest::keyClick(table, Qt::Key_F2);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY(qobject_cast<QLineEdit *>(editor) && table->isAncestorOf(editor));
+    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(editor, name);
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text over after the key has been handled; the
+    // key has gone on to edit the next cell, which the user leaves.
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+}
+
+void TestSettingsDialog::pressOk(SettingsDialog *dialog)
+{
+    QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
 }
 
 Settings TestSettingsDialog::storedSettings()
@@ -702,6 +736,152 @@ void TestSettingsDialog::unwritableSettingsFileStopsSave()
     settings->sync();
     QSettings written(file.absoluteFilePath(), QSettings::IniFormat);
     QCOMPARE(written.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
+}
+
+void TestSettingsDialog::settingsFileWrittenOnlyWhenChanged_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("blocked");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        const QString name = QLatin1String(backend);
+        QTest::addRow("%s, nothing changed", backend) << name << QString() << false;
+        QTest::addRow("%s, nothing changed, file unwritable", backend) << name << QString() << true;
+        QTest::addRow("%s, customer renamed, file unwritable", backend) << name << QStringLiteral("customer") << true;
+        QTest::addRow("%s, seller renamed, file unwritable", backend) << name << QStringLiteral("seller") << true;
+        QTest::addRow("%s, printer chosen, file unwritable", backend) << name << QStringLiteral("printer") << true;
+    }
+}
+
+// The settings file holds the dialog's printer and e-mail choices and its
+// layout; the rest goes to the database. A save that changes nothing of the
+// file leaves it untouched, so a file that cannot be written stops only a
+// save of a choice kept there.
+void TestSettingsDialog::settingsFileWrittenOnlyWhenChanged()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, change);
+    QFETCH(bool, blocked);
+    QVERIFY(openCompany(backend));
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A")}, QStringLiteral("A"));
+    {
+        std::unique_ptr<Query> query(m_registry->database()->query());
+        QVERIFY(TestCompany::addCustomer(query.get(), QStringLiteral("Vanha Asiakas")) > 0);
+        QVERIFY(m_registry->fetchCustomers(query.get()));
+    }
+    const QString storedSeller = storedSettings().sellerName;
+    // The dialog's layout as OK keeps it. Offscreen, a window placed for the
+    // first time moves by its frame when placed again; then it stays.
+    for (int round = 0; round < 2; ++round) {
+        auto dialog = makeDialog();
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+        pressOk(dialog.get());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    }
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    const QString fileName = m_registry->appSettings()->fileName();
+    const FileState before = FileState::of(fileName);
+    QVERIFY(before.exists);
+    BlockedFile blocker(fileName);
+    if (blocked)
+        QVERIFY(blocker.isBlocked());
+    else
+        blocker.restore();
+
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    if (change == QLatin1String("customer"))
+        renameOnlyCustomer(dialog.get(), QStringLiteral("Uusi Asiakas"));
+    else if (change == QLatin1String("seller"))
+        retype(dialog.get(), SettingsDialog::GeneralTab, "nameLineEdit", QStringLiteral("Uusi Myyja Oy"));
+    else if (change == QLatin1String("printer"))
+        chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", 1);
+    pressOk(dialog.get());
+
+    if (change == QLatin1String("printer")) {
+        // A choice that the file must keep cannot be saved: told, and
+        // nothing of the save is stored.
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->result() != QDialog::Accepted);
+        QCOMPARE(m_answerer->messages().size(), 1);
+        QVERIFY2(m_answerer->messages().first().text.startsWith(
+                     QStringLiteral("Asetusten tallentaminen epäonnistui. Asetustiedostoon ")),
+                 qPrintable(m_answerer->messages().first().text));
+        QCOMPARE(m_registry->appSettings()->value(QStringLiteral("printers/invoice")).toString(), QString());
+        QVERIFY(blocker.restore());
+        QVERIFY(FileState::of(fileName) == before);
+        return;
+    }
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY(!dialog->isVisible());
+    if (change == QLatin1String("customer")) {
+        QCOMPARE(storedCustomerCount(QStringLiteral("Uusi Asiakas")), 1);
+        QCOMPARE(storedCustomerCount(QStringLiteral("Vanha Asiakas")), 0);
+    }
+    QCOMPARE(storedSettings().sellerName,
+             change == QLatin1String("seller") ? QStringLiteral("Uusi Myyja Oy") : storedSeller);
+    QVERIFY(blocker.restore());
+    QVERIFY(FileState::of(fileName) == before);
+}
+
+// Every write of the settings file is judged by its own outcome: after a
+// failure, a save that works is taken as one, and a later failure is told
+// again, also one that shows only as the file is written (a full disk).
+void TestSettingsDialog::eachSettingsFileWriteJudgedAlone_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+void TestSettingsDialog::eachSettingsFileWriteJudgedAlone()
+{
+    QFETCH(QString, backend);
+    QVERIFY(openCompany(backend));
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B")},
+                                  QStringLiteral("A"));
+    const QString fileName = m_registry->appSettings()->fileName();
+    const auto chooseAndSave = [this](int printer) {
+        auto dialog = makeDialog();
+        dialog->show();
+        if (!QTest::qWaitForWindowActive(dialog.get()))
+            return false;
+        chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", printer);
+        pressOk(dialog.get());
+        return dialog->result() == QDialog::Accepted;
+    };
+    const auto fileHolds = [&fileName](const QString &printer) {
+        QFile file(fileName);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("invoice=" + printer.toUtf8() + '\n');
+    };
+    const QString failure = QStringLiteral("Asetusten tallentaminen epäonnistui. Asetustiedostoon ");
+
+    auto blocker = std::make_unique<BlockedFile>(fileName);
+    QVERIFY(blocker->isBlocked());
+    QVERIFY(!chooseAndSave(1));
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QVERIFY(m_answerer->messages().first().text.startsWith(failure));
+
+    QVERIFY(blocker->restore());
+    m_answerer->clear();
+    QVERIFY(chooseAndSave(1));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QVERIFY(fileHolds(QStringLiteral("A")));
+
+    {
+        // The file can be opened for writing, but its new content cannot be
+        // written.
+        FileSizeLimit fullDisk(16);
+        QVERIFY(fullDisk.isSet());
+        QVERIFY(!chooseAndSave(2));
+    }
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QVERIFY(m_answerer->messages().first().text.startsWith(failure));
+    QVERIFY(fileHolds(QStringLiteral("A")));
+    QCOMPARE(m_registry->appSettings()->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
 }
 
 // Another program holds the company's write lock when OK is pressed. While

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 FileState FileState::of(const QString &fileName)
@@ -57,4 +59,34 @@ bool BlockedFile::restore()
         return false;
     m_blocked = false;
     return !QFile::exists(asideName(m_fileName)) || QFile::rename(asideName(m_fileName), m_fileName);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 bytes)
+{
+    struct rlimit old;
+    if (::getrlimit(RLIMIT_FSIZE, &old) != 0)
+        return;
+    m_oldCurrent = old.rlim_cur;
+    m_oldMaximum = old.rlim_max;
+    // A write over the limit would otherwise end the process.
+    m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = old;
+    limit.rlim_cur = rlim_t(bytes);
+    m_set = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    if (m_set) {
+        struct rlimit old;
+        old.rlim_cur = rlim_t(m_oldCurrent);
+        old.rlim_max = rlim_t(m_oldMaximum);
+        ::setrlimit(RLIMIT_FSIZE, &old);
+    }
+    std::signal(SIGXFSZ, m_oldHandler ? m_oldHandler : SIG_DFL);
+}
+
+bool FileSizeLimit::isSet() const
+{
+    return m_set;
 }

@@ -39,4 +39,24 @@ private:
     bool m_blocked = false;
 };
 
+// Makes every write of this process beyond the given size fail, as on a
+// full disk, while it lives: the file can be opened for writing, but its
+// content cannot be written.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+    bool isSet() const;
+
+private:
+    bool m_set = false;
+    quint64 m_oldCurrent = 0;
+    quint64 m_oldMaximum = 0;
+    void (*m_oldHandler)(int) = nullptr;
+};
+
 #endif
