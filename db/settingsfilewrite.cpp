@@ -2,7 +2,9 @@
 
 #include "core/loggingcategories.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -206,6 +208,7 @@ bool SettingsFileWrite::write()
             m_settings->setValue(change.key, change.value);
     }
     m_settings->sync();
+    forgetLaterSync();
     if (fileHolds(changes))
         return true;
 
@@ -219,7 +222,17 @@ bool SettingsFileWrite::write()
         else
             m_settings->remove(change.key);
     }
+    forgetLaterSync();
     return false;
+}
+
+void SettingsFileWrite::forgetLaterSync()
+{
+    // A value set makes QSettings sync again from the event loop. That sync
+    // would only read the file anew, and a file that cannot be read then (a
+    // folder in its place) leaves the settings object with no values at
+    // all, which the next write would store. Every write syncs for itself.
+    QCoreApplication::removePostedEvents(m_settings, QEvent::UpdateRequest);
 }
 
 bool SettingsFileWrite::fileHolds(const QVector<Difference> &written) const

@@ -83,6 +83,7 @@ private:
     QString keyFor(const QString &key) const;
     QVector<Difference> differences() const;
     bool fileHolds(const QVector<Difference> &written) const;
+    void forgetLaterSync();
 
     QSettings *m_settings;
     QVector<Level> m_levels;

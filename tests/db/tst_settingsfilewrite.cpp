@@ -37,6 +37,7 @@ private slots:
     void relativeToWhereSettingsStand();
     void eachWriteJudgedByItsOwnOutcome();
     void nonAsciiTextKeepsTheFilesCodec();
+    void valuesKeptWhileFileCannotBeRead();
 };
 
 void tst_SettingsFileWrite::sameValueLeavesFileUntouched_data()
@@ -270,6 +271,31 @@ void tst_SettingsFileWrite::nonAsciiTextKeepsTheFilesCodec()
     write.setValue(QStringLiteral("databases/name"), QStringLiteral("Yhtiö Oy"));
     QVERIFY(write.write());
     QVERIFY2(contents(fileName).contains("name=Yhti\xc3\xb6 Oy"), contents(fileName).constData());
+}
+
+// QSettings syncs again from the event loop after a value is set; a file
+// that cannot be read at that moment would leave the object with no values,
+// and the next write would store that.
+void tst_SettingsFileWrite::valuesKeptWhileFileCannotBeRead()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\nsettings\\1\\name=A\nsettings\\size=1\n");
+    QSettings settings(fileName, QSettings::IniFormat);
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("databases/sort"), 1);
+    QVERIFY(write.write());
+
+    BlockedFile blocked(fileName);
+    QVERIFY(blocked.isBlocked());
+    QCoreApplication::processEvents();
+    QCOMPARE(settings.value(QStringLiteral("databases/settings/1/name")).toString(), QStringLiteral("A"));
+    QVERIFY(blocked.restore());
+
+    SettingsFileWrite next(&settings);
+    next.setValue(QStringLiteral("databases/sort"), 0);
+    QVERIFY(next.write());
+    QVERIFY2(contents(fileName).contains("name=A"), contents(fileName).constData());
 }
 
 QTEST_GUILESS_MAIN(tst_SettingsFileWrite)

@@ -1,8 +1,10 @@
 #include "db/databasepasswordstore.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/settings/databasedialog.h"
 #include "gui/widgets/icondndframe.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/support/filestate.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -40,6 +42,8 @@ private slots:
     void postgresqlEntry();
     void closeSavesEscapeDoesNot();
     void sortColumnRestored();
+    void closeWithoutChangeLeavesFileUntouched();
+    void closeJudgesEachWriteAlone();
     void removeCompany();
     void removeOnlyCompany();
     void emptyListCannotBeEdited();
@@ -64,6 +68,10 @@ private:
     }
     static void selectRow(DatabaseDialog &dialog, int tableRow);
     static void typeName(DatabaseDialog &dialog, const QString &name);
+    // In a dialog shown on the list, as a user does: the company of the
+    // table row chosen, Muokkaa, its name typed anew and Sulje.
+    void renameAndClose(int tableRow, const QString &name);
+    QByteArray fileContents() const;
     QString fakeOpener();
 
     std::unique_ptr<QTemporaryDir> m_folder;
@@ -102,17 +110,17 @@ void tst_DatabaseDialog::reloadRegistry()
 
 void tst_DatabaseDialog::writeEntries(const QList<QVariantMap> &entries)
 {
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QStringLiteral("databases"));
-    settings->beginWriteArray(QStringLiteral("settings"), entries.size());
+    SettingsFileWrite write(m_registry->appSettings());
+    write.beginGroup(QStringLiteral("databases"));
+    write.beginWriteArray(QStringLiteral("settings"), entries.size());
     for (int i = 0; i < entries.size(); ++i) {
-        settings->setArrayIndex(i);
+        write.setArrayIndex(i);
         for (auto it = entries.at(i).cbegin(); it != entries.at(i).cend(); ++it)
-            settings->setValue(it.key(), it.value());
+            write.setValue(it.key(), it.value());
     }
-    settings->endArray();
-    settings->endGroup();
-    settings->sync();
+    write.endArray();
+    write.endGroup();
+    QVERIFY(write.write());
 }
 
 QStringList tst_DatabaseDialog::storedNames()
@@ -142,6 +150,27 @@ void tst_DatabaseDialog::typeName(DatabaseDialog &dialog, const QString &name)
     auto *edit = child<QLineEdit>(dialog, "nameLineEdit");
     edit->setText(name);
     emit edit->textEdited(name);
+}
+
+void tst_DatabaseDialog::renameAndClose(int tableRow, const QString &name)
+{
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    selectRow(dialog, tableRow);
+    QTest::mouseClick(child<QPushButton>(dialog, "editPushButton"), Qt::LeftButton);
+    auto *edit = child<QLineEdit>(dialog, "nameLineEdit");
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, name);
+    QTest::mouseClick(child<QPushButton>(dialog, "closePushButton"), Qt::LeftButton);
+    QVERIFY(!dialog.isVisible());
+}
+
+QByteArray tst_DatabaseDialog::fileContents() const
+{
+    QFile file(settingsFile());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QString tst_DatabaseDialog::fakeOpener()
@@ -329,6 +358,66 @@ void tst_DatabaseDialog::sortColumnRestored()
     // The list keeps its own order whatever the table shows.
     dialog.close();
     QCOMPARE(storedNames(), (QStringList{"2 Aaa Oy", "1 Bbb Oy"}));
+}
+
+void tst_DatabaseDialog::closeWithoutChangeLeavesFileUntouched()
+{
+    writeEntries({{{"number", 1}, {"name", "Eka Oy"}}, {{"number", 2}, {"name", "Toka Oy"}}});
+    const auto showAndClose = [this]() {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        selectRow(dialog, 1);
+        QTest::mouseClick(child<QPushButton>(dialog, "closePushButton"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+    };
+    // The first Sulje keeps the table's sort column.
+    showAndClose();
+    const FileState before = FileState::of(settingsFile());
+    showAndClose();
+    QVERIFY(FileState::of(settingsFile()) == before);
+    QVERIFY(m_answerer->messages().isEmpty());
+    // And with the file unwritable, there is nothing to tell.
+    BlockedFile blocker(settingsFile());
+    QVERIFY(blocker.isBlocked());
+    showAndClose();
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+}
+
+// Each Sulje is judged by its own write of the settings file: after a
+// failure, a write that works says nothing, and the next failure is told.
+void tst_DatabaseDialog::closeJudgesEachWriteAlone()
+{
+    writeEntries({{{"number", 1}, {"name", "Eka Oy"}}});
+    const QString failure = QStringLiteral("Yritysluettelon tallentaminen epäonnistui. ");
+
+    auto blocker = std::make_unique<BlockedFile>(settingsFile());
+    QVERIFY(blocker->isBlocked());
+    renameAndClose(0, QStringLiteral("Toka Oy"));
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QVERIFY2(m_answerer->messages().first().text.startsWith(failure), qPrintable(m_answerer->texts().first()));
+    QVERIFY(blocker->restore());
+    QVERIFY(fileContents().contains("name=Eka Oy\n"));
+
+    m_answerer->clear();
+    renameAndClose(0, QStringLiteral("Kolmas Oy"));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QVERIFY2(fileContents().contains("name=Kolmas Oy\n"), fileContents().constData());
+
+    blocker = std::make_unique<BlockedFile>(settingsFile());
+    QVERIFY(blocker->isBlocked());
+    renameAndClose(0, QStringLiteral("Neljas Oy"));
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QVERIFY2(m_answerer->messages().first().text.startsWith(failure), qPrintable(m_answerer->texts().first()));
+    QVERIFY(blocker->restore());
+    QVERIFY(fileContents().contains("name=Kolmas Oy\n"));
+    // The list shows what the file holds.
+    DatabaseDialog dialog(m_registry.get());
+    selectRow(dialog, 0);
+    QCOMPARE(child<QLineEdit>(dialog, "nameLineEdit")->text(), QStringLiteral("Kolmas Oy"));
+    m_answerer->clear();
+    dialog.close();
+    QVERIFY(m_answerer->messages().isEmpty());
 }
 
 void tst_DatabaseDialog::removeCompany()
