@@ -12,6 +12,7 @@
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/settingssave.h"
+#include "tests/db/support/commitfailure.h"
 #include "tests/db/support/testdatabase.h"
 #include "tests/support/testenvironment.h"
 
@@ -226,6 +227,8 @@ private slots:
     void settingsSaveWithoutChangeWritesNothing();
     void rolledBackSettingsSaveKeepsChanges_data();
     void rolledBackSettingsSaveKeepsChanges();
+    void failedCommitKeepsChanges_data();
+    void failedCommitKeepsChanges();
     void storeWithoutChangeLeavesLockAlone_data();
     void storeWithoutChangeLeavesLockAlone();
 };
@@ -1052,6 +1055,63 @@ void tst_Registry::rolledBackSettingsSaveKeepsChanges()
     QCOMPARE(stored.property(QStringLiteral("p")).toString(), QStringLiteral("A"));
     QCOMPARE(stored.sellerName, QStringLiteral("Uusi Nimi Oy"));
     QVERIFY(!programs.a.hasSettingsChanges());
+}
+
+void tst_Registry::failedCommitKeepsChanges_data()
+{
+    fetch_data();
+}
+
+// A save whose COMMIT the database refuses, after the record was written,
+// leaves the program's changes pending: its record keeps them, the record
+// it takes as stored has none of them, and the next save writes them,
+// beside what another program stored meanwhile.
+void tst_Registry::failedCommitKeepsChanges()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    TwoPrograms programs(backend);
+    QVERIFY(programs.open());
+    TestDatabase *database = programs.database();
+    CommitFailure failure(database->database(),
+                          [database](const QString &statement) {
+                              QString error;
+                              const bool done = database->execRaw(statement, &error);
+                              if (!done)
+                                  qWarning().noquote() << error;
+                              return done;
+                          });
+    QVERIFY(failure.install(QStringLiteral("settings")));
+    QVERIFY(failure.arm());
+    const QString payments = QStringLiteral("irp/importedPayments");
+    Registry &a = programs.a;
+    a.settings()->sellerName = QStringLiteral("Uusi Nimi Oy");
+    a.settings()->setProperty(payments, QStringLiteral("k1"));
+
+    QString error;
+    QVERIFY(!a.storeSettings(&error));
+    QVERIFY2(error.contains(failure.refusal()), qPrintable(error));
+    QVERIFY(!database->database()->isInTransaction());
+    Settings stored = programs.stored();
+    QCOMPARE(stored.sellerName, QStringLiteral("Testiyhtiö Oy"));
+    QVERIFY(!stored.properties.contains(payments));
+    QCOMPARE(a.settings()->sellerName, QStringLiteral("Uusi Nimi Oy"));
+    QCOMPARE(a.settings()->property(payments).toString(), QStringLiteral("k1"));
+    QCOMPARE(a.storedSettings()->sellerName, QStringLiteral("Testiyhtiö Oy"));
+    QVERIFY(!a.storedSettings()->properties.contains(payments));
+    QVERIFY(a.hasSettingsChanges());
+
+    QVERIFY(failure.disarm());
+    programs.b.settings()->sellerBusinessId = QStringLiteral("1234567-8");
+    QVERIFY(programs.save(&programs.b));
+    QVERIFY2(a.storeSettings(&error), qPrintable(error));
+    stored = programs.stored();
+    QCOMPARE(stored.sellerName, QStringLiteral("Uusi Nimi Oy"));
+    QCOMPARE(stored.property(payments).toString(), QStringLiteral("k1"));
+    QCOMPARE(stored.sellerBusinessId, QStringLiteral("1234567-8"));
+    QVERIFY(!a.hasSettingsChanges());
+    QCOMPARE(a.storedSettings()->propertiesToString(), stored.propertiesToString());
 }
 
 void tst_Registry::storeWithoutChangeLeavesLockAlone_data()

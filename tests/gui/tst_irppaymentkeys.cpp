@@ -8,6 +8,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/irpdialog.h"
 #include "gui/workflow/irptablemodel.h"
+#include "tests/db/support/commitfailure.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/paymentfiles.h"
 #include "tests/gui/support/paymentimportcompany.h"
@@ -46,6 +47,8 @@ private slots:
     void keysOfSavedRowsOnly();
     void fullListDropsOldest_data();
     void fullListDropsOldest();
+    void keysOnlyWithCommit_data();
+    void keysOnlyWithCommit();
 
 private:
     bool openCompany(const QString &backend);
@@ -319,6 +322,76 @@ void TestIrpPaymentKeys::fullListDropsOldest()
     const auto dialog = openDialog(QStringLiteral("kaikki.txt"), irpFile({oldest, newest, next}, 16, QStringLiteral("1200")));
     QCOMPARE(savedBefore(dialog->model()), (QList<bool>{savedAgain, true, true}));
     QCOMPARE(checkMarks(dialog->model()), savedAgain ? QStringLiteral("---") : QStringLiteral("x--"));
+}
+
+void TestIrpPaymentKeys::keysOnlyWithCommit_data()
+{
+    keysOfSavedRowsOnly_data();
+}
+
+// The database refuses the COMMIT of the save, after the payment and the
+// settings record were written: the payment is not booked, and its key is
+// neither stored nor the program's. The file opened again offers the
+// payment as new, and saving it then books it and stores its key.
+void TestIrpPaymentKeys::keysOnlyWithCommit()
+{
+    QFETCH(QString, backend);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    QVERIFY(openCompany(backend));
+    Registry *registry = m_import->registry();
+    const int invoiceId = m_import->addInvoice(1, QStringLiteral("1009"), 10000);
+    QVERIFY(invoiceId > 0);
+    const QByteArray file
+        = irpFile({irpPayment(QStringLiteral("1009"), 1000, QStringLiteral("200115ARK0000001"))}, 16,
+                  QStringLiteral("1200"));
+    const QStringList keys = paymentKeys(file);
+    QCOMPARE(keys.size(), 1);
+    const auto heldKeys = [](const Settings *settings) {
+        return settings->property(QLatin1String(importedPaymentsKey)).toString();
+    };
+    const TestCompany *company = m_import->company();
+    CommitFailure failure(registry->database(),
+                          [company](const QString &statement) { return company->runStatement(statement); });
+    QVERIFY(failure.install(QStringLiteral("settings")));
+    QVERIFY(failure.arm());
+
+    {
+        const auto dialog = openDialog(QStringLiteral("viitteet.txt"), file);
+        QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
+        save(dialog.get());
+    }
+    QCOMPARE(m_answerer->messages().size(), 1);
+    const ModalAnswerer::Message refused = m_answerer->messages().first();
+    QCOMPARE(refused.icon, QMessageBox::Critical);
+    QVERIFY2(refused.text.startsWith(QStringLiteral("Maksusuoritusten tallentaminen epäonnistui. "))
+                 && refused.text.contains(failure.refusal()),
+             qPrintable(refused.text));
+    QVERIFY(!registry->database()->isInTransaction());
+    QCOMPARE(StoredInvoices::paymentCount(registry, invoiceId), 0);
+    QCOMPARE(storedKeys(), QStringList());
+    QVERIFY2(!heldKeys(registry->settings()).contains(keys.first()), qPrintable(heldKeys(registry->settings())));
+    QVERIFY2(!heldKeys(registry->storedSettings()).contains(keys.first()),
+             qPrintable(heldKeys(registry->storedSettings())));
+    QVERIFY(!registry->hasSettingsChanges());
+
+    // The user opens the file again, the database allowing the save now.
+    QVERIFY(failure.disarm());
+    m_answerer->clear();
+    {
+        const auto dialog = openDialog(QStringLiteral("viitteet.txt"), file);
+        QCOMPARE(savedBefore(dialog->model()), QList<bool>{false});
+        QCOMPARE(checkMarks(dialog->model()), QStringLiteral("x"));
+        save(dialog.get());
+    }
+    QCOMPARE(m_answerer->texts(), QStringList{added(1)});
+    QCOMPARE(StoredInvoices::paymentCount(registry, invoiceId), 1);
+    QCOMPARE(StoredInvoices::balance(registry, invoiceId), 9000);
+    QCOMPARE(storedKeys(), keys);
+    QCOMPARE(heldKeys(registry->settings()), keys.first());
+    QVERIFY(!registry->hasSettingsChanges());
+    const auto again = openDialog(QStringLiteral("viitteet.txt"), file);
+    QCOMPARE(savedBefore(again->model()), QList<bool>{true});
 }
 
 QTEST_MAIN(TestIrpPaymentKeys)

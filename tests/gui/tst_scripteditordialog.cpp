@@ -8,6 +8,7 @@
 #include "gui/widgets/scripterrordialog.h"
 #include "gui/workflow/invoiceprintpreviewdialog.h"
 #include "print/invoiceprintmodel.h"
+#include "tests/db/support/commitfailure.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/statementcounter.h"
 #include "tests/gui/support/testcompany.h"
@@ -53,6 +54,8 @@ private slots:
     void renameAloneIsStored();
     void saveAfterFailedReadBack_data();
     void saveAfterFailedReadBack();
+    void saveAfterFailedCommit_data();
+    void saveAfterFailedCommit();
 
 private:
     void backends();
@@ -627,6 +630,59 @@ void tst_ScriptEditorDialog::saveAfterFailedReadBack()
     QCOMPARE(m_answerer->messages().size(), 1);
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     QCOMPARE(storedScripts(), QStringList{"invoice:Oma:// oma"});
+}
+
+void tst_ScriptEditorDialog::saveAfterFailedCommit_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("renamed"); // the name changed, else the text
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s: text", backend) << QString::fromLatin1(backend) << false;
+        QTest::addRow("%s: name", backend) << QString::fromLatin1(backend) << true;
+    }
+}
+
+// A Save whose COMMIT the database refuses, after the script was written,
+// stores nothing and leaves the dialog open with the change still to be
+// stored: Save again writes it.
+void tst_ScriptEditorDialog::saveAfterFailedCommit()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, renamed);
+    if (backend == QLatin1String("postgresql"))
+        REQUIRE_POSTGRESQL();
+    const std::unique_ptr<ScriptEditorDialog> shown = showOwnScript(backend);
+    QVERIFY(shown);
+    ScriptEditorDialog &dialog = *shown;
+    const TestCompany *company = m_company.get();
+    CommitFailure failure(m_registry->database(),
+                          [company](const QString &statement) { return company->runStatement(statement); });
+    QVERIFY(failure.install(QStringLiteral("print_script")));
+    QVERIFY(failure.arm());
+    if (renamed)
+        renameByKeys(dialog, QStringLiteral("Toinen"));
+    else
+        replaceSourceByKeys(dialog, QStringLiteral("// toinen"));
+    QVERIFY(!QTest::currentTestFailed());
+
+    saveByKeys(dialog);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    const ModalAnswerer::Message refused = m_answerer->messages().last();
+    QCOMPARE(refused.icon, QMessageBox::Critical);
+    QVERIFY2(refused.text.startsWith(QStringLiteral("Tulosteskriptien tallentaminen epäonnistui. "))
+                 && refused.text.contains(failure.refusal()),
+             qPrintable(refused.text));
+    QVERIFY(dialog.isVisible());
+    QVERIFY(!m_registry->database()->isInTransaction());
+    QCOMPARE(storedScripts(), QStringList{"invoice:Oma:// oma"});
+
+    QVERIFY(failure.disarm());
+    saveByKeys(dialog);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(storedScripts(), QStringList{renamed ? "invoice:Toinen:// oma" : "invoice:Oma:// toinen"});
+    QCOMPARE(m_registry->printScriptCount(), 1);
+    QCOMPARE(m_registry->printScript(0)->name, renamed ? QStringLiteral("Toinen") : QStringLiteral("Oma"));
 }
 
 QTEST_MAIN(tst_ScriptEditorDialog)
