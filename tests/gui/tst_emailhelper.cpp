@@ -97,6 +97,9 @@ void recordMessage(QtMsgType type, const QMessageLogContext &context, const QStr
         previousHandler(type, context, message);
 }
 
+// Names the file that the shared "Apple Mail" script records into.
+const char appleScriptOutputVariable[] = "NORVELA_TEST_MAIL_SCRIPT_OUTPUT";
+
 const QString subjectTemplate = QStringLiteral("Lasku {{ number }} \"tärkeä\" {{ customer/name }}");
 const QString bodyTemplate = QStringLiteral("Hei {{ customer/name }},\nliitteenä lasku {{ number }}. {{ noticeText1 }}");
 
@@ -113,11 +116,13 @@ void TestEmailHelper::initTestCase()
     m_output = m_dir.filePath(QStringLiteral("arguments"));
     m_program = m_dir.filePath(QStringLiteral("mailprogram"));
     QVERIFY(RecordingProgram::create(m_program, m_output));
-    // "Apple Mail" starts the script beside the program's folder.
+    // "Apple Mail" starts the script beside the program's folder, which
+    // every run of this executable shares: its stand-in is the same for all
+    // of them and records into the file that the starting run names.
+    qputenv(appleScriptOutputVariable, QFile::encodeName(m_output));
     m_appleScript = QCoreApplication::applicationDirPath() + QStringLiteral("/../Resources/mail.scpt");
     QVERIFY(QDir().mkpath(QFileInfo(m_appleScript).absolutePath()));
-    QFile::remove(m_appleScript);
-    QVERIFY(QFile::copy(m_program, m_appleScript));
+    QVERIFY(RecordingProgram::createShared(m_appleScript, appleScriptOutputVariable));
 
     m_company = std::make_unique<TestCompany>(QStringLiteral("sqlite"));
     m_registry = std::make_unique<Registry>();
@@ -155,7 +160,8 @@ void TestEmailHelper::cleanupTestCase()
     logLines = nullptr;
     if (m_engine)
         m_engine->setModel(nullptr);
-    QFile::remove(m_appleScript);
+    // The script stays: a run beside this one may be starting it.
+    qunsetenv(appleScriptOutputVariable);
 }
 
 void TestEmailHelper::init()

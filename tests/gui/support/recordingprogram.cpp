@@ -3,7 +3,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryFile>
 #include <QThread>
+
+#include <cstdio>
 
 bool RecordingProgram::create(const QString &path, const QString &output)
 {
@@ -15,6 +18,27 @@ bool RecordingProgram::create(const QString &path, const QString &output)
                    .toUtf8());
     file.close();
     return file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
+bool RecordingProgram::createShared(const QString &path, const char *outputVariable)
+{
+    // Written beside the path under a name of this run's own and closed
+    // before it is moved there: a file still open for writing cannot be
+    // started.
+    QTemporaryFile file(path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return false;
+    const QByteArray output = QByteArrayLiteral("\"$") + outputVariable + QByteArrayLiteral("\"");
+    file.write("#!/bin/sh\n[ -n " + output + " ] || exit 1\nprintf '%s\\0' \"$0\" \"$@\" > " + output
+               + ".tmp\nmv " + output + ".tmp " + output + "\n");
+    file.close();
+    if (file.error() != QFileDevice::NoError
+        || !file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return false;
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
+        return false;
+    file.setAutoRemove(false);
+    return true;
 }
 
 QStringList RecordingProgram::arguments(const QString &output, int timeoutMs, QString *program)
