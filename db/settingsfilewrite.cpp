@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -144,25 +146,19 @@ void SettingsFileWrite::remove(const QString &key)
     m_steps.append({true, keyFor(key), QVariant()});
 }
 
-QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences() const
+QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences(const QMap<QString, QVariant> &held) const
 {
     // What the steps make of the keys they touch, in their order; no value
     // means the key is to be gone.
     std::map<QString, std::optional<QVariant>> wanted;
-    QStringList existing;
-    bool existingRead = false;
     for (const Step &step : m_steps) {
         if (!step.remove) {
             wanted[step.key] = step.value;
             continue;
         }
-        if (!existingRead) {
-            existing = m_settings->allKeys();
-            existingRead = true;
-        }
-        for (const QString &key : qAsConst(existing)) {
-            if (isUnder(key, step.key))
-                wanted[key] = std::nullopt;
+        for (auto it = held.cbegin(); it != held.cend(); ++it) {
+            if (isUnder(it.key(), step.key))
+                wanted[it.key()] = std::nullopt;
         }
         for (auto &entry : wanted) {
             if (isUnder(entry.first, step.key))
@@ -172,17 +168,15 @@ QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences() const
 
     QVector<Difference> differences;
     for (const auto &entry : wanted) {
+        const auto found = held.constFind(entry.first);
         Difference difference;
         difference.key = entry.first;
-        difference.existed = m_settings->contains(entry.first);
-        if (difference.existed)
-            difference.old = m_settings->value(entry.first);
         if (!entry.second) {
-            if (!difference.existed)
+            if (found == held.cend())
                 continue;
             difference.remove = true;
         } else {
-            if (difference.existed && sameValue(difference.old, *entry.second))
+            if (found != held.cend() && sameValue(found.value(), *entry.second))
                 continue;
             difference.value = *entry.second;
         }
@@ -191,17 +185,67 @@ QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences() const
     return differences;
 }
 
+QMap<QString, QVariant> SettingsFileWrite::heldValues(bool *fromFile) const
+{
+    QMap<QString, QVariant> values;
+    *fromFile = readFile(&values);
+    if (*fromFile)
+        return values;
+    // A file that cannot be read now: what the program read of it.
+    values.clear();
+    for (const QString &key : m_settings->allKeys())
+        values.insert(key, m_settings->value(key));
+    return values;
+}
+
+bool SettingsFileWrite::readFile(QMap<QString, QVariant> *values) const
+{
+    const QString name = m_settings->fileName();
+    if (!QFileInfo::exists(name))
+        return true;
+    // Read from a copy: a second settings object on the file itself would
+    // share the program's view of it instead of reading what it holds.
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return false;
+    const QString copy = folder.filePath(QStringLiteral("settings.ini"));
+    if (!QFile::copy(name, copy))
+        return false;
+    QSettings file(copy, m_settings->format());
+    file.setIniCodec(m_settings->iniCodec());
+    if (file.status() != QSettings::NoError)
+        return false;
+    // Keys as the program's settings object names them where it stands.
+    const QString base = m_settings->group();
+    if (!base.isEmpty())
+        file.beginGroup(base);
+    for (const QString &key : file.allKeys())
+        values->insert(key, file.value(key));
+    return true;
+}
+
 bool SettingsFileWrite::hasChanges() const
 {
-    return !differences().isEmpty();
+    bool fromFile = false;
+    return !differences(heldValues(&fromFile)).isEmpty();
 }
 
 bool SettingsFileWrite::write()
 {
-    const QVector<Difference> changes = differences();
+    bool fromFile = false;
+    QVector<Difference> changes = differences(heldValues(&fromFile));
     if (changes.isEmpty())
         return true;
-    for (const Difference &change : changes) {
+    // The program's view as the file holds it, also what another program
+    // wrote since: a key that it added can then be removed here.
+    if (fromFile) {
+        m_settings->sync();
+        forgetLaterSync();
+    }
+    for (Difference &change : changes) {
+        change.existed = m_settings->contains(change.key);
+        if (change.existed)
+            change.old = m_settings->value(change.key);
         if (change.remove)
             m_settings->remove(change.key);
         else
@@ -216,7 +260,7 @@ bool SettingsFileWrite::write()
                                       .arg(QDir::toNativeSeparators(fileName()));
     // The values as they were: the failed change is neither used nor
     // written by a later write.
-    for (const Difference &change : changes) {
+    for (const Difference &change : qAsConst(changes)) {
         if (change.existed)
             m_settings->setValue(change.key, change.old);
         else
@@ -237,35 +281,16 @@ void SettingsFileWrite::forgetLaterSync()
 
 bool SettingsFileWrite::fileHolds(const QVector<Difference> &written) const
 {
-    const QString base = m_settings->group();
-    const QString name = m_settings->fileName();
-    if (!QFile::exists(name)) {
-        for (const Difference &change : written) {
-            if (!change.remove)
-                return false;
-        }
-        return true;
-    }
-    // Read from a copy: a second settings object on the file itself would
-    // share the program's view of it instead of reading what is written.
-    QTemporaryDir folder;
-    if (!folder.isValid())
+    if (!QFileInfo::exists(m_settings->fileName()))
         return false;
-    const QString copy = folder.filePath(QStringLiteral("settings.ini"));
-    if (!QFile::copy(name, copy))
-        return false;
-    QSettings check(copy, m_settings->format());
-    check.setIniCodec(m_settings->iniCodec());
-    if (check.status() != QSettings::NoError)
+    QMap<QString, QVariant> held;
+    if (!readFile(&held))
         return false;
     for (const Difference &change : written) {
-        const QString key = joinedKey(base, change.key);
-        if (change.remove) {
-            if (check.contains(key))
-                return false;
-        } else if (!check.contains(key) || !sameValue(check.value(key), change.value)) {
+        const auto found = held.constFind(change.key);
+        if (change.remove ? found != held.cend()
+                          : found == held.cend() || !sameValue(found.value(), change.value))
             return false;
-        }
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #ifndef NORVELA_SETTINGSFILEWRITE_H
 #define NORVELA_SETTINGSFILEWRITE_H
 
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -11,9 +12,10 @@ class QSettings;
 // One write of the settings file. Every writer of the file goes through it:
 // the writer gives the values as they are to be, in QSettings's own terms
 // (groups, arrays, keys relative to where the settings object stands), and
-// write() puts into the file only those that differ from what it holds,
-// leaving the file untouched when none does. QSettings writes a new file and
-// renames it into place, so the write is atomic.
+// write() puts into the file only those that differ from what it holds now,
+// also after another program wrote it, leaving the file untouched when none
+// does. QSettings writes a new file and renames it into place, so the write
+// is atomic.
 //
 // Each write is judged by its own outcome. QSettings::status() keeps the
 // first error its object met for as long as the object lives, so it cannot
@@ -81,7 +83,13 @@ private:
 
     QString currentPrefix() const;
     QString keyFor(const QString &key) const;
-    QVector<Difference> differences() const;
+    // Keys relative to where the settings object stands.
+    QVector<Difference> differences(const QMap<QString, QVariant> &held) const;
+    // What the file holds; what the program read of it when the file
+    // cannot be read now (fromFile false).
+    QMap<QString, QVariant> heldValues(bool *fromFile) const;
+    // False when the file exists but cannot be read.
+    bool readFile(QMap<QString, QVariant> *values) const;
     bool fileHolds(const QVector<Difference> &written) const;
     void forgetLaterSync();
 

@@ -33,6 +33,7 @@ private slots:
     void sameValueLeavesFileUntouched_data();
     void sameValueLeavesFileUntouched();
     void writesOnlyWhatDiffers();
+    void comparesWithWhatFileHoldsNow();
     void arrays();
     void relativeToWhereSettingsStand();
     void eachWriteJudgedByItsOwnOutcome();
@@ -140,6 +141,28 @@ void tst_SettingsFileWrite::writesOnlyWhatDiffers()
     QVERIFY2(written.contains("copies=CC"), written.constData());
     QVERIFY2(written.contains("app=Thunderbird"), written.constData());
     QVERIFY2(!written.contains("old="), written.constData());
+}
+
+// Another program wrote the file since this one read it: what differs from
+// the file as it is now is written, though this program's view of it
+// already held the same.
+void tst_SettingsFileWrite::comparesWithWhatFileHoldsNow()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\nlastUsed=1\n");
+    QSettings settings(fileName, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("databases/lastUsed")).toInt(), 1);
+
+    QVERIFY(QFile::remove(fileName));
+    writeFile(fileName, "[databases]\nlastUsed=2\nother\\added=x\n");
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("databases/lastUsed"), 1);
+    write.remove(QStringLiteral("databases/other"));
+    QVERIFY(write.hasChanges());
+    QVERIFY(write.write());
+    QCOMPARE(contents(fileName), QByteArray("[databases]\nlastUsed=1\n"));
+    QVERIFY(!settings.contains(QStringLiteral("databases/other/added")));
 }
 
 void tst_SettingsFileWrite::arrays()
