@@ -14,6 +14,7 @@
 #include "db/postgresqldatabase.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "db/sqlitedatabase.h"
 #include "db/templatestringhelper.h"
 #include "gui/main/interestonarrearstablemodel.h"
@@ -64,14 +65,14 @@ QDate readDate(QSettings *settings, const char *key)
     return QDate::fromString(settings->value(QLatin1String(key)).toString(), Qt::ISODate);
 }
 
-void writeDatePair(QSettings *settings, const char *fromKey, const char *toKey, const QDate &from, const QDate &to)
+void writeDatePair(SettingsFileWrite *write, const char *fromKey, const char *toKey, const QDate &from, const QDate &to)
 {
     // A to-date alone is not stored; a from-date alone stores an empty
     // to-date, which reads back as no limit.
     if (!from.isValid())
         return;
-    settings->setValue(QLatin1String(fromKey), from.toString(Qt::ISODate));
-    settings->setValue(QLatin1String(toKey), to.isValid() ? to.toString(Qt::ISODate) : QString());
+    write->setValue(QLatin1String(fromKey), from.toString(Qt::ISODate));
+    write->setValue(QLatin1String(toKey), to.isValid() ? to.toString(Qt::ISODate) : QString());
 }
 
 // The database refuses null texts; a field never filled stores empty.
@@ -222,31 +223,31 @@ struct SearchEntry
     InvoiceCriteria criteria;
 };
 
-void writeSearchEntry(QSettings *settings, const SearchEntry &entry)
+void writeSearchEntry(SettingsFileWrite *write, const SearchEntry &entry)
 {
-    settings->setValue(QLatin1String(numberKey), entry.number);
+    write->setValue(QLatin1String(numberKey), entry.number);
     if (entry.quickSearch >= 0) {
-        settings->setValue(QLatin1String(quickSearchKey), entry.quickSearch);
+        write->setValue(QLatin1String(quickSearchKey), entry.quickSearch);
         return;
     }
     const InvoiceCriteria &criteria = entry.criteria;
-    writeDatePair(settings, "date1", "date2", criteria.dateFrom, criteria.dateTo);
-    writeDatePair(settings, "dueDate1", "dueDate2", criteria.dueDateFrom, criteria.dueDateTo);
-    writeDatePair(settings, "deliveryDate1", "deliveryDate2", criteria.deliveryDateFrom, criteria.deliveryDateTo);
+    writeDatePair(write, "date1", "date2", criteria.dateFrom, criteria.dateTo);
+    writeDatePair(write, "dueDate1", "dueDate2", criteria.dueDateFrom, criteria.dueDateTo);
+    writeDatePair(write, "deliveryDate1", "deliveryDate2", criteria.deliveryDateFrom, criteria.deliveryDateTo);
     if (criteria.balanceDate.isValid())
-        settings->setValue(QStringLiteral("balanceDate"), criteria.balanceDate.toString(Qt::ISODate));
+        write->setValue(QStringLiteral("balanceDate"), criteria.balanceDate.toString(Qt::ISODate));
     if (criteria.numberFrom >= 0) {
-        settings->setValue(QStringLiteral("invoiceNumber1"), criteria.numberFrom);
-        settings->setValue(QStringLiteral("invoiceNumber2"), criteria.numberTo);
+        write->setValue(QStringLiteral("invoiceNumber1"), criteria.numberFrom);
+        write->setValue(QStringLiteral("invoiceNumber2"), criteria.numberTo);
     }
     if (criteria.customerId >= 0)
-        settings->setValue(QStringLiteral("customerId"), criteria.customerId);
+        write->setValue(QStringLiteral("customerId"), criteria.customerId);
     if (!criteria.text.isEmpty())
-        settings->setValue(QStringLiteral("text"), criteria.text);
+        write->setValue(QStringLiteral("text"), criteria.text);
     if (criteria.typeMask >= 0)
-        settings->setValue(QStringLiteral("type"), criteria.typeMask);
+        write->setValue(QStringLiteral("type"), criteria.typeMask);
     if (criteria.balanceMode >= 0)
-        settings->setValue(QStringLiteral("balance"), criteria.balanceMode);
+        write->setValue(QStringLiteral("balance"), criteria.balanceMode);
 }
 
 } // namespace
@@ -1153,6 +1154,7 @@ void MainModel::saveCriteria()
     }
 
     QSettings *settings = m_registry->appSettings();
+    SettingsFileWrite write(settings);
     settings->beginGroup(QLatin1String(searchGroup));
     const int count = settings->beginReadArray(QLatin1String(searchArray));
     for (int i = 0; i < count; ++i) {
@@ -1167,16 +1169,19 @@ void MainModel::saveCriteria()
         entries.push_back(entry);
     }
     settings->endArray();
-
-    settings->beginWriteArray(QLatin1String(searchArray), int(entries.size()));
-    for (int i = 0; i < int(entries.size()); ++i) {
-        settings->setArrayIndex(i);
-        // Keys of the entry that stood here before must not leak into this one.
-        settings->remove(QString());
-        writeSearchEntry(settings, entries.at(i));
-    }
-    settings->endArray();
     settings->endGroup();
+
+    write.beginGroup(QLatin1String(searchGroup));
+    write.beginWriteArray(QLatin1String(searchArray), int(entries.size()));
+    for (int i = 0; i < int(entries.size()); ++i) {
+        write.setArrayIndex(i);
+        // Keys of the entry that stood here before must not leak into this one.
+        write.remove(QString());
+        writeSearchEntry(&write, entries.at(i));
+    }
+    write.endArray();
+    write.endGroup();
+    write.write();
 }
 
 void MainModel::loadCriteriaTo(InvoiceCriteria *criteria, QSettings *settings)

@@ -8,6 +8,7 @@
 #include "db/database.h"
 #include "db/databaseerror.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/main/interestonarrearstablemodel.h"
 #include "gui/main/invoiceitemtablemodel.h"
 #include "gui/main/invoicetablemodel.h"
@@ -368,9 +369,11 @@ bool MainWindow::openDatabase(int number)
         }
         updateInvoiceSelection();
         if (ok) {
-            settings->beginGroup(QLatin1String(databasesGroup));
-            settings->setValue(QLatin1String(lastUsedKey), number);
-            settings->endGroup();
+            SettingsFileWrite write(settings);
+            write.beginGroup(QLatin1String(databasesGroup));
+            write.setValue(QLatin1String(lastUsedKey), number);
+            write.endGroup();
+            write.write();
         } else {
             m_mainModel->closeDatabase();
         }
@@ -384,12 +387,22 @@ void MainWindow::addDefaultDatabase(QSettings *settings)
 {
     const QString fileName = tr("laskutus") + QStringLiteral(".sqlite");
     const QString path = QFileInfo(settings->fileName()).absoluteDir().absoluteFilePath(fileName);
-    settings->beginWriteArray(QStringLiteral("settings"), 1);
-    settings->setArrayIndex(0);
-    settings->setValue(QStringLiteral("number"), 1);
-    settings->setValue(QStringLiteral("name"), QString());
-    settings->setValue(QStringLiteral("filename"), path);
-    settings->endArray();
+    const auto writeEntry = [&path](auto *writer) {
+        writer->beginWriteArray(QStringLiteral("settings"), 1);
+        writer->setArrayIndex(0);
+        writer->setValue(QStringLiteral("number"), 1);
+        writer->setValue(QStringLiteral("name"), QString());
+        writer->setValue(QStringLiteral("filename"), path);
+        writer->endArray();
+    };
+    // Written where the settings object stands: in the group of the
+    // company list.
+    SettingsFileWrite write(settings);
+    writeEntry(&write);
+    // A file that cannot be written keeps no entry for the next start, but
+    // this run still opens the company.
+    if (!write.write())
+        writeEntry(settings);
 }
 
 bool MainWindow::doCreateInvoice()

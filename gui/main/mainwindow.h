@@ -18,6 +18,7 @@ class QKeyEvent;
 class QModelIndex;
 class QSettings;
 class Registry;
+class SettingsFileWrite;
 class Ui_MainWindow;
 
 // The one top-level window of norvela: the invoice form in the middle, the
@@ -43,7 +44,8 @@ public:
     void openDatabaseLater(int number);
     // True when a database is open and an invoice is in the form.
     bool openDatabase(int number);
-    // Writes the default SQLite entry; the group "databases" is open.
+    // Writes the default SQLite entry into the settings file at once; the
+    // group "databases" is open.
     void addDefaultDatabase(QSettings *settings);
 
     QStringList comboBoxItems(const ComboBoxDelegate *delegate, const QModelIndex &index) const override;
@@ -214,9 +216,10 @@ private:
     void moveRow(int offset);
     // The rows table's Return, Delete and product keys; true when consumed.
     bool invoiceItemKeyPressed(QKeyEvent *event);
-    // Column widths and hidden columns of the four tables, group "mainWindow".
+    // Column widths and hidden columns of the four tables, group "mainWindow";
+    // saving adds them to a write of the settings file made at its top level.
     void restoreColumnLayout();
-    void saveColumnLayout();
+    void saveColumnLayout(SettingsFileWrite *write);
     void saveProductDialogSettings();
     // Another window of this program may store into the invoice in the
     // form (payments, an undone group invoicing...). The first gives what

@@ -5,6 +5,7 @@
 #include "mainwindow.h"
 
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/ui_mainwindow.h"
 
@@ -71,25 +72,24 @@ void MainWindow::restoreColumnLayout()
     settings->endGroup();
 }
 
-void MainWindow::saveColumnLayout()
+void MainWindow::saveColumnLayout(SettingsFileWrite *write)
 {
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(mainWindowGroup));
+    write->beginGroup(QLatin1String(mainWindowGroup));
     for (const ColumnLayout &layout : columnLayouts(m_ui.get())) {
-        settings->beginGroup(QLatin1String(layout.group));
-        settings->beginWriteArray(QLatin1String(columnsArray), int(layout.widths.size()));
+        write->beginGroup(QLatin1String(layout.group));
+        write->beginWriteArray(QLatin1String(columnsArray), int(layout.widths.size()));
         for (int column = 0; column < int(layout.widths.size()); ++column) {
-            settings->setArrayIndex(column);
-            settings->setValue(QStringLiteral("size"), layout.view->horizontalHeader()->sectionSize(column));
+            write->setArrayIndex(column);
+            write->setValue(QStringLiteral("size"), layout.view->horizontalHeader()->sectionSize(column));
         }
         for (const auto &entry : layout.hidden) {
-            settings->setArrayIndex(entry.first);
-            settings->setValue(QStringLiteral("hidden"), layout.view->isColumnHidden(entry.first));
+            write->setArrayIndex(entry.first);
+            write->setValue(QStringLiteral("hidden"), layout.view->isColumnHidden(entry.first));
         }
-        settings->endArray();
-        settings->endGroup();
+        write->endArray();
+        write->endGroup();
     }
-    settings->endGroup();
+    write->endGroup();
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -126,12 +126,15 @@ void MainWindow::closeEvent(QCloseEvent *event)
         m_closing = false;
         return;
     }
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(mainWindowGroup));
-    settings->setValue(QStringLiteral("geometry"), saveGeometry());
-    settings->setValue(QStringLiteral("state"), saveState(0));
-    settings->endGroup();
-    saveColumnLayout();
+    // One write of what the window looks like; a layout the user left as
+    // it was leaves the file untouched.
+    SettingsFileWrite write(m_registry->appSettings());
+    write.beginGroup(QLatin1String(mainWindowGroup));
+    write.setValue(QStringLiteral("geometry"), saveGeometry());
+    write.setValue(QStringLiteral("state"), saveState(0));
+    write.endGroup();
+    saveColumnLayout(&write);
+    write.write();
     saveProductDialogSettings();
     m_mainModel->closeDatabase();
     event->accept();

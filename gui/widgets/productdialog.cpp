@@ -2,6 +2,7 @@
 
 #include "core/product.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/widgets/producttablemodel.h"
 #include "gui/widgets/producttreeitemdelegate.h"
 #include "gui/widgets/producttreemodel.h"
@@ -130,13 +131,14 @@ void ProductDialog::saveSettings()
     QSettings *settings = m_registry->appSettings();
     if (!settings)
         return;
-    settings->beginGroup(QStringLiteral("productDialog"));
-    settings->setValue(QStringLiteral("groupedByCategory"), m_ui->treeViewCheckBox->isChecked());
-    settings->setValue(QStringLiteral("tableViewState"), m_ui->tableView->horizontalHeader()->saveState());
-    settings->setValue(QStringLiteral("treeViewState"), m_ui->treeView->header()->saveState());
-    settings->setValue(QStringLiteral("sort"),
-                       isTreeShown() ? m_treeModel->sortColumn() : m_tableModel->sortColumn());
-    settings->endGroup();
+    SettingsFileWrite write(settings);
+    write.beginGroup(QStringLiteral("productDialog"));
+    write.setValue(QStringLiteral("groupedByCategory"), m_ui->treeViewCheckBox->isChecked());
+    write.setValue(QStringLiteral("tableViewState"), m_ui->tableView->horizontalHeader()->saveState());
+    write.setValue(QStringLiteral("treeViewState"), m_ui->treeView->header()->saveState());
+    write.setValue(QStringLiteral("sort"), isTreeShown() ? m_treeModel->sortColumn() : m_tableModel->sortColumn());
+    write.endGroup();
+    write.write();
 }
 
 bool ProductDialog::eventFilter(QObject *object, QEvent *event)

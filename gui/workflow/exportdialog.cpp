@@ -7,6 +7,7 @@
 #include "core/loggingcategories.h"
 #include "core/settings.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "db/templatestringhelper.h"
 #include "gui/widgets/scripterrordialog.h"
 #include "gui/widgets/workprogress.h"
@@ -278,19 +279,20 @@ void ExportDialog::exportInvoices()
     const QString schemaName = validIndex ? m_schemaNames.at(versionIndex) : QString();
     const QString schemaVersion = validIndex ? m_schemaVersions.at(versionIndex) : QString();
 
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(settingsGroup));
-    settings->setValue(QStringLiteral("pdfEnabled"), pdfEnabled);
-    settings->setValue(QStringLiteral("pdfDirectory"), pdfDirectory);
-    settings->setValue(QStringLiteral("pdfTemplate"), pdfTemplate);
-    settings->setValue(QStringLiteral("pdfOpenDirectory"), openPdfDirectory);
-    settings->setValue(QStringLiteral("pdfSeparateFiles"), separatePdfFiles);
-    settings->setValue(QStringLiteral("finvoiceEnabled"), finvoiceEnabled);
-    settings->setValue(QStringLiteral("finvoiceDirectory"), xmlDirectory);
-    settings->setValue(QStringLiteral("finvoiceTemplate"), xmlTemplate);
-    settings->setValue(QStringLiteral("finvoiceOpenDirectory"), openXmlDirectory);
-    settings->setValue(QStringLiteral("finvoiceSeparateFiles"), separateFinvoiceFiles);
-    settings->endGroup();
+    SettingsFileWrite write(m_registry->appSettings());
+    write.beginGroup(QLatin1String(settingsGroup));
+    write.setValue(QStringLiteral("pdfEnabled"), pdfEnabled);
+    write.setValue(QStringLiteral("pdfDirectory"), pdfDirectory);
+    write.setValue(QStringLiteral("pdfTemplate"), pdfTemplate);
+    write.setValue(QStringLiteral("pdfOpenDirectory"), openPdfDirectory);
+    write.setValue(QStringLiteral("pdfSeparateFiles"), separatePdfFiles);
+    write.setValue(QStringLiteral("finvoiceEnabled"), finvoiceEnabled);
+    write.setValue(QStringLiteral("finvoiceDirectory"), xmlDirectory);
+    write.setValue(QStringLiteral("finvoiceTemplate"), xmlTemplate);
+    write.setValue(QStringLiteral("finvoiceOpenDirectory"), openXmlDirectory);
+    write.setValue(QStringLiteral("finvoiceSeparateFiles"), separateFinvoiceFiles);
+    write.endGroup();
+    write.write();
 
     if (Settings *record = m_registry->settings()) {
         record->setProperty(QStringLiteral("finvoice/edi"), m_ui->ediLineEdit->text());

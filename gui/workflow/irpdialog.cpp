@@ -10,6 +10,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "db/settingssave.h"
 #include "gui/widgets/comboboxdelegate.h"
 #include "gui/widgets/databaseerrorbox.h"
@@ -309,10 +310,11 @@ void IRPDialog::fileButtonClicked()
         = QFileDialog::getOpenFileName(this, windowTitle(), folder, tr("Maksusuoritusaineistot (*.*)"));
     if (fileName.isEmpty())
         return;
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(settingsGroup));
-    settings->setValue(QStringLiteral("filename"), fileName);
-    settings->endGroup();
+    SettingsFileWrite write(m_registry->appSettings());
+    write.beginGroup(QLatin1String(settingsGroup));
+    write.setValue(QStringLiteral("filename"), fileName);
+    write.endGroup();
+    write.write();
     m_ui->fileLineEdit->setText(fileName);
     readFile(fileName);
 }

@@ -4,6 +4,7 @@
 #include "db/database.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/widgets/comboboxdelegate.h"
 #include "gui/widgets/customerdialog.h"
 #include "gui/widgets/databaseerrorbox.h"
@@ -134,10 +135,11 @@ void KronelDialog::readFiles()
     // program's working folder).
     if (!directory.isEmpty()) {
         const QString path = QDir(directory).absolutePath();
-        QSettings *settings = m_registry->appSettings();
-        settings->beginGroup(QLatin1String(settingsGroup));
-        settings->setValue(QStringLiteral("directory"), path);
-        settings->endGroup();
+        SettingsFileWrite write(m_registry->appSettings());
+        write.beginGroup(QLatin1String(settingsGroup));
+        write.setValue(QStringLiteral("directory"), path);
+        write.endGroup();
+        write.write();
 
         QStringList failures;
         const QDir folder(path);
@@ -318,12 +320,13 @@ void KronelDialog::createInvoices()
 
 void KronelDialog::saveSettings()
 {
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(settingsGroup));
-    settings->setValue(QStringLiteral("geometry"), saveGeometry());
-    settings->setValue(QStringLiteral("tableHeaderState"), m_ui->entryTableView->horizontalHeader()->saveState());
-    settings->setValue(QStringLiteral("itemText"), m_ui->itemTextLineEdit->text());
-    settings->endGroup();
+    SettingsFileWrite write(m_registry->appSettings());
+    write.beginGroup(QLatin1String(settingsGroup));
+    write.setValue(QStringLiteral("geometry"), saveGeometry());
+    write.setValue(QStringLiteral("tableHeaderState"), m_ui->entryTableView->horizontalHeader()->saveState());
+    write.setValue(QStringLiteral("itemText"), m_ui->itemTextLineEdit->text());
+    write.endGroup();
+    write.write();
     m_model->saveMappings();
 }
 

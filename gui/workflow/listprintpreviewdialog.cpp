@@ -1,6 +1,7 @@
 #include "listprintpreviewdialog.h"
 
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "print/listreportprintmodel.h"
 
 #include <QAction>
@@ -124,7 +125,7 @@ void ListPrintPreviewDialog::sortRows(int index)
     redrawPrintPreview();
 }
 
-void ListPrintPreviewDialog::closeEvent(QCloseEvent *event)
+void ListPrintPreviewDialog::saveSettings(SettingsFileWrite *write)
 {
     QStringList shown;
     for (int index = 0; index < m_columnActions.size(); ++index) {
@@ -132,13 +133,12 @@ void ListPrintPreviewDialog::closeEvent(QCloseEvent *event)
             shown << m_columnKeys.at(index);
     }
     const int sort = m_sortComboBox->currentIndex();
-    QSettings *settings = registry()->appSettings();
-    settings->beginGroup(m_settingsGroup);
-    settings->setValue(QStringLiteral("sort"), sort >= 0 ? m_columnKeys.value(sort) : QString());
-    settings->setValue(QStringLiteral("columns"), shown.join(QLatin1Char(',')));
-    settings->setValue(QStringLiteral("orientation"),
-                       orientation() == QPageLayout::Landscape ? QStringLiteral("landscape")
-                                                               : QStringLiteral("portrait"));
-    settings->endGroup();
-    PrintPreviewDialog::closeEvent(event);
+    write->beginGroup(m_settingsGroup);
+    write->setValue(QStringLiteral("sort"), sort >= 0 ? m_columnKeys.value(sort) : QString());
+    write->setValue(QStringLiteral("columns"), shown.join(QLatin1Char(',')));
+    write->setValue(QStringLiteral("orientation"),
+                    orientation() == QPageLayout::Landscape ? QStringLiteral("landscape")
+                                                            : QStringLiteral("portrait"));
+    write->endGroup();
+    PrintPreviewDialog::saveSettings(write);
 }

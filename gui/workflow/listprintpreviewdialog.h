@@ -44,7 +44,7 @@ protected:
     QAction *searchAction() const;
     int sortColumn() const;
 
-    void closeEvent(QCloseEvent *event) override;
+    void saveSettings(SettingsFileWrite *write) override;
 
 protected slots:
     virtual void showSearchDialog() = 0;

@@ -1,6 +1,7 @@
 #include "printpreviewdialog.h"
 
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/widgets/databaseerrorbox.h"
 #include "gui/widgets/printercatalogue.h"
 #include "gui/widgets/scripterrordialog.h"
@@ -676,13 +677,19 @@ bool PrintPreviewDialog::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
+void PrintPreviewDialog::saveSettings(SettingsFileWrite *write)
+{
+    write->beginGroup(QLatin1String(settingsGroup));
+    write->setValue(QStringLiteral("geometry"), saveGeometry());
+    write->setValue(QStringLiteral("zoom"), m_zoomComboBox->currentIndex());
+    write->endGroup();
+}
+
 void PrintPreviewDialog::closeEvent(QCloseEvent *event)
 {
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(settingsGroup));
-    settings->setValue(QStringLiteral("geometry"), saveGeometry());
-    settings->setValue(QStringLiteral("zoom"), m_zoomComboBox->currentIndex());
-    settings->endGroup();
+    SettingsFileWrite write(m_registry->appSettings());
+    saveSettings(&write);
+    write.write();
     QDialog::closeEvent(event);
 }
 

@@ -27,6 +27,7 @@ class QToolButton;
 class QVBoxLayout;
 class Registry;
 class ScriptLoader;
+class SettingsFileWrite;
 
 // The preview of every printed report: the pages a print script draws from
 // a print model, paged through, zoomed and turned, then printed on a named
@@ -76,6 +77,9 @@ protected:
     QAction *saveSeparator() const;
 
     Q_INVOKABLE void showScriptError(const QString &message);
+    // What the window remembers when it closes, given to the one write of
+    // the settings file that the close makes; a subclass adds its own.
+    virtual void saveSettings(SettingsFileWrite *write);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

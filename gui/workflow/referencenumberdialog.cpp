@@ -2,6 +2,7 @@
 
 #include "core/invoice.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "gui/widgets/attributetablemodel.h"
 #include "gui/widgets/databaseerrorbox.h"
 #include "gui/widgets/editablecomboboxdelegate.h"
@@ -326,18 +327,19 @@ void ReferenceNumberDialog::toggleStickyAttribute()
 void ReferenceNumberDialog::hideEvent(QHideEvent *event)
 {
     QDialog::hideEvent(event);
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QLatin1String(windowGroup));
-    settings->setValue(QStringLiteral("geometry"), saveGeometry());
-    settings->beginGroup(QStringLiteral("attributeTable"));
-    settings->beginWriteArray(QStringLiteral("columns"), 2);
+    SettingsFileWrite write(m_registry->appSettings());
+    write.beginGroup(QLatin1String(windowGroup));
+    write.setValue(QStringLiteral("geometry"), saveGeometry());
+    write.beginGroup(QStringLiteral("attributeTable"));
+    write.beginWriteArray(QStringLiteral("columns"), 2);
     for (int column = 0; column < 2; ++column) {
-        settings->setArrayIndex(column);
-        settings->setValue(QStringLiteral("size"), m_ui->attributesTableView->columnWidth(column));
+        write.setArrayIndex(column);
+        write.setValue(QStringLiteral("size"), m_ui->attributesTableView->columnWidth(column));
     }
-    settings->endArray();
-    settings->endGroup();
-    settings->endGroup();
+    write.endArray();
+    write.endGroup();
+    write.endGroup();
+    write.write();
 }
 
 void ReferenceNumberDialog::changeEvent(QEvent *event)

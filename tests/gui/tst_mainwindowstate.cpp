@@ -7,6 +7,7 @@
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
+#include "tests/support/filestate.h"
 #include "tests/support/testenvironment.h"
 
 #include <QAction>
@@ -33,6 +34,8 @@ private slots:
     void cleanup();
     void firstStartDefaults();
     void layoutKeptAcrossStarts();
+    void closeWritesOnlyChangedLayout_data();
+    void closeWritesOnlyChangedLayout();
     void closeStoresEditedInvoice_data();
     void closeStoresEditedInvoice();
     void closeWithDatabaseUnavailable_data();
@@ -158,6 +161,71 @@ void TestMainWindowState::layoutKeptAcrossStarts()
     QVERIFY(!child<QAction>(window, "actionShowPayments")->isChecked());
     child<QAction>(window, "actionToggleInvoiceDateColumn")->setChecked(true);
     QCOMPARE(list->columnWidth(2), 100);
+}
+
+void TestMainWindowState::closeWritesOnlyChangedLayout_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("nothing changed") << QString() << false;
+    QTest::newRow("column resized") << QStringLiteral("resize") << true;
+    QTest::newRow("column shown") << QStringLiteral("show") << true;
+}
+
+void TestMainWindowState::closeWritesOnlyChangedLayout()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, written);
+    WindowFixture fixture;
+    QVERIFY(openCompany(fixture, QStringLiteral("sqlite")));
+    // The first start stores the layout. The window is larger than the
+    // offscreen screen: the second start's restore moves it down to leave
+    // room for a title bar, and stores that once. From then on a start
+    // restores the layout as it was stored.
+    for (int start = 0; start < 2; ++start) {
+        if (start > 0)
+            QVERIFY(fixture.reopen());
+        fixture.window()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(fixture.window()));
+        QVERIFY(fixture.window()->close());
+        // The event loop gets its turn, as in the program, for any write
+        // the settings object would leave for later.
+        QCoreApplication::processEvents();
+    }
+    const QString fileName = fixture.company()->settingsFileName();
+    const FileState before = FileState::of(fileName);
+    QVERIFY(before.exists);
+
+    QVERIFY(fixture.reopen());
+    MainWindow *window = fixture.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    auto *rows = child<QTableView>(window, "invoiceItemTableView");
+    if (change == QLatin1String("resize"))
+        rows->setColumnWidth(1, 222);
+    else if (change == QLatin1String("show"))
+        child<QAction>(window, "actionToggleVatRateColumn")->trigger();
+    QVERIFY(window->close());
+    QCoreApplication::processEvents();
+    QCOMPARE(FileState::of(fileName) != before, written);
+    if (!written)
+        return;
+    // What is in the file itself, read from a copy: another settings object
+    // on the file would share the program's view of it.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString copy = folder.filePath(QStringLiteral("copy.conf"));
+    QVERIFY(QFile::copy(fileName, copy));
+    QSettings stored(copy, QSettings::IniFormat);
+    stored.beginGroup(QStringLiteral("mainWindow/invoiceItemTable"));
+    QCOMPARE(stored.beginReadArray(QStringLiteral("columns")), 9);
+    stored.setArrayIndex(1);
+    QCOMPARE(stored.value(QStringLiteral("size")).toInt(), change == QLatin1String("resize") ? 222 : 150);
+    // The VAT rate column, hidden by default.
+    stored.setArrayIndex(7);
+    QCOMPARE(stored.value(QStringLiteral("hidden")).toBool(), change != QLatin1String("show"));
+    stored.endArray();
+    stored.endGroup();
 }
 
 void TestMainWindowState::closeStoresEditedInvoice_data()

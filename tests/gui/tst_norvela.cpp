@@ -77,8 +77,8 @@ void TestNorvela::startsOnDefaultDatabase()
         process.setProcessEnvironment(privateEnvironment(home.path()));
         process.start(program(), {QStringLiteral("-c"), settingsFile});
         QVERIFY2(process.waitForStarted(30000), qPrintable(process.errorString()));
-        // The window writes "lastUsed" once the database is open and an
-        // invoice is in the form; the event loop writes the file soon after.
+        // The window writes "lastUsed" into the file once the database is
+        // open and an invoice is in the form.
         QTRY_VERIFY_WITH_TIMEOUT(QSettings(settingsFile, QSettings::IniFormat)
                                          .value(QStringLiteral("databases/lastUsed"))
                                          .toInt() == 1,

@@ -472,7 +472,6 @@ void TestProductDialog::settingsWrittenAndRestored()
         QCOMPARE(treeTexts(dialog).mid(7), (QStringList{"[(Ei tuoteryhmää)]", "30", "20"}));
         dialog.saveSettings();
     }
-    settings->sync();
     QStringList keys;
     settings->beginGroup(QStringLiteral("productDialog"));
     keys = settings->childKeys();
