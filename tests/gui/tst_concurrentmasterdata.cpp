@@ -10,6 +10,7 @@
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/otherprogram.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/gui/support/tablekeys.h"
 #include "tests/gui/support/windowfixture.h"
 #include "tests/support/testenvironment.h"
 
@@ -353,16 +354,7 @@ void rename(SettingsDialog *dialog, int tab, const QString &oldName, const QStri
     if (nameColumn == 1)
         QTest::keyClick(table, Qt::Key_Right);
     QCOMPARE(table->currentIndex().data().toString(), oldName);
-    QTest::keyClick(table, Qt::Key_F2);
-    QWidget *editor = QApplication::focusWidget();
-    QVERIFY(qobject_cast<QLineEdit *>(editor) && table->isAncestorOf(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, name);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The editor hands its text over after the key has been handled; the
-    // key has gone on to edit the next cell, which the user leaves.
-    QCoreApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    typeOverCurrentCell(table, name);
 }
 
 // Opens a menu by open() and chooses the entry of that text by keys: Down

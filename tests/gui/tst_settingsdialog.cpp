@@ -13,6 +13,7 @@
 #include "tests/gui/support/fakeprintercatalogue.h"
 #include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/tablekeys.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/filestate.h"
 
@@ -190,16 +191,7 @@ void TestSettingsDialog::renameOnlyCustomer(SettingsDialog *dialog, const QStrin
     table->setFocus();
     QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
     QTest::keyClick(table, Qt::Key_Right);
-    QTest::keyClick(table, Qt::Key_F2);
-    QWidget *editor = QApplication::focusWidget();
-    QVERIFY(qobject_cast<QLineEdit *>(editor) && table->isAncestorOf(editor));
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(editor, name);
-    QTest::keyClick(editor, Qt::Key_Return);
-    // The editor hands its text over after the key has been handled; the
-    // key has gone on to edit the next cell, which the user leaves.
-    QCoreApplication::processEvents();
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    typeOverCurrentCell(table, name);
 }
 
 void TestSettingsDialog::pressOk(SettingsDialog *dialog)
