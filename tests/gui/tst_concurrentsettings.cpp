@@ -401,8 +401,8 @@ void TestConcurrentSettings::failedSaveNeverTakenAsStored_data()
 }
 
 // A save of the settings dialog that is rolled back (here because the
-// settings file cannot be written, after the record was) leaves nothing of
-// itself: the settings dialog opened later from the customer picker stores
+// settings file cannot take the e-mail program chosen with the new seller
+// name, and the record was written first) leaves nothing of itself: the settings dialog opened later from the customer picker stores
 // its customers and nothing of the cancelled record, and the invoice prints
 // the seller as stored.
 void TestConcurrentSettings::failedSaveNeverTakenAsStored()
@@ -432,6 +432,9 @@ void TestConcurrentSettings::failedSaveNeverTakenAsStored()
         dialog.show();
         QVERIFY(activate(&dialog));
         typeInto(&dialog, Qt::Key_N, QStringLiteral("Peruttu Oy"));
+        // The e-mail tab, and its program's path.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::AltModifier);
+        typeInto(&dialog, Qt::Key_M, QStringLiteral("/usr/bin/peruttu-posti"));
         m_answerer->queueAnswer(QMessageBox::Ok);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCOMPARE(m_answerer->messages().size(), 1);
