@@ -146,7 +146,8 @@ void SettingsFileWrite::remove(const QString &key)
     m_steps.append({true, keyFor(key), QVariant()});
 }
 
-QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences(const QMap<QString, QVariant> &held) const
+QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences(const QMap<QString, QVariant> &held,
+                                                                      const QMap<QString, QVariant> &read) const
 {
     // What the steps make of the keys they touch, in their order; no value
     // means the key is to be gone.
@@ -156,9 +157,11 @@ QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences(const QMap
             wanted[step.key] = step.value;
             continue;
         }
-        for (auto it = held.cbegin(); it != held.cend(); ++it) {
-            if (isUnder(it.key(), step.key))
-                wanted[it.key()] = std::nullopt;
+        for (const QMap<QString, QVariant> *values : {&held, &read}) {
+            for (auto it = values->cbegin(); it != values->cend(); ++it) {
+                if (isUnder(it.key(), step.key))
+                    wanted[it.key()] = std::nullopt;
+            }
         }
         for (auto &entry : wanted) {
             if (isUnder(entry.first, step.key))
@@ -166,33 +169,33 @@ QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences(const QMap
         }
     }
 
+    const auto same = [](const QMap<QString, QVariant> &values, const QString &key,
+                         const std::optional<QVariant> &value) {
+        const auto found = values.constFind(key);
+        if (!value)
+            return found == values.cend();
+        return found != values.cend() && sameValue(found.value(), *value);
+    };
     QVector<Difference> differences;
     for (const auto &entry : wanted) {
-        const auto found = held.constFind(entry.first);
+        // A value this program leaves as it read it keeps what the file
+        // holds, another program's change too; one already in the file is
+        // not written again.
+        if (same(read, entry.first, entry.second) || same(held, entry.first, entry.second))
+            continue;
         Difference difference;
         difference.key = entry.first;
-        if (!entry.second) {
-            if (found == held.cend())
-                continue;
-            difference.remove = true;
-        } else {
-            if (found != held.cend() && sameValue(found.value(), *entry.second))
-                continue;
+        difference.remove = !entry.second;
+        if (entry.second)
             difference.value = *entry.second;
-        }
         differences.append(difference);
     }
     return differences;
 }
 
-QMap<QString, QVariant> SettingsFileWrite::heldValues(bool *fromFile) const
+QMap<QString, QVariant> SettingsFileWrite::programValues() const
 {
     QMap<QString, QVariant> values;
-    *fromFile = readFile(&values);
-    if (*fromFile)
-        return values;
-    // A file that cannot be read now: what the program read of it.
-    values.clear();
     for (const QString &key : m_settings->allKeys())
         values.insert(key, m_settings->value(key));
     return values;
@@ -224,16 +227,19 @@ bool SettingsFileWrite::readFile(QMap<QString, QVariant> *values) const
     return true;
 }
 
-bool SettingsFileWrite::hasChanges() const
-{
-    bool fromFile = false;
-    return !differences(heldValues(&fromFile)).isEmpty();
-}
-
 bool SettingsFileWrite::write()
 {
-    bool fromFile = false;
-    QVector<Difference> changes = differences(heldValues(&fromFile));
+    if (m_steps.isEmpty())
+        return true;
+    const QMap<QString, QVariant> read = programValues();
+    // Nothing changed against what the program read: the file is not even
+    // read.
+    if (differences(read, read).isEmpty())
+        return true;
+    QMap<QString, QVariant> held;
+    // A file that cannot be read now is taken to hold what the program read.
+    const bool fromFile = readFile(&held);
+    QVector<Difference> changes = differences(fromFile ? held : read, read);
     if (changes.isEmpty())
         return true;
     // The program's view as the file holds it, also what another program

@@ -12,10 +12,12 @@ class QSettings;
 // One write of the settings file. Every writer of the file goes through it:
 // the writer gives the values as they are to be, in QSettings's own terms
 // (groups, arrays, keys relative to where the settings object stands), and
-// write() puts into the file only those that differ from what it holds now,
-// also after another program wrote it, leaving the file untouched when none
-// does. QSettings writes a new file and renames it into place, so the write
-// is atomic.
+// write() puts into the file only those that this program changed against
+// what it read of the file and that the file does not hold already, leaving
+// the file untouched when there are none. What another program wrote since
+// stays, unless this program changed the same value: as with the company's
+// settings record, this program's value wins there. QSettings writes a new
+// file and renames it into place, so the write is atomic.
 //
 // Each write is judged by its own outcome. QSettings::status() keeps the
 // first error its object met for as long as the object lives, so it cannot
@@ -44,10 +46,10 @@ public:
     // The key and every key under it; an empty key removes the current group.
     void remove(const QString &key);
 
-    // Whether a value given differs from what the file holds.
-    bool hasChanges() const;
-    // Writes the values that differ. True when they are in the file now, also
-    // when none differed and nothing was written. A failure is logged.
+    // Writes the values that this program changed against what it read of
+    // the file and that the file does not hold already. True when they are
+    // in the file now, also when there were none and nothing was written. A
+    // failure is logged.
     bool write();
 
     QString fileName() const;
@@ -83,11 +85,11 @@ private:
 
     QString currentPrefix() const;
     QString keyFor(const QString &key) const;
-    // Keys relative to where the settings object stands.
-    QVector<Difference> differences(const QMap<QString, QVariant> &held) const;
-    // What the file holds; what the program read of it when the file
-    // cannot be read now (fromFile false).
-    QMap<QString, QVariant> heldValues(bool *fromFile) const;
+    // Keys relative to where the settings object stands: what the file
+    // holds now, and what the program read of it (or last wrote).
+    QVector<Difference> differences(const QMap<QString, QVariant> &held,
+                                    const QMap<QString, QVariant> &read) const;
+    QMap<QString, QVariant> programValues() const;
     // False when the file exists but cannot be read.
     bool readFile(QMap<QString, QVariant> *values) const;
     bool fileHolds(const QVector<Difference> &written) const;

@@ -497,14 +497,12 @@ bool SettingsDialog::saveChanges()
     QVariantMap oldFileSettings;
     bool fileWritten = false;
     if (m_savedFileSettings && !m_savedFileSettings->sameChoices(*m_loadedFileSettings)) {
+        oldFileSettings = fileSettingsSnapshot();
         SettingsFileWrite fileWrite(m_registry->appSettings());
         writeFileSettings(&fileWrite);
-        if (fileWrite.hasChanges()) {
-            oldFileSettings = fileSettingsSnapshot();
-            if (!fileWrite.write())
-                return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileWriteError());
-            fileWritten = true;
-        }
+        if (!fileWrite.write())
+            return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileWriteError());
+        fileWritten = true;
     }
     if (!settingsSave.commit(database)) {
         if (fileWritten)

@@ -33,7 +33,8 @@ private slots:
     void sameValueLeavesFileUntouched_data();
     void sameValueLeavesFileUntouched();
     void writesOnlyWhatDiffers();
-    void comparesWithWhatFileHoldsNow();
+    void keepsWhatAnotherProgramWrote_data();
+    void keepsWhatAnotherProgramWrote();
     void arrays();
     void relativeToWhereSettingsStand();
     void eachWriteJudgedByItsOwnOutcome();
@@ -90,7 +91,6 @@ void tst_SettingsFileWrite::sameValueLeavesFileUntouched()
 
     SettingsFileWrite write(&settings);
     write.setValue(key, value);
-    QCOMPARE(write.hasChanges(), changes);
     QVERIFY(write.write());
     if (!changes) {
         QVERIFY(FileState::of(fileName) == before);
@@ -106,7 +106,6 @@ void tst_SettingsFileWrite::sameValueLeavesFileUntouched()
     // What was just written is the same once more.
     SettingsFileWrite again(&settings);
     again.setValue(key, value);
-    QVERIFY(!again.hasChanges());
     const FileState written = FileState::of(fileName);
     QVERIFY(again.write());
     QVERIFY(FileState::of(fileName) == written);
@@ -131,7 +130,6 @@ void tst_SettingsFileWrite::writesOnlyWhatDiffers()
     write.endGroup();
     write.remove(QStringLiteral("email/old"));
     write.remove(QStringLiteral("nothing/here"));
-    QVERIFY(write.hasChanges());
     QVERIFY(write.write());
 
     QCOMPARE(settings.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("D"));
@@ -143,11 +141,27 @@ void tst_SettingsFileWrite::writesOnlyWhatDiffers()
     QVERIFY2(!written.contains("old="), written.constData());
 }
 
-// Another program wrote the file since this one read it: what differs from
-// the file as it is now is written, though this program's view of it
-// already held the same.
-void tst_SettingsFileWrite::comparesWithWhatFileHoldsNow()
+// Another program wrote the file since this one read it. What this program
+// leaves as it read it keeps the other program's value, also a key it never
+// read under a group it removes; what it changes is written, its value
+// winning; what the file already holds is not written again.
+void tst_SettingsFileWrite::keepsWhatAnotherProgramWrote_data()
 {
+    QTest::addColumn<QString>("lastUsed"); // what this program sets; empty: nothing
+    QTest::addColumn<bool>("removeOther");
+    QTest::addColumn<QByteArray>("expected"); // empty: the file untouched
+    QTest::newRow("left as read") << QStringLiteral("1") << false << QByteArray();
+    QTest::newRow("group removed that only the other program has") << QStringLiteral("1") << true << QByteArray();
+    QTest::newRow("changed here too") << QStringLiteral("3") << true
+                                      << QByteArray("[databases]\nlastUsed=3\nother\\added=x\n");
+    QTest::newRow("changed to what the other program wrote") << QStringLiteral("2") << false << QByteArray();
+}
+
+void tst_SettingsFileWrite::keepsWhatAnotherProgramWrote()
+{
+    QFETCH(QString, lastUsed);
+    QFETCH(bool, removeOther);
+    QFETCH(QByteArray, expected);
     QTemporaryDir folder;
     const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
     writeFile(fileName, "[databases]\nlastUsed=1\n");
@@ -155,14 +169,22 @@ void tst_SettingsFileWrite::comparesWithWhatFileHoldsNow()
     QCOMPARE(settings.value(QStringLiteral("databases/lastUsed")).toInt(), 1);
 
     QVERIFY(QFile::remove(fileName));
-    writeFile(fileName, "[databases]\nlastUsed=2\nother\\added=x\n");
+    const QByteArray other("[databases]\nlastUsed=2\nother\\added=x\n");
+    writeFile(fileName, other);
+    const FileState before = FileState::of(fileName);
     SettingsFileWrite write(&settings);
-    write.setValue(QStringLiteral("databases/lastUsed"), 1);
-    write.remove(QStringLiteral("databases/other"));
-    QVERIFY(write.hasChanges());
+    write.setValue(QStringLiteral("databases/lastUsed"), lastUsed.toInt());
+    if (removeOther)
+        write.remove(QStringLiteral("databases/other"));
     QVERIFY(write.write());
-    QCOMPARE(contents(fileName), QByteArray("[databases]\nlastUsed=1\n"));
-    QVERIFY(!settings.contains(QStringLiteral("databases/other/added")));
+    if (expected.isEmpty()) {
+        QVERIFY(FileState::of(fileName) == before);
+        QCOMPARE(contents(fileName), other);
+    } else {
+        QCOMPARE(contents(fileName), expected);
+        // The program's view is the file as written.
+        QCOMPARE(settings.value(QStringLiteral("databases/other/added")).toString(), QStringLiteral("x"));
+    }
 }
 
 void tst_SettingsFileWrite::arrays()
@@ -286,9 +308,11 @@ void tst_SettingsFileWrite::nonAsciiTextKeepsTheFilesCodec()
     QSettings settings(fileName, QSettings::IniFormat);
     settings.setIniCodec("UTF-8");
 
+    const FileState before = FileState::of(fileName);
     SettingsFileWrite same(&settings);
     same.setValue(QStringLiteral("databases/name"), QStringLiteral("Yhtiö"));
-    QVERIFY(!same.hasChanges());
+    QVERIFY(same.write());
+    QVERIFY(FileState::of(fileName) == before);
 
     SettingsFileWrite write(&settings);
     write.setValue(QStringLiteral("databases/name"), QStringLiteral("Yhtiö Oy"));

@@ -44,6 +44,7 @@ private slots:
     void sortColumnRestored();
     void closeWithoutChangeLeavesFileUntouched();
     void closeJudgesEachWriteAlone();
+    void closeKeepsCompanyAddedElsewhere();
     void removeCompany();
     void removeOnlyCompany();
     void emptyListCannotBeEdited();
@@ -418,6 +419,42 @@ void tst_DatabaseDialog::closeJudgesEachWriteAlone()
     m_answerer->clear();
     dialog.close();
     QVERIFY(m_answerer->messages().isEmpty());
+}
+
+// Another program adds a company to the list after this one read it: Sulje
+// here without a change leaves the file as it is, and a rename here keeps
+// the other program's company.
+void tst_DatabaseDialog::closeKeepsCompanyAddedElsewhere()
+{
+    writeEntries({{{"number", 1}, {"name", "Eka Oy"}}});
+    const auto showAndClose = [this]() {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTest::mouseClick(child<QPushButton>(dialog, "closePushButton"), Qt::LeftButton);
+    };
+    // The first Sulje keeps the table's sort column.
+    showAndClose();
+    QByteArray other = fileContents();
+    QVERIFY(other.contains("settings\\size=1"));
+    other.replace("settings\\size=1", "settings\\2\\name=Toinen Oy\nsettings\\2\\number=2\nsettings\\size=2");
+    QVERIFY(QFile::remove(settingsFile()));
+    {
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(other), qint64(other.size()));
+    }
+    const FileState before = FileState::of(settingsFile());
+    showAndClose();
+    QVERIFY(FileState::of(settingsFile()) == before);
+
+    renameAndClose(0, QStringLiteral("Kolmas Oy"));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(storedNames(), (QStringList{"1 Kolmas Oy", "2 Toinen Oy"}));
+    const QByteArray written = fileContents();
+    QVERIFY2(written.contains("name=Kolmas Oy\n") && written.contains("name=Toinen Oy\n")
+                 && written.contains("settings\\size=2\n"),
+             written.constData());
 }
 
 void tst_DatabaseDialog::removeCompany()
