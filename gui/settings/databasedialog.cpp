@@ -100,8 +100,9 @@ int DatabaseDialog::selectedDatabase() const
 
 void DatabaseDialog::openDatabase()
 {
-    saveSettings();
-    accept();
+    // A list that could not be written stays open with the user's edits.
+    if (saveSettings())
+        accept();
 }
 
 void DatabaseDialog::toggleEditMode(bool on)
@@ -230,7 +231,12 @@ void DatabaseDialog::databaseTypeChanged(int index)
 
 void DatabaseDialog::closeEvent(QCloseEvent *event)
 {
-    saveSettings();
+    // A list that could not be written stays open with the user's edits,
+    // to be saved again or left with Escape.
+    if (!saveSettings()) {
+        event->ignore();
+        return;
+    }
     QDialog::closeEvent(event);
 }
 
@@ -320,22 +326,26 @@ QString DatabaseDialog::buildFilename(const QString &name) const
     return candidate;
 }
 
-void DatabaseDialog::saveSettings()
+bool DatabaseDialog::saveSettings()
 {
     updateModel();
-    QString error;
     if (!m_model->save()) {
-        error = m_model->lastError();
-    } else {
-        SettingsFileWrite sort(m_registry->appSettings());
-        sort.beginGroup(QLatin1String(databasesGroup));
-        sort.setValue(QLatin1String(sortKey), m_proxyModel->sortColumn());
-        sort.endGroup();
-        if (!sort.write())
-            error = tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(sort.fileName());
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
+        return false;
     }
-    if (!error.isEmpty())
-        QMessageBox::critical(this, windowTitle(), tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(error));
+    // A sort column that cannot be written is told; the list is stored, so
+    // the dialog closes.
+    SettingsFileWrite sort(m_registry->appSettings());
+    sort.beginGroup(QLatin1String(databasesGroup));
+    sort.setValue(QLatin1String(sortKey), m_proxyModel->sortColumn());
+    sort.endGroup();
+    if (!sort.write()) {
+        QMessageBox::critical(this, windowTitle(),
+                              tr("Yritysluettelon tallentaminen epäonnistui. %1")
+                                  .arg(tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(sort.fileName())));
+    }
+    return true;
 }
 
 void DatabaseDialog::showRow(int row)

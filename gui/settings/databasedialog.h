@@ -50,7 +50,8 @@ private:
     // beside the settings file, not taken by an existing file or by another
     // company of the list.
     QString buildFilename(const QString &name) const;
-    void saveSettings();
+    // False, after telling why, when the company list could not be written.
+    bool saveSettings();
     // Makes a model row current, shows it and selects it in the table.
     void showRow(int row);
 

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 // The company list: proposing file names, editing, removing, saving on
@@ -45,6 +46,7 @@ private slots:
     void closeWithoutChangeLeavesFileUntouched();
     void closeJudgesEachWriteAlone();
     void closeKeepsCompanyAddedElsewhere();
+    void failedCloseKeepsEdits();
     void removeCompany();
     void removeOnlyCompany();
     void emptyListCannotBeEdited();
@@ -70,8 +72,10 @@ private:
     static void selectRow(DatabaseDialog &dialog, int tableRow);
     static void typeName(DatabaseDialog &dialog, const QString &name);
     // In a dialog shown on the list, as a user does: the company of the
-    // table row chosen, Muokkaa, its name typed anew and Sulje.
-    void renameAndClose(int tableRow, const QString &name);
+    // table row chosen, Muokkaa, its name typed anew and Sulje. When Sulje
+    // leaves the dialog open, retry (if given) runs and the dialog is left
+    // by Escape. True when Sulje closed it.
+    bool renameAndClose(int tableRow, const QString &name, const std::function<void(DatabaseDialog &)> &retry = {});
     QByteArray fileContents() const;
     QString fakeOpener();
 
@@ -153,11 +157,12 @@ void tst_DatabaseDialog::typeName(DatabaseDialog &dialog, const QString &name)
     emit edit->textEdited(name);
 }
 
-void tst_DatabaseDialog::renameAndClose(int tableRow, const QString &name)
+bool tst_DatabaseDialog::renameAndClose(int tableRow, const QString &name, const std::function<void(DatabaseDialog &)> &retry)
 {
     DatabaseDialog dialog(m_registry.get());
     dialog.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (!QTest::qWaitForWindowExposed(&dialog))
+        return false;
     selectRow(dialog, tableRow);
     QTest::mouseClick(child<QPushButton>(dialog, "editPushButton"), Qt::LeftButton);
     auto *edit = child<QLineEdit>(dialog, "nameLineEdit");
@@ -165,7 +170,16 @@ void tst_DatabaseDialog::renameAndClose(int tableRow, const QString &name)
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, name);
     QTest::mouseClick(child<QPushButton>(dialog, "closePushButton"), Qt::LeftButton);
-    QVERIFY(!dialog.isVisible());
+    if (!dialog.isVisible())
+        return true;
+    // A list that could not be written stays open with the edit.
+    if (edit->text() != name)
+        qWarning("the edit was lost: %s", qPrintable(edit->text()));
+    else if (retry)
+        retry(dialog);
+    if (dialog.isVisible())
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    return false;
 }
 
 QByteArray tst_DatabaseDialog::fileContents() const
@@ -394,20 +408,20 @@ void tst_DatabaseDialog::closeJudgesEachWriteAlone()
 
     auto blocker = std::make_unique<BlockedFile>(settingsFile());
     QVERIFY(blocker->isBlocked());
-    renameAndClose(0, QStringLiteral("Toka Oy"));
+    QVERIFY(!renameAndClose(0, QStringLiteral("Toka Oy")));
     QCOMPARE(m_answerer->messages().size(), 1);
     QVERIFY2(m_answerer->messages().first().text.startsWith(failure), qPrintable(m_answerer->texts().first()));
     QVERIFY(blocker->restore());
     QVERIFY(fileContents().contains("name=Eka Oy\n"));
 
     m_answerer->clear();
-    renameAndClose(0, QStringLiteral("Kolmas Oy"));
+    QVERIFY(renameAndClose(0, QStringLiteral("Kolmas Oy")));
     QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
     QVERIFY2(fileContents().contains("name=Kolmas Oy\n"), fileContents().constData());
 
     blocker = std::make_unique<BlockedFile>(settingsFile());
     QVERIFY(blocker->isBlocked());
-    renameAndClose(0, QStringLiteral("Neljas Oy"));
+    QVERIFY(!renameAndClose(0, QStringLiteral("Neljas Oy")));
     QCOMPARE(m_answerer->messages().size(), 1);
     QVERIFY2(m_answerer->messages().first().text.startsWith(failure), qPrintable(m_answerer->texts().first()));
     QVERIFY(blocker->restore());
@@ -448,13 +462,35 @@ void tst_DatabaseDialog::closeKeepsCompanyAddedElsewhere()
     showAndClose();
     QVERIFY(FileState::of(settingsFile()) == before);
 
-    renameAndClose(0, QStringLiteral("Kolmas Oy"));
+    QVERIFY(renameAndClose(0, QStringLiteral("Kolmas Oy")));
     QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
     QCOMPARE(storedNames(), (QStringList{"1 Kolmas Oy", "2 Toinen Oy"}));
     const QByteArray written = fileContents();
     QVERIFY2(written.contains("name=Kolmas Oy\n") && written.contains("name=Toinen Oy\n")
                  && written.contains("settings\\size=2\n"),
              written.constData());
+}
+
+// Sulje that cannot write the list tells so and leaves the dialog open with
+// the user's edit; once the file can be written, Sulje stores it.
+void tst_DatabaseDialog::failedCloseKeepsEdits()
+{
+    writeEntries({{{"number", 1}, {"name", "Eka Oy"}}});
+    BlockedFile blocker(settingsFile());
+    QVERIFY(blocker.isBlocked());
+    bool retried = false;
+    const bool closed = renameAndClose(0, QStringLiteral("Toka Oy"), [&](DatabaseDialog &dialog) {
+        retried = true;
+        QCOMPARE(m_answerer->messages().size(), 1);
+        QVERIFY(m_answerer->messages().first().text.startsWith(QStringLiteral("Yritysluettelon tallentaminen")));
+        QVERIFY(blocker.restore());
+        QTest::mouseClick(child<QPushButton>(dialog, "closePushButton"), Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+    });
+    QVERIFY(!closed);
+    QVERIFY(retried);
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QVERIFY2(fileContents().contains("name=Toka Oy\n"), fileContents().constData());
 }
 
 void tst_DatabaseDialog::removeCompany()
