@@ -5,7 +5,10 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <QVariantMap>
 #include <QVector>
+
+#include <functional>
 
 class QSettings;
 
@@ -13,22 +16,38 @@ class QSettings;
 // the writer gives the values as they are to be, in QSettings's own terms
 // (groups, arrays, keys relative to where the settings object stands), and
 // write() puts into the file only those that this program changed against
-// what it read of the file and that the file does not hold already, leaving
-// the file untouched when there are none. What another program wrote since
-// stays, unless this program changed the same value: as with the company's
-// settings record, this program's value wins there. QSettings writes a new
-// file and renames it into place, so the write is atomic.
+// what it read of the file, leaving the file untouched when there are none.
+// What another program wrote since stays, unless this program changed the
+// same value: as with the company's settings record, this program's value
+// wins there.
 //
-// Each write is judged by its own outcome. QSettings::status() keeps the
-// first error its object met for as long as the object lives, so it cannot
-// tell a later write apart: after the write, the file is read back (a copy
-// of it, so that the program's shared view of the file stays as it is) and
-// the write succeeded when the file holds what was written. A write that
-// fails leaves the settings object's values as they were before it, so
-// nothing of the failed change is used or written later.
+// Lists whose entries belong to one company each (the company list, the
+// e-mail choices, the remembered searches) are changed entry by entry
+// through editList(): the writer hands the list as the file holds it at the
+// moment of writing, and the owner of the list finds its own entries there
+// by what they are (their number), never by where they stand.
+//
+// write() reads the file and writes it anew while holding the same lock file
+// that QSettings takes for its own writes, so two programs never write over
+// each other. The file is checked as the start checks it: one that cannot be
+// read as it was written is left as it is and the write fails. The new file
+// is written beside the old one and renamed into place, so the write is
+// atomic (a link keeps pointing at it, the file keeps its mode), and the
+// write is judged by that rename alone: another program's later value is
+// not this write's failure. The settings object is never given the values
+// itself: it reads the file anew after a write, so a failed write leaves
+// nothing of itself behind to be written later.
 class SettingsFileWrite
 {
 public:
+    // The fields of one list entry, keyed relative to the entry. Values read
+    // from the file are text, a number too: compare them with sameValue().
+    using Entry = QVariantMap;
+    using Entries = QVector<Entry>;
+    // Gets the entries as the file (or the program's view of it) holds them
+    // and returns them as they are to be.
+    using ListEdit = std::function<Entries(const Entries &held)>;
+
     // Writes through the settings object (not owned), relative to the group
     // or array entry it stands in now.
     explicit SettingsFileWrite(QSettings *settings);
@@ -46,10 +65,17 @@ public:
     // The key and every key under it; an empty key removes the current group.
     void remove(const QString &key);
 
+    // Changes the array (relative to where the write stands) entry by entry.
+    // The edit is called once on the program's view of the list, to find
+    // whether there is anything to write at all, and once more on the list
+    // as the file holds it, under the file's lock: what the last call
+    // returns is written, so an edit that records what it decided keeps the
+    // last call's decision. The edits run after the plain values are set.
+    void editList(const QString &array, ListEdit edit);
+
     // Writes the values that this program changed against what it read of
-    // the file and that the file does not hold already. True when they are
-    // in the file now, also when there were none and nothing was written. A
-    // failure is logged.
+    // the file. True when they are in the file now, also when there were
+    // none and nothing was written. A failure is logged.
     bool write();
 
     QString fileName() const;
@@ -57,6 +83,12 @@ public:
     // Whether two values read the same from a settings file: what was read
     // from the file is text where what was set may be a number or a flag.
     static bool sameValue(const QVariant &stored, const QVariant &wanted);
+
+    // Why the settings file cannot be used as it was written: it is not a
+    // regular file, cannot be read, holds a NUL byte or an odd quote that
+    // would swallow the lines after it, or QSettings refuses its format.
+    // Empty when it can be used, also when it does not exist yet.
+    static QString fileProblem(const QString &fileName);
 
 private:
     struct Level
