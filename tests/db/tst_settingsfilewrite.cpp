@@ -124,6 +124,7 @@ private slots:
     void listEditedEntryByEntry_data();
     void listEditedEntryByEntry();
     void programsWritingAtOnce();
+    void linkAndModeKept();
 };
 
 void tst_SettingsFileWrite::sameValueLeavesFileUntouched_data()
@@ -627,6 +628,27 @@ void tst_SettingsFileWrite::programsWritingAtOnce()
             QCOMPARE(written.value(QStringLiteral("own/p%1/%2").arg(i).arg(turn)).toInt(), turn);
     }
     QVERIFY(written.value(QStringLiteral("shared/last")).toString().endsWith(QString::number(turns - 1)));
+}
+
+// A settings file reached through a link is written where the link points,
+// and keeps its mode.
+void tst_SettingsFileWrite::linkAndModeKept()
+{
+    QTemporaryDir folder;
+    const QString real = folder.filePath(QStringLiteral("real.ini"));
+    const QString link = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(real, "[printers]\ninvoice=A\n");
+    QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(QFile::link(real, link));
+    QSettings settings(link, QSettings::IniFormat);
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("printers/invoice"), QStringLiteral("B"));
+    QVERIFY(write.write());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY2(contents(real).contains("invoice=B"), contents(real).constData());
+    // The user, group and other bits, as the file system keeps them.
+    QCOMPARE(int(QFile::permissions(real) & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup));
+    QCOMPARE(settings.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("B"));
 }
 
 int main(int argc, char **argv)
