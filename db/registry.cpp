@@ -23,9 +23,6 @@
 #include <QTextCodec>
 #include <QTemporaryDir>
 
-#include <cerrno>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -96,86 +93,6 @@ QString userSettingsFileName()
     return probe.fileName();
 }
 
-// The number of quotes of an INI line's value that are not escaped.
-int unescapedQuotes(const QByteArray &line)
-{
-    const int equals = line.indexOf('=');
-    int quotes = 0;
-    for (int i = equals + 1; i < line.size(); ++i) {
-        if (line.at(i) == '\\')
-            ++i;
-        else if (line.at(i) == '"')
-            ++quotes;
-    }
-    return quotes;
-}
-
-QString settingsReadError(const QString &fileName, const QString &reason)
-{
-    return QCoreApplication::translate("Registry", "Asetustiedoston %1 lukeminen epäonnistui: %2. "
-                                                   "Tiedostoa ei muutettu; korjaa tai poista se.")
-        .arg(QDir::toNativeSeparators(fileName), reason);
-}
-
-// Why the settings file cannot be used as it is; empty when it can (also
-// when it does not exist yet).
-QString settingsFileProblem(const QString &fileName)
-{
-    struct stat status;
-    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0) {
-        if (errno == ENOENT)
-            return QString();
-        return settingsReadError(fileName, QString::fromLocal8Bit(std::strerror(errno)));
-    }
-    if (!S_ISREG(status.st_mode)) {
-        return QCoreApplication::translate("Registry", "Asetustiedosto %1 ei ole tavallinen tiedosto. "
-                                                       "Anna asetustiedostoksi tavallinen tiedosto.")
-            .arg(QDir::toNativeSeparators(fileName));
-    }
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return settingsReadError(fileName, file.errorString());
-    const QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return settingsReadError(fileName, file.errorString());
-    if (data.contains('\0'))
-        return settingsReadError(fileName, QCoreApplication::translate("Registry", "tiedostossa on NUL-merkki"));
-
-    // A quote left open swallows the lines after it, the rest of the company
-    // list among them, into one value without any error from the reader.
-    const QList<QByteArray> lines = data.split('\n');
-    QByteArray line;
-    int firstLineNumber = 0;
-    for (int i = 0; i < lines.size(); ++i) {
-        if (line.isEmpty())
-            firstLineNumber = i + 1;
-        line += lines.at(i);
-        if (line.endsWith('\r'))
-            line.chop(1);
-        // A backslash at the end of a line continues the value on the next.
-        int backslashes = 0;
-        while (backslashes < line.size() && line.at(line.size() - 1 - backslashes) == '\\')
-            ++backslashes;
-        if (backslashes % 2 == 1 && i + 1 < lines.size()) {
-            line.chop(1);
-            continue;
-        }
-        const QByteArray trimmed = line.trimmed();
-        line.clear();
-        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#') || trimmed.startsWith('['))
-            continue;
-        if (unescapedQuotes(trimmed) % 2 != 0) {
-            return settingsReadError(fileName, QCoreApplication::translate("Registry", "rivillä %1 on pariton "
-                                                                                     "lainausmerkki")
-                                                   .arg(firstLineNumber));
-        }
-    }
-    const QSettings probe(fileName, QSettings::IniFormat);
-    if (probe.status() != QSettings::NoError)
-        return settingsReadError(fileName, QCoreApplication::translate("Registry", "tiedoston muoto on virheellinen"));
-    return QString();
-}
-
 } // namespace
 
 Registry::Registry(QObject *parent)
@@ -198,7 +115,7 @@ void Registry::loadSettings(const QString &fileName)
     m_appSettings = nullptr;
     m_substituteSettingsFolder.reset();
     const QString settingsFileName = fileName.isEmpty() ? userSettingsFileName() : fileName;
-    m_settingsError = settingsFileProblem(settingsFileName);
+    m_settingsError = SettingsFileWrite::fileProblem(settingsFileName);
     m_newSettingsFile = m_settingsError.isEmpty() && !QFileInfo::exists(settingsFileName);
     if (!m_settingsError.isEmpty()) {
         // Settings of this run only: nothing reaches the refused file.

@@ -3,16 +3,21 @@
 #include "core/loggingcategories.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QMap>
+#include <QSaveFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 
 namespace {
 
@@ -62,6 +67,130 @@ QVariant writtenForm(const QVariant &value)
     default:
         return value;
     }
+}
+
+// How long a write waits for another program's write of the file.
+const int lockWaitMs = 10000;
+
+// The number of quotes of an INI line's value that are not escaped.
+int unescapedQuotes(const QByteArray &line)
+{
+    const int equals = line.indexOf('=');
+    int quotes = 0;
+    for (int i = equals + 1; i < line.size(); ++i) {
+        if (line.at(i) == '\\')
+            ++i;
+        else if (line.at(i) == '"')
+            ++quotes;
+    }
+    return quotes;
+}
+
+QString readError(const QString &fileName, const QString &reason)
+{
+    return QCoreApplication::translate("Registry", "Asetustiedoston %1 lukeminen epäonnistui: %2. "
+                                                   "Tiedostoa ei muutettu; korjaa tai poista se.")
+        .arg(QDir::toNativeSeparators(fileName), reason);
+}
+
+// Why the content of a settings file cannot be read as it was written, short
+// of QSettings's own verdict; empty when it can.
+QString contentProblem(const QString &fileName, const QByteArray &data)
+{
+    if (data.contains('\0'))
+        return readError(fileName, QCoreApplication::translate("Registry", "tiedostossa on NUL-merkki"));
+
+    // A quote left open swallows the lines after it, the rest of the company
+    // list among them, into one value without any error from the reader.
+    const QList<QByteArray> lines = data.split('\n');
+    QByteArray line;
+    int firstLineNumber = 0;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (line.isEmpty())
+            firstLineNumber = i + 1;
+        line += lines.at(i);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        // A backslash at the end of a line continues the value on the next.
+        int backslashes = 0;
+        while (backslashes < line.size() && line.at(line.size() - 1 - backslashes) == '\\')
+            ++backslashes;
+        if (backslashes % 2 == 1 && i + 1 < lines.size()) {
+            line.chop(1);
+            continue;
+        }
+        const QByteArray trimmed = line.trimmed();
+        line.clear();
+        if (trimmed.isEmpty() || trimmed.startsWith(';') || trimmed.startsWith('#') || trimmed.startsWith('['))
+            continue;
+        if (unescapedQuotes(trimmed) % 2 != 0) {
+            return readError(fileName, QCoreApplication::translate("Registry", "rivillä %1 on pariton "
+                                                                             "lainausmerkki")
+                                           .arg(firstLineNumber));
+        }
+    }
+    return QString();
+}
+
+QString formatError(const QString &fileName)
+{
+    return readError(fileName, QCoreApplication::translate("Registry", "tiedoston muoto on virheellinen"));
+}
+
+// Why the file at the name cannot be read: it is not a regular file or
+// cannot be opened. Empty when it was read into data, or does not exist
+// (then exists is false).
+QString readBytes(const QString &fileName, QByteArray *data, bool *exists)
+{
+    struct stat status;
+    *exists = true;
+    if (::stat(QFile::encodeName(fileName).constData(), &status) != 0) {
+        if (errno == ENOENT) {
+            *exists = false;
+            return QString();
+        }
+        return readError(fileName, QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return QCoreApplication::translate("Registry", "Asetustiedosto %1 ei ole tavallinen tiedosto. "
+                                                       "Anna asetustiedostoksi tavallinen tiedosto.")
+            .arg(QDir::toNativeSeparators(fileName));
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return readError(fileName, file.errorString());
+    *data = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return readError(fileName, file.errorString());
+    return QString();
+}
+
+// Two lists that read the same from a settings file.
+bool sameEntries(const SettingsFileWrite::Entries &left, const SettingsFileWrite::Entries &right)
+{
+    if (left.size() != right.size())
+        return false;
+    for (int i = 0; i < left.size(); ++i) {
+        const SettingsFileWrite::Entry &a = left.at(i);
+        const SettingsFileWrite::Entry &b = right.at(i);
+        if (a.size() != b.size())
+            return false;
+        for (auto it = a.cbegin(), other = b.cbegin(); it != a.cend(); ++it, ++other) {
+            if (it.key() != other.key() || !SettingsFileWrite::sameValue(other.value(), it.value()))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Sets a value in the file's values; true when that changes what they hold.
+bool setHeld(QMap<QString, QVariant> *values, const QString &key, const QVariant &value)
+{
+    const auto found = values->find(key);
+    if (found != values->end() && SettingsFileWrite::sameValue(found.value(), value))
+        return false;
+    values->insert(key, value);
+    return true;
 }
 
 } // namespace
@@ -146,158 +275,255 @@ void SettingsFileWrite::remove(const QString &key)
     m_steps.append({true, keyFor(key), QVariant()});
 }
 
-QVector<SettingsFileWrite::Difference> SettingsFileWrite::differences(const QMap<QString, QVariant> &held,
-                                                                      const QMap<QString, QVariant> &read) const
+void SettingsFileWrite::editList(const QString &array, ListEdit edit)
+{
+    m_lists.append({keyFor(array), std::move(edit)});
+}
+
+QStringList SettingsFileWrite::programKeysUnder(const QString &key) const
+{
+    if (key.isEmpty())
+        return m_settings->allKeys();
+    QStringList keys;
+    if (m_settings->contains(key))
+        keys.append(key);
+    m_settings->beginGroup(key);
+    const QStringList under = m_settings->allKeys();
+    m_settings->endGroup();
+    for (const QString &child : under)
+        keys.append(key + QLatin1Char('/') + child);
+    return keys;
+}
+
+QVector<SettingsFileWrite::Change> SettingsFileWrite::plainChanges() const
 {
     // What the steps make of the keys they touch, in their order; no value
-    // means the key is to be gone.
+    // means the key is to be gone. A key that only the file holds (another
+    // program wrote it) is not this program's to remove.
     std::map<QString, std::optional<QVariant>> wanted;
     for (const Step &step : m_steps) {
         if (!step.remove) {
             wanted[step.key] = step.value;
             continue;
         }
-        for (const QMap<QString, QVariant> *values : {&held, &read}) {
-            for (auto it = values->cbegin(); it != values->cend(); ++it) {
-                if (isUnder(it.key(), step.key))
-                    wanted[it.key()] = std::nullopt;
-            }
-        }
+        for (const QString &key : programKeysUnder(step.key))
+            wanted[key] = std::nullopt;
         for (auto &entry : wanted) {
             if (isUnder(entry.first, step.key))
                 entry.second = std::nullopt;
         }
     }
 
-    const auto same = [](const QMap<QString, QVariant> &values, const QString &key,
-                         const std::optional<QVariant> &value) {
-        const auto found = values.constFind(key);
-        if (!value)
-            return found == values.cend();
-        return found != values.cend() && sameValue(found.value(), *value);
-    };
-    QVector<Difference> differences;
+    QVector<Change> changes;
     for (const auto &entry : wanted) {
-        // A value this program leaves as it read it keeps what the file
-        // holds, another program's change too; one already in the file is
-        // not written again.
-        if (same(read, entry.first, entry.second) || same(held, entry.first, entry.second))
-            continue;
-        Difference difference;
-        difference.key = entry.first;
-        difference.remove = !entry.second;
-        if (entry.second)
-            difference.value = *entry.second;
-        differences.append(difference);
+        const bool present = m_settings->contains(entry.first);
+        if (!entry.second) {
+            if (present)
+                changes.append({entry.first, true, QVariant()});
+        } else if (!present || !sameValue(m_settings->value(entry.first), *entry.second)) {
+            changes.append({entry.first, false, *entry.second});
+        }
     }
-    return differences;
+    return changes;
 }
 
-QMap<QString, QVariant> SettingsFileWrite::programValues() const
+SettingsFileWrite::Entries SettingsFileWrite::programEntries(const QString &array) const
 {
-    QMap<QString, QVariant> values;
-    for (const QString &key : m_settings->allKeys())
-        values.insert(key, m_settings->value(key));
-    return values;
+    Entries entries;
+    const int size = m_settings->beginReadArray(array);
+    entries.reserve(size);
+    for (int i = 0; i < size; ++i) {
+        m_settings->setArrayIndex(i);
+        Entry entry;
+        for (const QString &key : m_settings->allKeys())
+            entry.insert(key, m_settings->value(key));
+        entries.append(entry);
+    }
+    m_settings->endArray();
+    return entries;
 }
 
-bool SettingsFileWrite::readFile(QMap<QString, QVariant> *values) const
+bool SettingsFileWrite::readFile(const QByteArray &data, Values *values, QString *problem) const
 {
-    const QString name = m_settings->fileName();
-    if (!QFileInfo::exists(name))
-        return true;
-    // Read from a copy: a second settings object on the file itself would
+    *problem = contentProblem(fileName(), data);
+    if (!problem->isEmpty())
+        return false;
+    // Parsed from a copy: a second settings object on the file itself would
     // share the program's view of it instead of reading what it holds.
     QTemporaryDir folder;
-    if (!folder.isValid())
+    QFile copy(folder.filePath(QStringLiteral("settings.ini")));
+    if (!folder.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.flush()) {
+        *problem = readError(fileName(), copy.errorString());
         return false;
-    const QString copy = folder.filePath(QStringLiteral("settings.ini"));
-    if (!QFile::copy(name, copy))
-        return false;
-    QSettings file(copy, m_settings->format());
+    }
+    copy.close();
+    QSettings file(copy.fileName(), m_settings->format());
     file.setIniCodec(m_settings->iniCodec());
-    if (file.status() != QSettings::NoError)
+    const QStringList keys = file.allKeys();
+    if (file.status() != QSettings::NoError) {
+        *problem = formatError(fileName());
         return false;
-    // Keys as the program's settings object names them where it stands.
-    const QString base = m_settings->group();
-    if (!base.isEmpty())
-        file.beginGroup(base);
-    for (const QString &key : file.allKeys())
+    }
+    for (const QString &key : keys)
         values->insert(key, file.value(key));
     return true;
 }
 
-bool SettingsFileWrite::write()
+QByteArray SettingsFileWrite::serialized(const Values &values, bool *ok) const
 {
-    if (m_steps.isEmpty())
-        return true;
-    const QMap<QString, QVariant> read = programValues();
-    // Nothing changed against what the program read: the file is not even
-    // read.
-    if (differences(read, read).isEmpty())
-        return true;
-    QMap<QString, QVariant> held;
-    // A file that cannot be read now is taken to hold what the program read.
-    const bool fromFile = readFile(&held);
-    QVector<Difference> changes = differences(fromFile ? held : read, read);
-    if (changes.isEmpty())
-        return true;
-    // The program's view as the file holds it, also what another program
-    // wrote since: a key that it added can then be removed here.
-    if (fromFile) {
-        m_settings->sync();
-        forgetLaterSync();
+    // QSettings's own writer, so that the file keeps its form: written to a
+    // file of its own and taken from there.
+    *ok = false;
+    QTemporaryDir folder;
+    if (!folder.isValid())
+        return QByteArray();
+    const QString name = folder.filePath(QStringLiteral("settings.ini"));
+    {
+        QSettings file(name, m_settings->format());
+        file.setIniCodec(m_settings->iniCodec());
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            file.setValue(it.key(), it.value());
+        file.sync();
+        if (file.status() != QSettings::NoError)
+            return QByteArray();
     }
-    for (Difference &change : changes) {
-        change.existed = m_settings->contains(change.key);
-        if (change.existed)
-            change.old = m_settings->value(change.key);
-        if (change.remove)
-            m_settings->remove(change.key);
-        else
-            m_settings->setValue(change.key, change.value);
-    }
-    m_settings->sync();
-    forgetLaterSync();
-    if (fileHolds(changes))
-        return true;
+    QFile file(name);
+    if (!values.isEmpty() && !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray data = values.isEmpty() ? QByteArray() : file.readAll();
+    *ok = file.error() == QFileDevice::NoError;
+    return data;
+}
 
+void SettingsFileWrite::fail(const QString &reason) const
+{
     qCWarning(logUi).noquote() << QStringLiteral("Asetustiedostoon %1 kirjoittaminen epäonnistui.")
                                       .arg(QDir::toNativeSeparators(fileName()));
-    // The values as they were: the failed change is neither used nor
-    // written by a later write.
-    for (const Difference &change : qAsConst(changes)) {
-        if (change.existed)
-            m_settings->setValue(change.key, change.old);
+    if (!reason.isEmpty())
+        qCWarning(logUi).noquote() << reason;
+}
+
+bool SettingsFileWrite::write()
+{
+    if (m_steps.isEmpty() && m_lists.isEmpty())
+        return true;
+    // Nothing changed against what the program read: the file is not even
+    // read.
+    const QVector<Change> changes = plainChanges();
+    QVector<int> lists;
+    for (int i = 0; i < m_lists.size(); ++i) {
+        const Entries read = programEntries(m_lists.at(i).key);
+        if (!sameEntries(m_lists.at(i).edit(read), read))
+            lists.append(i);
+    }
+    if (changes.isEmpty() && lists.isEmpty())
+        return true;
+
+    // The lock file that QSettings takes for its own writes of the file:
+    // another program's write is never lost between reading and renaming.
+    QLockFile lock(fileName() + QStringLiteral(".lock"));
+    if (!lock.tryLock(lockWaitMs)) {
+        fail(lock.error() == QLockFile::LockFailedError
+                 ? QCoreApplication::translate("SettingsFileWrite", "Toinen ohjelma kirjoittaa asetustiedostoa.")
+                 : QString());
+        return false;
+    }
+    return writeLocked(changes, lists);
+}
+
+bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVector<int> &lists)
+{
+    const QString name = fileName();
+    QByteArray data;
+    bool exists = false;
+    QString problem = readBytes(name, &data, &exists);
+    Values held;
+    if (problem.isEmpty() && exists)
+        readFile(data, &held, &problem);
+    if (!problem.isEmpty()) {
+        // Left as it is: a file misread would be written back folded.
+        fail(problem);
+        return false;
+    }
+    // The program goes on with what the file holds, whatever the outcome.
+    const auto refresh = [this]() { m_settings->sync(); };
+
+    const QString base = m_settings->group();
+    bool changed = false;
+    for (const Change &change : changes) {
+        const QString key = joinedKey(base, change.key);
+        if (change.remove)
+            changed |= held.remove(key) > 0;
         else
-            m_settings->remove(change.key);
+            changed |= setHeld(&held, key, change.value);
     }
-    forgetLaterSync();
-    return false;
-}
-
-void SettingsFileWrite::forgetLaterSync()
-{
-    // A value set makes QSettings sync again from the event loop. That sync
-    // would only read the file anew, and a file that cannot be read then (a
-    // folder in its place) leaves the settings object with no values at
-    // all, which the next write would store. Every write syncs for itself.
-    QCoreApplication::removePostedEvents(m_settings, QEvent::UpdateRequest);
-}
-
-bool SettingsFileWrite::fileHolds(const QVector<Difference> &written) const
-{
-    if (!QFileInfo::exists(m_settings->fileName()))
-        return false;
-    QMap<QString, QVariant> held;
-    if (!readFile(&held))
-        return false;
-    for (const Difference &change : written) {
-        const auto found = held.constFind(change.key);
-        if (change.remove ? found != held.cend()
-                          : found == held.cend() || !sameValue(found.value(), change.value))
-            return false;
+    for (const int index : lists) {
+        const QString prefix = joinedKey(base, m_lists.at(index).key) + QLatin1Char('/');
+        const QString sizeKey = prefix + QStringLiteral("size");
+        bool sized = false;
+        const int size = qMax(0, held.value(sizeKey).toString().toInt(&sized));
+        Entries entries(sized ? size : 0);
+        const auto first = held.lowerBound(prefix);
+        auto end = first;
+        for (; end != held.end() && end.key().startsWith(prefix); ++end) {
+            const QString rest = end.key().mid(prefix.size());
+            const int slash = rest.indexOf(QLatin1Char('/'));
+            bool isNumber = false;
+            const int number = rest.leftRef(slash).toInt(&isNumber);
+            if (slash > 0 && isNumber && number >= 1 && number <= entries.size())
+                entries[number - 1].insert(rest.mid(slash + 1), end.value());
+        }
+        const Entries wanted = m_lists.at(index).edit(entries);
+        if (sameEntries(wanted, entries))
+            continue;
+        // Laid anew from one, with its size, as QSettings writes an array.
+        for (auto it = first; it != end;)
+            it = held.erase(it);
+        held.insert(sizeKey, int(wanted.size()));
+        for (int i = 0; i < wanted.size(); ++i) {
+            const QString entryPrefix = prefix + QString::number(i + 1) + QLatin1Char('/');
+            const Entry &entry = wanted.at(i);
+            for (auto it = entry.cbegin(); it != entry.cend(); ++it)
+                held.insert(entryPrefix + it.key(), it.value());
+        }
+        changed = true;
     }
+    if (!changed) {
+        refresh();
+        return true;
+    }
+
+    bool serializedOk = false;
+    const QByteArray bytes = serialized(held, &serializedOk);
+    if (!serializedOk) {
+        fail(QString());
+        refresh();
+        return false;
+    }
+    // Written beside the file and renamed into place; a link is followed
+    // and the file keeps its mode.
+    QSaveFile file(name);
+    const QDateTime before = exists ? QFileInfo(name).lastModified() : QDateTime();
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        fail(file.errorString());
+        file.cancelWriting();
+        refresh();
+        return false;
+    }
+    // A program notices another's write by the file's size and time, to the
+    // millisecond: a file of the same size written within the same
+    // millisecond must still read as new.
+    if (before.isValid()) {
+        const QDateTime written = file.fileTime(QFileDevice::FileModificationTime);
+        if (written.isValid() && written <= before)
+            file.setFileTime(before.addMSecs(1), QFileDevice::FileModificationTime);
+    }
+    if (!file.commit()) {
+        fail(file.errorString());
+        refresh();
+        return false;
+    }
+    refresh();
     return true;
 }
 
@@ -311,4 +537,20 @@ bool SettingsFileWrite::sameValue(const QVariant &stored, const QVariant &wanted
     const QVariant left = writtenForm(stored);
     const QVariant right = writtenForm(wanted);
     return left.userType() == right.userType() && left == right;
+}
+
+QString SettingsFileWrite::fileProblem(const QString &fileName)
+{
+    QByteArray data;
+    bool exists = false;
+    QString problem = readBytes(fileName, &data, &exists);
+    if (!problem.isEmpty() || !exists)
+        return problem;
+    problem = contentProblem(fileName, data);
+    if (!problem.isEmpty())
+        return problem;
+    const QSettings probe(fileName, QSettings::IniFormat);
+    if (probe.status() != QSettings::NoError)
+        return formatError(fileName);
+    return QString();
 }

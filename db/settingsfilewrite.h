@@ -106,30 +106,39 @@ private:
         QString key;
         QVariant value;
     };
-    struct Difference
+    struct ListStep
+    {
+        QString key;
+        ListEdit edit;
+    };
+    struct Change
     {
         QString key;
         bool remove = false;
         QVariant value;
-        bool existed = false;
-        QVariant old;
     };
+    // Keys relative to where the settings object stands, as the file holds
+    // them; for the whole file, the settings object's group is added.
+    using Values = QMap<QString, QVariant>;
 
     QString currentPrefix() const;
     QString keyFor(const QString &key) const;
-    // Keys relative to where the settings object stands: what the file
-    // holds now, and what the program read of it (or last wrote).
-    QVector<Difference> differences(const QMap<QString, QVariant> &held,
-                                    const QMap<QString, QVariant> &read) const;
-    QMap<QString, QVariant> programValues() const;
-    // False when the file exists but cannot be read.
-    bool readFile(QMap<QString, QVariant> *values) const;
-    bool fileHolds(const QVector<Difference> &written) const;
-    void forgetLaterSync();
+    // The plain values that differ from the program's view.
+    QVector<Change> plainChanges() const;
+    // The program's view of the keys under a key (relative, and the key itself).
+    QStringList programKeysUnder(const QString &key) const;
+    Entries programEntries(const QString &array) const;
+    // Reads the file as it is now into values (absolute keys); false with
+    // the reason when it cannot be read as written.
+    bool readFile(const QByteArray &data, Values *values, QString *problem) const;
+    QByteArray serialized(const Values &values, bool *ok) const;
+    bool writeLocked(const QVector<Change> &changes, const QVector<int> &lists);
+    void fail(const QString &reason) const;
 
     QSettings *m_settings;
     QVector<Level> m_levels;
     QVector<Step> m_steps;
+    QVector<ListStep> m_lists;
 };
 
 #endif
