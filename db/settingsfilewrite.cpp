@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,7 +12,9 @@
 #include <QMap>
 #include <QSaveFile>
 #include <QSettings>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -70,7 +73,7 @@ QVariant writtenForm(const QVariant &value)
 }
 
 // How long a write waits for another program's write of the file.
-const int lockWaitMs = 10000;
+const int lockWaitMs = 30000;
 
 // The number of quotes of an INI line's value that are not escaped.
 int unescapedQuotes(const QByteArray &line)
@@ -418,20 +421,48 @@ bool SettingsFileWrite::write()
     }
     if (changes.isEmpty() && lists.isEmpty())
         return true;
+    // Values set into the settings object directly wait there for its next
+    // sync, which would put them over this write: they go into the file
+    // first. A file that cannot be read as written is not read at all.
+    {
+        QByteArray data;
+        bool exists = false;
+        if (readBytes(fileName(), &data, &exists).isEmpty() && contentProblem(fileName(), data).isEmpty())
+            m_settings->sync();
+    }
 
     // The lock file that QSettings takes for its own writes of the file:
     // another program's write is never lost between reading and renaming.
+    // As QSettings does, the file's folder is made when it is missing.
+    const QString folder = QFileInfo(fileName()).absolutePath();
+    if (!QFileInfo::exists(folder))
+        QDir().mkpath(folder);
     QLockFile lock(fileName() + QStringLiteral(".lock"));
-    if (!lock.tryLock(lockWaitMs)) {
-        fail(lock.error() == QLockFile::LockFailedError
-                 ? QCoreApplication::translate("SettingsFileWrite", "Toinen ohjelma kirjoittaa asetustiedostoa.")
-                 : QString());
-        return false;
+    // Tried again in short steps: QLockFile's own waiting doubles its
+    // pauses up to seconds, and a write is over in milliseconds.
+    QDeadlineTimer deadline(lockWaitMs);
+    while (!lock.tryLock(0)) {
+        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
+            fail(lock.error() == QLockFile::LockFailedError
+                     ? QCoreApplication::translate("SettingsFileWrite", "Toinen ohjelma kirjoittaa asetustiedostoa.")
+                     : QString());
+            return false;
+        }
+        QThread::msleep(1 + QRandomGenerator::global()->bounded(5));
     }
-    return writeLocked(changes, lists);
+    bool readable = false;
+    const bool written = writeLocked(changes, lists, &readable);
+    lock.unlock();
+    // The program goes on with what the file holds, whatever the outcome;
+    // a file it cannot read as written is not read at all. Outside the
+    // lock: the settings object takes it too, to write what was set into
+    // it directly.
+    if (readable)
+        m_settings->sync();
+    return written;
 }
 
-bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVector<int> &lists)
+bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVector<int> &lists, bool *readable)
 {
     const QString name = fileName();
     QByteArray data;
@@ -445,8 +476,7 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVecto
         fail(problem);
         return false;
     }
-    // The program goes on with what the file holds, whatever the outcome.
-    const auto refresh = [this]() { m_settings->sync(); };
+    *readable = true;
 
     const QString base = m_settings->group();
     bool changed = false;
@@ -488,16 +518,13 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVecto
         }
         changed = true;
     }
-    if (!changed) {
-        refresh();
+    if (!changed)
         return true;
-    }
 
     bool serializedOk = false;
     const QByteArray bytes = serialized(held, &serializedOk);
     if (!serializedOk) {
         fail(QString());
-        refresh();
         return false;
     }
     // Written beside the file and renamed into place; a link is followed
@@ -507,7 +534,6 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVecto
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
         fail(file.errorString());
         file.cancelWriting();
-        refresh();
         return false;
     }
     // A program notices another's write by the file's size and time, to the
@@ -520,10 +546,8 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVecto
     }
     if (!file.commit()) {
         fail(file.errorString());
-        refresh();
         return false;
     }
-    refresh();
     return true;
 }
 

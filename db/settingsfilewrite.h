@@ -132,7 +132,7 @@ private:
     // the reason when it cannot be read as written.
     bool readFile(const QByteArray &data, Values *values, QString *problem) const;
     QByteArray serialized(const Values &values, bool *ok) const;
-    bool writeLocked(const QVector<Change> &changes, const QVector<int> &lists);
+    bool writeLocked(const QVector<Change> &changes, const QVector<int> &lists, bool *readable);
     void fail(const QString &reason) const;
 
     QSettings *m_settings;

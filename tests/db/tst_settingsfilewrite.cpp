@@ -3,10 +3,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRect>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -21,6 +28,76 @@ void writeFile(const QString &fileName, const QByteArray &data)
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(data), qint64(data.size()));
+}
+
+// Another program's write, as QSettings makes it: a new file written beside
+// the old one and renamed into place.
+void writeAsOtherProgram(const QString &fileName, const std::function<void(QSettings &)> &change)
+{
+    const QString copy = fileName + QStringLiteral(".other");
+    QFile::remove(copy);
+    QVERIFY(QFile::copy(fileName, copy));
+    {
+        QSettings other(copy, QSettings::IniFormat);
+        change(other);
+        other.sync();
+        QCOMPARE(other.status(), QSettings::NoError);
+    }
+    QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(fileName).constData()) == 0);
+}
+
+QStringList warnings;
+
+void recordWarning(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg)
+        warnings.append(message);
+}
+
+// Names a list entry by its fields, for comparing lists.
+QStringList entryNames(const SettingsFileWrite::Entries &entries)
+{
+    QStringList names;
+    for (const SettingsFileWrite::Entry &entry : entries)
+        names.append(entry.value(QStringLiteral("number")).toString() + QLatin1Char(':')
+                     + entry.value(QStringLiteral("name")).toString());
+    return names;
+}
+
+QStringList storedNames(const QString &fileName)
+{
+    const QString copy = fileName + QStringLiteral(".read");
+    QFile::remove(copy);
+    if (!QFile::copy(fileName, copy))
+        return {QStringLiteral("(unreadable)")};
+    QSettings settings(copy, QSettings::IniFormat);
+    QStringList names;
+    const int size = settings.beginReadArray(QStringLiteral("databases/settings"));
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        names.append(settings.value(QStringLiteral("number")).toString() + QLatin1Char(':')
+                     + settings.value(QStringLiteral("name")).toString());
+    }
+    settings.endArray();
+    QFile::remove(copy);
+    return names;
+}
+
+// One of several programs writing the file at once: its own key and a key
+// they share, in turns.
+const char writerArgument[] = "--write-in-turns";
+
+int writeInTurns(const QString &fileName, const QString &name, int turns)
+{
+    QSettings settings(fileName, QSettings::IniFormat);
+    for (int turn = 0; turn < turns; ++turn) {
+        SettingsFileWrite write(&settings);
+        write.setValue(QStringLiteral("own/%1/%2").arg(name).arg(turn), turn);
+        write.setValue(QStringLiteral("shared/last"), QStringLiteral("%1 %2").arg(name).arg(turn));
+        if (!write.write())
+            return 1;
+    }
+    return 0;
 }
 
 } // namespace
@@ -40,6 +117,14 @@ private slots:
     void eachWriteJudgedByItsOwnOutcome();
     void nonAsciiTextKeepsTheFilesCodec();
     void valuesKeptWhileFileCannotBeRead();
+    void failedWriteLeavesNothingPending();
+    void fileUnreadableAsWrittenLeftUntouched_data();
+    void fileUnreadableAsWrittenLeftUntouched();
+    void failedWriteIsLogged();
+    void listEditedEntryByEntry_data();
+    void listEditedEntryByEntry();
+    void programsWritingAtOnce();
+    void linkAndModeKept();
 };
 
 void tst_SettingsFileWrite::sameValueLeavesFileUntouched_data()
@@ -345,5 +430,234 @@ void tst_SettingsFileWrite::valuesKeptWhileFileCannotBeRead()
     QVERIFY2(contents(fileName).contains("name=A"), contents(fileName).constData());
 }
 
-QTEST_GUILESS_MAIN(tst_SettingsFileWrite)
+// A write that failed is not written later: after the file is back and
+// another program changed the same value, a sync of this program's settings
+// object (as at its exit) keeps the other program's value.
+void tst_SettingsFileWrite::failedWriteLeavesNothingPending()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\nsettings\\1\\name=A\nsettings\\1\\number=1\nsettings\\size=1\n");
+    QSettings settings(fileName, QSettings::IniFormat);
+    {
+        BlockedFile blocked(fileName);
+        QVERIFY(blocked.isBlocked());
+        SettingsFileWrite write(&settings);
+        write.setValue(QStringLiteral("databases/settings/1/name"), QStringLiteral("Mine"));
+        write.setValue(QStringLiteral("databases/settings/2/name"), QStringLiteral("Added"));
+        write.setValue(QStringLiteral("databases/settings/size"), 2);
+        QVERIFY(!write.write());
+        QVERIFY(blocked.restore());
+    }
+    writeAsOtherProgram(fileName, [](QSettings &other) {
+        other.setValue(QStringLiteral("databases/settings/1/name"), QStringLiteral("Theirs"));
+    });
+    QCoreApplication::processEvents();
+    settings.sync();
+    QCOMPARE(settings.status(), QSettings::NoError);
+    QCOMPARE(settings.value(QStringLiteral("databases/settings/1/name")).toString(), QStringLiteral("Theirs"));
+    QCOMPARE(storedNames(fileName), QStringList{QStringLiteral("1:Theirs")});
+    QVERIFY(!contents(fileName).contains("Mine"));
+    QVERIFY(!contents(fileName).contains("Added"));
+}
+
+// Another program left a file that cannot be read as it was written: a
+// write leaves it as it is, fails and says why.
+void tst_SettingsFileWrite::fileUnreadableAsWrittenLeftUntouched_data()
+{
+    QTest::addColumn<QByteArray>("broken");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("odd quote") << QByteArray("[databases]\nsettings\\1\\name=\"A\nsettings\\size=1\n\n"
+                                             "[logging]\nenabled=true\n\n[printers]\ninvoice=P\n")
+                               << QStringLiteral("rivillä 2 on pariton lainausmerkki");
+    QTest::newRow("NUL byte") << QByteArray("[databases]\nsort=1") + '\0' + QByteArray("\n[printers]\ninvoice=P\n")
+                              << QStringLiteral("tiedostossa on NUL-merkki");
+}
+
+void tst_SettingsFileWrite::fileUnreadableAsWrittenLeftUntouched()
+{
+    QFETCH(QByteArray, broken);
+    QFETCH(QString, reason);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\nsort=1\n");
+    QSettings settings(fileName, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("databases/sort")).toInt(), 1);
+
+    const QString other = fileName + QStringLiteral(".other");
+    writeFile(other, broken);
+    QVERIFY(QFile::rename(fileName, fileName + QStringLiteral(".old")));
+    QVERIFY(QFile::rename(other, fileName));
+    const FileState before = FileState::of(fileName);
+
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("databases/sort"), 0);
+    const bool written = write.write();
+    qInstallMessageHandler(previous);
+    QVERIFY(!written);
+    QVERIFY(FileState::of(fileName) == before);
+    QCOMPARE(contents(fileName), broken);
+    QVERIFY2(warnings.join(QLatin1Char('\n')).contains(reason), qPrintable(warnings.join(QLatin1Char('\n'))));
+    // Nothing of the refused write waits to be written at the next sync.
+    settings.sync();
+    QCOMPARE(contents(fileName), broken);
+}
+
+// Many callers ignore the outcome of their write; for them the log is the
+// only trace of a failure.
+void tst_SettingsFileWrite::failedWriteIsLogged()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[mainWindow]\nstate=1\n");
+    QSettings settings(fileName, QSettings::IniFormat);
+    BlockedFile blocked(fileName);
+    QVERIFY(blocked.isBlocked());
+
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("mainWindow/state"), 2);
+    const bool written = write.write();
+    qInstallMessageHandler(previous);
+    QVERIFY(!written);
+    QVERIFY2(warnings.contains(QStringLiteral("Asetustiedostoon %1 kirjoittaminen epäonnistui.")
+                                   .arg(QDir::toNativeSeparators(fileName))),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+}
+
+// A list is changed entry by entry on the list as the file holds it at the
+// write, whatever another program did to it since this one read it.
+void tst_SettingsFileWrite::listEditedEntryByEntry_data()
+{
+    QTest::addColumn<QStringList>("otherProgram"); // the list as another program leaves it
+    QTest::addColumn<QStringList>("expected");
+    // This program read 1:X, 2:A, 3:Y and renames 2 to "B".
+    QTest::newRow("other removed an earlier entry") << QStringList{"1:X", "3:Y"} << QStringList{"1:X", "3:Y"};
+    QTest::newRow("other removed the earlier one, kept this one")
+        << QStringList{"2:A", "3:Y"} << QStringList{"2:B", "3:Y"};
+    QTest::newRow("other added one first") << QStringList{"4:Z", "1:X", "2:A", "3:Y"}
+                                           << QStringList{"4:Z", "1:X", "2:B", "3:Y"};
+    QTest::newRow("other renamed another") << QStringList{"1:X", "2:A", "3:W"} << QStringList{"1:X", "2:B", "3:W"};
+    QTest::newRow("untouched") << QStringList{"1:X", "2:A", "3:Y"} << QStringList{"1:X", "2:B", "3:Y"};
+}
+
+void tst_SettingsFileWrite::listEditedEntryByEntry()
+{
+    QFETCH(QStringList, otherProgram);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\nsort=1\n");
+    const auto writeList = [](QSettings &settings, const QStringList &names) {
+        settings.remove(QStringLiteral("databases/settings"));
+        settings.beginWriteArray(QStringLiteral("databases/settings"), names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("number"), names.at(i).section(QLatin1Char(':'), 0, 0).toInt());
+            settings.setValue(QStringLiteral("name"), names.at(i).section(QLatin1Char(':'), 1));
+        }
+        settings.endArray();
+    };
+    writeAsOtherProgram(fileName, [&](QSettings &other) { writeList(other, {"1:X", "2:A", "3:Y"}); });
+    QSettings settings(fileName, QSettings::IniFormat);
+    writeAsOtherProgram(fileName, [&](QSettings &other) { writeList(other, otherProgram); });
+
+    QVector<QStringList> seen;
+    SettingsFileWrite write(&settings);
+    write.beginGroup(QStringLiteral("databases"));
+    write.editList(QStringLiteral("settings"), [&seen](const SettingsFileWrite::Entries &held) {
+        seen.append(entryNames(held));
+        SettingsFileWrite::Entries entries = held;
+        for (SettingsFileWrite::Entry &entry : entries) {
+            if (SettingsFileWrite::sameValue(entry.value(QStringLiteral("number")), 2))
+                entry.insert(QStringLiteral("name"), QStringLiteral("B"));
+        }
+        return entries;
+    });
+    write.endGroup();
+    QVERIFY(write.write());
+    // First on what this program read, then on what the file holds.
+    QCOMPARE(seen.size(), 2);
+    QCOMPARE(seen.first(), QStringList({"1:X", "2:A", "3:Y"}));
+    QCOMPARE(seen.last(), otherProgram);
+    QCOMPARE(storedNames(fileName), expected);
+    QCOMPARE(settings.value(QStringLiteral("databases/sort")).toInt(), 1);
+    // The program's view is the file as written.
+    QCOMPARE(settings.value(QStringLiteral("databases/settings/size")).toInt(), expected.size());
+
+    // An edit that changes nothing of the list leaves the file untouched.
+    const FileState written = FileState::of(fileName);
+    SettingsFileWrite again(&settings);
+    again.editList(QStringLiteral("databases/settings"),
+                   [](const SettingsFileWrite::Entries &held) { return held; });
+    QVERIFY(again.write());
+    QVERIFY(FileState::of(fileName) == written);
+}
+
+// Several programs write the file at the same moment, each its own key and
+// one key they all share: every write succeeds and every program's own keys
+// are in the file at the end.
+void tst_SettingsFileWrite::programsWritingAtOnce()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[shared]\nlast=none\n");
+    const int programs = 6;
+    const int turns = 100;
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (int i = 0; i < programs; ++i) {
+        auto process = std::make_unique<QProcess>();
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        process->start(QCoreApplication::applicationFilePath(),
+                       {QLatin1String(writerArgument), fileName, QStringLiteral("p%1").arg(i), QString::number(turns)});
+        running.push_back(std::move(process));
+    }
+    for (const auto &process : running) {
+        QVERIFY(process->waitForFinished(300000));
+        QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process->exitCode(), 0);
+    }
+    const QString copy = folder.filePath(QStringLiteral("copy.ini"));
+    QVERIFY(QFile::copy(fileName, copy));
+    QSettings written(copy, QSettings::IniFormat);
+    for (int i = 0; i < programs; ++i) {
+        for (int turn = 0; turn < turns; ++turn)
+            QCOMPARE(written.value(QStringLiteral("own/p%1/%2").arg(i).arg(turn)).toInt(), turn);
+    }
+    QVERIFY(written.value(QStringLiteral("shared/last")).toString().endsWith(QString::number(turns - 1)));
+}
+
+// A settings file reached through a link is written where the link points,
+// and keeps its mode.
+void tst_SettingsFileWrite::linkAndModeKept()
+{
+    QTemporaryDir folder;
+    const QString real = folder.filePath(QStringLiteral("real.ini"));
+    const QString link = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(real, "[printers]\ninvoice=A\n");
+    QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(QFile::link(real, link));
+    QSettings settings(link, QSettings::IniFormat);
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("printers/invoice"), QStringLiteral("B"));
+    QVERIFY(write.write());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY2(contents(real).contains("invoice=B"), contents(real).constData());
+    // The user, group and other bits, as the file system keeps them.
+    QCOMPARE(int(QFile::permissions(real) & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup));
+    QCOMPARE(settings.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("B"));
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], writerArgument) == 0)
+        return writeInTurns(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
+    tst_SettingsFileWrite test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_settingsfilewrite.moc"
