@@ -175,7 +175,10 @@ Figures measure(int companies)
         if (ms < 0 || !stored(company.settingsFileName(), companies, name))
             return figures;
         dialogTimes.push_back(ms);
-        out << QStringLiteral("%1 companies, run %2: rename and Sulje %3 ms\n").arg(companies).arg(run + 1).arg(ms, 0, 'f', 1);
+        out << QStringLiteral("%1 companies, run %2: rename and Sulje %3 ms\n")
+                   .arg(companies)
+                   .arg(run + 1)
+                   .arg(ms, 0, 'f', 1);
         out.flush();
     }
     for (int run = 0; run < runs; ++run) {
@@ -184,7 +187,10 @@ Figures measure(int companies)
         if (ms < 0 || !stored(company.settingsFileName(), companies, name))
             return figures;
         saveTimes.push_back(ms);
-        out << QStringLiteral("%1 companies, run %2: DatabaseTableModel::save() %3 ms\n").arg(companies).arg(run + 1).arg(ms, 0, 'f', 1);
+        out << QStringLiteral("%1 companies, run %2: DatabaseTableModel::save() %3 ms\n")
+                   .arg(companies)
+                   .arg(run + 1)
+                   .arg(ms, 0, 'f', 1);
         out.flush();
     }
     model.closeDatabase();
