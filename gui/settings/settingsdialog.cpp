@@ -498,10 +498,6 @@ bool SettingsDialog::saveChanges()
     FileWrite fileWritten;
     bool fileChanged = false;
     if (m_savedFileSettings && !m_savedFileSettings->sameChoices(*m_loadedFileSettings)) {
-        // The program's view of the file as the file is now, which the
-        // write judges its values against: the plain e-mail keys then take
-        // this company's whole choice, none of them left with another's.
-        refreshFileView();
         SettingsFileWrite fileWrite(m_registry->appSettings());
         writeFileSettings(&fileWrite, &fileWritten);
         if (!fileWrite.write())

@@ -143,26 +143,29 @@ private:
         // Whether the user's choices are the same (the company number aside).
         bool sameChoices(const FileSettings &other) const;
     };
+    // A value a save wrote into the settings file, and what it replaced.
+    struct FileWriteValue
+    {
+        QString key;
+        QVariant written;
+        // Invalid when the file held no such key.
+        QVariant before;
+    };
     // What a save wrote into the settings file and what that replaced, so
     // that a save whose commit fails takes back exactly that.
     struct FileWrite
     {
-        struct Value
-        {
-            QString key;
-            QVariant written;
-            // Invalid when the file held no such key.
-            QVariant before;
-        };
-        // Plain keys, each written alone.
-        QVector<Value> printers;
+        // Keyed relative to the group or the list entry.
+        QVector<FileWriteValue> printers;
         // The plain e-mail keys, written together: one company's choice.
-        QVector<Value> email;
-        // Fields of this company's entry of "email/databases", keyed
-        // relative to the entry, as the last edit of the list decided;
-        // made when the file had no entry for the company.
-        QVector<Value> entry;
+        QVector<FileWriteValue> email;
+        // Fields of this company's entry of "email/databases", as the last
+        // edit of the list decided; made when the file had no entry for the
+        // company.
+        QVector<FileWriteValue> entry;
         bool entryMade = false;
+        // The company's whole entry as that edit decided it.
+        QVariantMap ownEntry;
     };
 
     void setupUi();
@@ -181,9 +184,6 @@ private:
     // (which must outlive the write).
     void writeFileSettings(SettingsFileWrite *write, FileWrite *written) const;
     void writeEmailSettings(SettingsFileWrite *write, FileWrite *written) const;
-    // The program's view of the settings file read anew, when the file can
-    // be read.
-    void refreshFileView() const;
     // Why the settings file could not be written.
     QString fileWriteError() const;
     // Takes back what a save wrote into the settings file, where the file

@@ -38,33 +38,9 @@ const char numberField[] = "number";
 // and each entry of its list "databases" name them.
 const char *const emailFields[] = {"app", "appPath", "appArgs"};
 
-// What the program's view of the settings file holds under the key;
-// invalid when it has no such key.
-QVariant heldValue(QSettings *settings, const QString &key)
-{
-    return settings->contains(key) ? settings->value(key) : QVariant();
-}
-
 QVariant heldValue(const Entry &entry, const QString &field)
 {
     return entry.contains(field) ? entry.value(field) : QVariant();
-}
-
-// The entries of an array as the program's view of the file holds them,
-// relative to where the settings object stands.
-Entries programEntries(QSettings *settings, const QString &array)
-{
-    Entries entries;
-    const int size = settings->beginReadArray(array);
-    for (int i = 0; i < size; ++i) {
-        settings->setArrayIndex(i);
-        Entry entry;
-        for (const QString &key : settings->allKeys())
-            entry.insert(key, settings->value(key));
-        entries.append(entry);
-    }
-    settings->endArray();
-    return entries;
 }
 
 struct EmailListEdit
@@ -285,30 +261,32 @@ void SettingsDialog::editedSettings(Settings *edited, FileSettings *file) const
 
 void SettingsDialog::writeFileSettings(SettingsFileWrite *write, FileWrite *written) const
 {
-    QSettings *settings = m_registry->appSettings();
     const FileSettings &chosen = *m_savedFileSettings;
     const FileSettings &shown = *m_loadedFileSettings;
-    const struct
-    {
-        const char *key;
-        QString chosen;
-        QString shown;
-    } printers[] = {{"invoice", chosen.invoicePrinter, shown.invoicePrinter},
-                    {"copies", chosen.copiesPrinter, shown.copiesPrinter},
-                    {"reports", chosen.reportsPrinter, shown.reportsPrinter}};
-    write->beginGroup(QStringLiteral("printers"));
-    for (const auto &printer : printers) {
-        // A printer left as the dialog showed it keeps what the file holds,
-        // also what another program chose meanwhile.
-        if (printer.chosen == printer.shown)
-            continue;
-        const QString key = QStringLiteral("printers/") + QLatin1String(printer.key);
-        const QVariant before = heldValue(settings, key);
-        if (!before.isValid() || !SettingsFileWrite::sameValue(before, printer.chosen))
-            written->printers.append({key, printer.chosen, before});
-        write->setValue(QLatin1String(printer.key), printer.chosen);
+    // A printer left as the dialog showed it keeps what the file holds, also
+    // what another program chose meanwhile.
+    Entry printers;
+    if (chosen.invoicePrinter != shown.invoicePrinter)
+        printers.insert(QStringLiteral("invoice"), chosen.invoicePrinter);
+    if (chosen.copiesPrinter != shown.copiesPrinter)
+        printers.insert(QStringLiteral("copies"), chosen.copiesPrinter);
+    if (chosen.reportsPrinter != shown.reportsPrinter)
+        printers.insert(QStringLiteral("reports"), chosen.reportsPrinter);
+    if (!printers.isEmpty()) {
+        write->beginGroup(QStringLiteral("printers"));
+        write->editValues(QString(), [printers, written](const Entry &held) {
+            written->printers.clear();
+            Entry values = held;
+            for (auto it = printers.cbegin(); it != printers.cend(); ++it) {
+                const QVariant before = heldValue(held, it.key());
+                if (!before.isValid() || !SettingsFileWrite::sameValue(before, it.value()))
+                    written->printers.append({it.key(), it.value(), before});
+                values.insert(it.key(), it.value());
+            }
+            return values;
+        });
+        write->endGroup();
     }
-    write->endGroup();
     writeEmailSettings(write, written);
 }
 
@@ -319,55 +297,47 @@ QString SettingsDialog::fileWriteError() const
         .arg(QDir::toNativeSeparators(m_registry->appSettings()->fileName()));
 }
 
-void SettingsDialog::refreshFileView() const
-{
-    QSettings *settings = m_registry->appSettings();
-    // A file that cannot be read as written would leave the program with
-    // no settings at all; its write fails anyway.
-    if (SettingsFileWrite::fileProblem(settings->fileName()).isEmpty())
-        settings->sync();
-}
-
 void SettingsDialog::restoreFileSettings(const FileWrite &written)
 {
-    QSettings *settings = m_registry->appSettings();
-    // The file as it is now: a value that another program wrote since this
-    // save stays.
-    refreshFileView();
-    const auto holdsWritten = [settings](const FileWrite::Value &value) {
-        return settings->contains(value.key)
-               && SettingsFileWrite::sameValue(settings->value(value.key), value.written);
+    // Whether the values hold what the save wrote there.
+    const auto holdsWritten = [](const Entry &values, const FileWriteValue &value) {
+        return values.contains(value.key) && SettingsFileWrite::sameValue(values.value(value.key), value.written);
     };
-    SettingsFileWrite write(settings);
-    const auto putBack = [&write](const FileWrite::Value &value) {
+    const auto putBack = [](Entry *values, const FileWriteValue &value) {
         if (value.before.isValid())
-            write.setValue(value.key, value.before);
+            values->insert(value.key, value.before);
         else
-            write.remove(value.key);
+            values->remove(value.key);
     };
-    for (const FileWrite::Value &printer : written.printers) {
-        if (holdsWritten(printer))
-            putBack(printer);
+    // Decided on the file as it is at the moment of writing: a value that
+    // another program wrote since this save stays.
+    SettingsFileWrite write(m_registry->appSettings());
+    if (!written.printers.isEmpty()) {
+        const QVector<FileWriteValue> printers = written.printers;
+        write.beginGroup(QStringLiteral("printers"));
+        write.editValues(QString(), [printers, holdsWritten, putBack](const Entry &held) {
+            Entry values = held;
+            for (const FileWriteValue &printer : printers) {
+                if (holdsWritten(held, printer))
+                    putBack(&values, printer);
+            }
+            return values;
+        });
+        write.endGroup();
     }
-    // The plain e-mail keys go back together, or not at all.
-    if (!written.email.isEmpty() && std::all_of(written.email.cbegin(), written.email.cend(), holdsWritten)) {
-        for (const FileWrite::Value &value : written.email)
-            putBack(value);
-    }
+    write.beginGroup(QStringLiteral("email"));
     if (!written.entry.isEmpty()) {
         const int number = m_registry->databaseNumber();
-        const QVector<FileWrite::Value> fields = written.entry;
+        const QVector<FileWriteValue> fields = written.entry;
         const bool made = written.entryMade;
-        write.beginGroup(QStringLiteral("email"));
-        write.editList(QStringLiteral("databases"), [number, fields, made](const Entries &held) {
+        write.editList(QStringLiteral("databases"), [number, fields, made, holdsWritten, putBack](const Entries &held) {
             Entries entries = held;
             for (int i = 0; i < entries.size(); ++i) {
                 Entry &entry = entries[i];
                 if (entry.value(QLatin1String(numberField)).toInt() != number)
                     continue;
-                const auto holds = [&entry](const FileWrite::Value &field) {
-                    return entry.contains(field.key)
-                           && SettingsFileWrite::sameValue(entry.value(field.key), field.written);
+                const auto holds = [&entry, holdsWritten](const FileWriteValue &field) {
+                    return holdsWritten(entry, field);
                 };
                 if (made) {
                     // Unless another program chose since.
@@ -375,20 +345,29 @@ void SettingsDialog::restoreFileSettings(const FileWrite &written)
                         entries.remove(i);
                     return entries;
                 }
-                for (const FileWrite::Value &field : fields) {
-                    if (!holds(field))
-                        continue;
-                    if (field.before.isValid())
-                        entry.insert(field.key, field.before);
-                    else
-                        entry.remove(field.key);
+                for (const FileWriteValue &field : fields) {
+                    if (holds(field))
+                        putBack(&entry, field);
                 }
                 return entries;
             }
             return entries;
         });
-        write.endGroup();
     }
+    // The plain e-mail keys go back together, or not at all.
+    if (!written.email.isEmpty()) {
+        const QVector<FileWriteValue> plain = written.email;
+        write.editValues(QString(), [plain, holdsWritten, putBack](const Entry &held) {
+            const auto holds = [&held, holdsWritten](const FileWriteValue &value) { return holdsWritten(held, value); };
+            if (!std::all_of(plain.cbegin(), plain.cend(), holds))
+                return held;
+            Entry values = held;
+            for (const FileWriteValue &value : plain)
+                putBack(&values, value);
+            return values;
+        });
+    }
+    write.endGroup();
     write.write();
 }
 
@@ -417,6 +396,7 @@ void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *wri
         // replaced.
         written->entry.clear();
         written->entryMade = !edit.found;
+        written->ownEntry = edit.own;
         for (auto it = edit.own.cbegin(); it != edit.own.cend(); ++it) {
             if (edit.found && !changed.contains(it.key()))
                 continue;
@@ -428,22 +408,23 @@ void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *wri
     });
 
     // The last choice made in any company: this company's whole choice as
-    // the list now gives it, all three keys from one entry.
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QStringLiteral("email"));
-    const Entry own = editEmailList(programEntries(settings, QStringLiteral("databases")), chosen, changed).own;
-    settings->endGroup();
-    bool differs = false;
-    QVector<FileWrite::Value> plain;
-    for (const char *field : emailFields) {
-        const QString key = QStringLiteral("email/") + QLatin1String(field);
-        const QString value = own.value(QLatin1String(field)).toString();
-        const QVariant before = heldValue(settings, key);
-        differs = differs || !before.isValid() || !SettingsFileWrite::sameValue(before, value);
-        plain.append({key, value, before});
-        write->setValue(QLatin1String(field), value);
-    }
-    if (differs)
-        written->email = plain;
+    // the list edit just decided it, all three keys from one entry.
+    write->editValues(QString(), [written](const Entry &held) {
+        written->email.clear();
+        Entry values = held;
+        bool differs = false;
+        QVector<FileWriteValue> plain;
+        for (const char *name : emailFields) {
+            const QString field = QLatin1String(name);
+            const QString value = written->ownEntry.value(field).toString();
+            const QVariant before = heldValue(held, field);
+            differs = differs || !before.isValid() || !SettingsFileWrite::sameValue(before, value);
+            plain.append({field, value, before});
+            values.insert(field, value);
+        }
+        if (differs)
+            written->email = plain;
+        return values;
+    });
     write->endGroup();
 }
