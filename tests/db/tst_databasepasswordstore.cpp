@@ -385,14 +385,16 @@ void tst_DatabasePasswordStore::entriesSharingANumber()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(entryPassword(&settings, i), passwords.at(i));
 
-    // The company list writes all of them at once.
-    QHash<QString, QString> all;
-    all.insert(DatabasePasswordStore::entryKey(3, "a.example", 0, "eka", "norvela"), "uusi eka");
-    all.insert(DatabasePasswordStore::entryKey(3, "b.example", 0, "eka", "norvela"), "uusi kolmas");
-    QVERIFY(DatabasePasswordStore(&settings).replaceEntryPasswords(all));
+    // The company list changes them key by key: a key it does not name
+    // keeps its password.
+    DatabasePasswordStore::Changes changes;
+    changes.set.insert(DatabasePasswordStore::entryKey(3, "a.example", 0, "eka", "norvela"), "uusi eka");
+    changes.remove << DatabasePasswordStore::entryKey(3, "a.example", 0, "toinen", "norvela")
+                   << DatabasePasswordStore::numberKey(3);
+    QVERIFY(DatabasePasswordStore(&settings).updateEntryPasswords(changes));
     QCOMPARE(entryPassword(&settings, 0), QStringLiteral("uusi eka"));
-    QCOMPARE(entryPassword(&settings, 2), QStringLiteral("uusi kolmas"));
     QCOMPARE(entryPassword(&settings, 1), QString());
+    QCOMPARE(entryPassword(&settings, 2), QStringLiteral("kolmas"));
 }
 
 // The whole way: a PostgreSQL company opened through a settings file that
