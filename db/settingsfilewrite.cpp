@@ -280,7 +280,12 @@ void SettingsFileWrite::remove(const QString &key)
 
 void SettingsFileWrite::editList(const QString &array, ListEdit edit)
 {
-    m_lists.append({keyFor(array), std::move(edit)});
+    m_edits.append({keyFor(array), std::move(edit), ValuesEdit()});
+}
+
+void SettingsFileWrite::editValues(const QString &group, ValuesEdit edit)
+{
+    m_edits.append({keyFor(group), ListEdit(), std::move(edit)});
 }
 
 QStringList SettingsFileWrite::programKeysUnder(const QString &key) const
@@ -346,6 +351,26 @@ SettingsFileWrite::Entries SettingsFileWrite::programEntries(const QString &arra
     return entries;
 }
 
+SettingsFileWrite::Entry SettingsFileWrite::programValues(const QString &group) const
+{
+    Entry values;
+    m_settings->beginGroup(group);
+    for (const QString &key : m_settings->childKeys())
+        values.insert(key, m_settings->value(key));
+    m_settings->endGroup();
+    return values;
+}
+
+bool SettingsFileWrite::changesProgramView(const EditStep &step) const
+{
+    if (step.list) {
+        const Entries read = programEntries(step.key);
+        return !sameEntries(step.list(read), read);
+    }
+    const Entries read{programValues(step.key)};
+    return !sameEntries({step.values(read.first())}, read);
+}
+
 bool SettingsFileWrite::readFile(const QByteArray &data, Values *values, QString *problem) const
 {
     *problem = contentProblem(fileName(), data);
@@ -408,18 +433,17 @@ void SettingsFileWrite::fail(const QString &reason) const
 
 bool SettingsFileWrite::write()
 {
-    if (m_steps.isEmpty() && m_lists.isEmpty())
+    if (m_steps.isEmpty() && m_edits.isEmpty())
         return true;
     // Nothing changed against what the program read: the file is not even
     // read.
     const QVector<Change> changes = plainChanges();
-    QVector<int> lists;
-    for (int i = 0; i < m_lists.size(); ++i) {
-        const Entries read = programEntries(m_lists.at(i).key);
-        if (!sameEntries(m_lists.at(i).edit(read), read))
-            lists.append(i);
-    }
-    if (changes.isEmpty() && lists.isEmpty())
+    // Every edit runs on the program's view, in turn: a later one may take
+    // what an earlier one decided.
+    bool edits = false;
+    for (const EditStep &step : qAsConst(m_edits))
+        edits |= changesProgramView(step);
+    if (changes.isEmpty() && !edits)
         return true;
     // Values set into the settings object directly wait there for its next
     // sync, which would put them over this write: they go into the file
@@ -451,7 +475,7 @@ bool SettingsFileWrite::write()
         QThread::msleep(1 + QRandomGenerator::global()->bounded(5));
     }
     bool readable = false;
-    const bool written = writeLocked(changes, lists, &readable);
+    const bool written = writeLocked(changes, &readable);
     lock.unlock();
     // The program goes on with what the file holds, whatever the outcome;
     // a file it cannot read as written is not read at all. Outside the
@@ -462,7 +486,7 @@ bool SettingsFileWrite::write()
     return written;
 }
 
-bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVector<int> &lists, bool *readable)
+bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, bool *readable)
 {
     const QString name = fileName();
     QByteArray data;
@@ -487,23 +511,43 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QVecto
         else
             changed |= setHeld(&held, key, change.value);
     }
-    for (const int index : lists) {
-        const QString prefix = joinedKey(base, m_lists.at(index).key) + QLatin1Char('/');
+    // Every edit runs again, in turn, on what the file holds.
+    for (const EditStep &step : qAsConst(m_edits)) {
+        const QString prefix = joinedKey(base, step.key) + QLatin1Char('/');
+        const auto first = held.lowerBound(prefix);
+        auto end = first;
+        while (end != held.end() && end.key().startsWith(prefix))
+            ++end;
+        if (step.values) {
+            Entry values;
+            for (auto it = first; it != end; ++it) {
+                const QString rest = it.key().mid(prefix.size());
+                if (!rest.contains(QLatin1Char('/')))
+                    values.insert(rest, it.value());
+            }
+            const Entry wanted = step.values(values);
+            if (sameEntries({wanted}, {values}))
+                continue;
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                held.remove(prefix + it.key());
+            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
+                held.insert(prefix + it.key(), it.value());
+            changed = true;
+            continue;
+        }
         const QString sizeKey = prefix + QStringLiteral("size");
         bool sized = false;
         const int size = qMax(0, held.value(sizeKey).toString().toInt(&sized));
         Entries entries(sized ? size : 0);
-        const auto first = held.lowerBound(prefix);
-        auto end = first;
-        for (; end != held.end() && end.key().startsWith(prefix); ++end) {
-            const QString rest = end.key().mid(prefix.size());
+        for (auto it = first; it != end; ++it) {
+            const QString rest = it.key().mid(prefix.size());
             const int slash = rest.indexOf(QLatin1Char('/'));
             bool isNumber = false;
             const int number = rest.leftRef(slash).toInt(&isNumber);
             if (slash > 0 && isNumber && number >= 1 && number <= entries.size())
-                entries[number - 1].insert(rest.mid(slash + 1), end.value());
+                entries[number - 1].insert(rest.mid(slash + 1), it.value());
         }
-        const Entries wanted = m_lists.at(index).edit(entries);
+        const Entries wanted = step.list(entries);
         if (sameEntries(wanted, entries))
             continue;
         // Laid anew from one, with its size, as QSettings writes an array.

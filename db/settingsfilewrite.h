@@ -47,6 +47,8 @@ public:
     // Gets the entries as the file (or the program's view of it) holds them
     // and returns them as they are to be.
     using ListEdit = std::function<Entries(const Entries &held)>;
+    // The same for the values of one group (not those of its subgroups).
+    using ValuesEdit = std::function<Entry(const Entry &held)>;
 
     // Writes through the settings object (not owned), relative to the group
     // or array entry it stands in now.
@@ -72,6 +74,10 @@ public:
     // returns is written, so an edit that records what it decided keeps the
     // last call's decision. The edits run after the plain values are set.
     void editList(const QString &array, ListEdit edit);
+    // Changes the values of a group in the same way, in turn with the
+    // lists: an edit can take what an earlier list edit decided under the
+    // same lock. Values missing from what the edit returns are removed.
+    void editValues(const QString &group, ValuesEdit edit);
 
     // Writes the values that this program changed against what it read of
     // the file. True when they are in the file now, also when there were
@@ -106,10 +112,12 @@ private:
         QString key;
         QVariant value;
     };
-    struct ListStep
+    struct EditStep
     {
         QString key;
-        ListEdit edit;
+        // A list's edit, or else a group's.
+        ListEdit list;
+        ValuesEdit values;
     };
     struct Change
     {
@@ -128,17 +136,20 @@ private:
     // The program's view of the keys under a key (relative, and the key itself).
     QStringList programKeysUnder(const QString &key) const;
     Entries programEntries(const QString &array) const;
+    Entry programValues(const QString &group) const;
+    // Whether the edit changes what the program's view holds.
+    bool changesProgramView(const EditStep &step) const;
     // Reads the file as it is now into values (absolute keys); false with
     // the reason when it cannot be read as written.
     bool readFile(const QByteArray &data, Values *values, QString *problem) const;
     QByteArray serialized(const Values &values, bool *ok) const;
-    bool writeLocked(const QVector<Change> &changes, const QVector<int> &lists, bool *readable);
+    bool writeLocked(const QVector<Change> &changes, bool *readable);
     void fail(const QString &reason) const;
 
     QSettings *m_settings;
     QVector<Level> m_levels;
     QVector<Step> m_steps;
-    QVector<ListStep> m_lists;
+    QVector<EditStep> m_edits;
 };
 
 #endif

@@ -33,7 +33,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <vector>
+#include <optional>
 
 const int MainModel::noInvoiceId = std::numeric_limits<int>::max();
 
@@ -65,14 +65,15 @@ QDate readDate(QSettings *settings, const char *key)
     return QDate::fromString(settings->value(QLatin1String(key)).toString(), Qt::ISODate);
 }
 
-void writeDatePair(SettingsFileWrite *write, const char *fromKey, const char *toKey, const QDate &from, const QDate &to)
+void putDatePair(SettingsFileWrite::Entry *entry, const char *fromKey, const char *toKey, const QDate &from,
+                 const QDate &to)
 {
     // A to-date alone is not stored; a from-date alone stores an empty
     // to-date, which reads back as no limit.
     if (!from.isValid())
         return;
-    write->setValue(QLatin1String(fromKey), from.toString(Qt::ISODate));
-    write->setValue(QLatin1String(toKey), to.isValid() ? to.toString(Qt::ISODate) : QString());
+    entry->insert(QLatin1String(fromKey), from.toString(Qt::ISODate));
+    entry->insert(QLatin1String(toKey), to.isValid() ? to.toString(Qt::ISODate) : QString());
 }
 
 // The database refuses null texts; a field never filled stores empty.
@@ -216,38 +217,46 @@ void takeOrder(QList<InvoiceItem> *rows, const QList<InvoiceItem> &current)
         (*rows)[places.at(i)] = ordered.at(i);
 }
 
-struct SearchEntry
+// The remembered search of a company as its entry of the list holds it: the
+// number, then the quick search's number or the criteria keys.
+SettingsFileWrite::Entry searchEntry(int number, int quickSearch, const InvoiceCriteria &criteria)
 {
-    int number = 0;
-    int quickSearch = -1;
-    InvoiceCriteria criteria;
-};
-
-void writeSearchEntry(SettingsFileWrite *write, const SearchEntry &entry)
-{
-    write->setValue(QLatin1String(numberKey), entry.number);
-    if (entry.quickSearch >= 0) {
-        write->setValue(QLatin1String(quickSearchKey), entry.quickSearch);
-        return;
+    SettingsFileWrite::Entry entry;
+    entry.insert(QLatin1String(numberKey), number);
+    if (quickSearch >= 0) {
+        entry.insert(QLatin1String(quickSearchKey), quickSearch);
+        return entry;
     }
-    const InvoiceCriteria &criteria = entry.criteria;
-    writeDatePair(write, "date1", "date2", criteria.dateFrom, criteria.dateTo);
-    writeDatePair(write, "dueDate1", "dueDate2", criteria.dueDateFrom, criteria.dueDateTo);
-    writeDatePair(write, "deliveryDate1", "deliveryDate2", criteria.deliveryDateFrom, criteria.deliveryDateTo);
+    putDatePair(&entry, "date1", "date2", criteria.dateFrom, criteria.dateTo);
+    putDatePair(&entry, "dueDate1", "dueDate2", criteria.dueDateFrom, criteria.dueDateTo);
+    putDatePair(&entry, "deliveryDate1", "deliveryDate2", criteria.deliveryDateFrom, criteria.deliveryDateTo);
     if (criteria.balanceDate.isValid())
-        write->setValue(QStringLiteral("balanceDate"), criteria.balanceDate.toString(Qt::ISODate));
+        entry.insert(QStringLiteral("balanceDate"), criteria.balanceDate.toString(Qt::ISODate));
     if (criteria.numberFrom >= 0) {
-        write->setValue(QStringLiteral("invoiceNumber1"), criteria.numberFrom);
-        write->setValue(QStringLiteral("invoiceNumber2"), criteria.numberTo);
+        entry.insert(QStringLiteral("invoiceNumber1"), criteria.numberFrom);
+        entry.insert(QStringLiteral("invoiceNumber2"), criteria.numberTo);
     }
     if (criteria.customerId >= 0)
-        write->setValue(QStringLiteral("customerId"), criteria.customerId);
+        entry.insert(QStringLiteral("customerId"), criteria.customerId);
     if (!criteria.text.isEmpty())
-        write->setValue(QStringLiteral("text"), criteria.text);
+        entry.insert(QStringLiteral("text"), criteria.text);
     if (criteria.typeMask >= 0)
-        write->setValue(QStringLiteral("type"), criteria.typeMask);
+        entry.insert(QStringLiteral("type"), criteria.typeMask);
     if (criteria.balanceMode >= 0)
-        write->setValue(QStringLiteral("balance"), criteria.balanceMode);
+        entry.insert(QStringLiteral("balance"), criteria.balanceMode);
+    return entry;
+}
+
+bool sameEntry(const SettingsFileWrite::Entry &held, const SettingsFileWrite::Entry &wanted)
+{
+    if (held.size() != wanted.size())
+        return false;
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const auto found = held.constFind(it.key());
+        if (found == held.cend() || !SettingsFileWrite::sameValue(found.value(), it.value()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -1137,49 +1146,35 @@ void MainModel::loadCriteria()
 void MainModel::saveCriteria()
 {
     const int databaseNumber = m_registry->databaseNumber();
-    std::vector<SearchEntry> entries;
+    std::optional<SettingsFileWrite::Entry> current;
     if (databaseNumber >= 1) {
-        SearchEntry current;
-        current.number = databaseNumber;
-        if (m_currentQuickSearch == customerQuickSearch) {
-            // The customer of the moment cannot be found again by a quick
-            // search: keep it as full criteria.
-            m_quickSearchCriteria->copy(&current.criteria);
-            current.quickSearch = -1;
-        } else {
-            m_criteria->copy(&current.criteria);
-            current.quickSearch = m_currentQuickSearch;
-        }
-        entries.push_back(current);
+        // The customer of the moment cannot be found again by a quick
+        // search: it is kept as full criteria.
+        current = m_currentQuickSearch == customerQuickSearch
+                      ? searchEntry(databaseNumber, -1, *m_quickSearchCriteria)
+                      : searchEntry(databaseNumber, m_currentQuickSearch, *m_criteria);
     }
 
-    QSettings *settings = m_registry->appSettings();
-    SettingsFileWrite write(settings);
-    settings->beginGroup(QLatin1String(searchGroup));
-    const int count = settings->beginReadArray(QLatin1String(searchArray));
-    for (int i = 0; i < count; ++i) {
-        settings->setArrayIndex(i);
-        SearchEntry entry;
-        entry.number = settings->value(QLatin1String(numberKey), 0).toInt();
-        if (entry.number <= 0 || entry.number == databaseNumber)
-            continue;
-        entry.quickSearch = readInt(settings, quickSearchKey, -1);
-        entry.criteria.clear();
-        loadCriteriaTo(&entry.criteria, settings);
-        entries.push_back(entry);
-    }
-    settings->endArray();
-    settings->endGroup();
-
+    // Other programs keep the searches of their companies in the same list,
+    // and may have changed it since this program read it: the entries are
+    // taken by their number from the list as the file holds it, and only
+    // this company's entry is written, whole and first. Entries without a
+    // valid number and further entries of this company go.
+    SettingsFileWrite write(m_registry->appSettings());
     write.beginGroup(QLatin1String(searchGroup));
-    write.beginWriteArray(QLatin1String(searchArray), int(entries.size()));
-    for (int i = 0; i < int(entries.size()); ++i) {
-        write.setArrayIndex(i);
-        // Keys of the entry that stood here before must not leak into this one.
-        write.remove(QString());
-        writeSearchEntry(&write, entries.at(i));
-    }
-    write.endArray();
+    write.editList(QLatin1String(searchArray), [databaseNumber, current](const SettingsFileWrite::Entries &held) {
+        if (current && !held.isEmpty() && sameEntry(held.first(), *current))
+            return held;
+        SettingsFileWrite::Entries entries;
+        if (current)
+            entries.append(*current);
+        for (const SettingsFileWrite::Entry &entry : held) {
+            const int number = entry.value(QLatin1String(numberKey), 0).toInt();
+            if (number > 0 && number != databaseNumber)
+                entries.append(entry);
+        }
+        return entries;
+    });
     write.endGroup();
     write.write();
 }

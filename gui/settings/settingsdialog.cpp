@@ -491,22 +491,26 @@ bool SettingsDialog::saveChanges()
     // written stops the save while the database can still be rolled back,
     // instead of losing the choices silently at the next start. It is
     // written only when the user changed a choice kept there, and then only
-    // the values that differ, so a save that changes nothing of it never
-    // fails for the file. Opened from a picker, the dialog leaves the file
-    // alone.
-    QVariantMap oldFileSettings;
-    bool fileWritten = false;
+    // the choices changed, so a save that changes nothing of it never fails
+    // for the file, and what another program chose meanwhile stays. Opened
+    // from a picker, the dialog leaves the file alone. A commit that fails
+    // takes back what was written.
+    FileWrite fileWritten;
+    bool fileChanged = false;
     if (m_savedFileSettings && !m_savedFileSettings->sameChoices(*m_loadedFileSettings)) {
-        oldFileSettings = fileSettingsSnapshot();
+        // The program's view of the file as the file is now, which the
+        // write judges its values against: the plain e-mail keys then take
+        // this company's whole choice, none of them left with another's.
+        refreshFileView();
         SettingsFileWrite fileWrite(m_registry->appSettings());
-        writeFileSettings(&fileWrite);
+        writeFileSettings(&fileWrite, &fileWritten);
         if (!fileWrite.write())
             return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileWriteError());
-        fileWritten = true;
+        fileChanged = true;
     }
     if (!settingsSave.commit(database)) {
-        if (fileWritten)
-            restoreFileSettings(oldFileSettings);
+        if (fileChanged)
+            restoreFileSettings(fileWritten);
         return fail(tr("Tietojen tallentaminen epäonnistui. %1"), database->lastError());
     }
 

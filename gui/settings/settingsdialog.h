@@ -10,7 +10,8 @@
 #include <QList>
 #include <QPersistentModelIndex>
 #include <QString>
-#include <QVariantMap>
+#include <QVariant>
+#include <QVector>
 
 #include <functional>
 #include <memory>
@@ -130,7 +131,8 @@ private slots:
     void exportProducts();
 
 private:
-    // What OK writes into the settings file, just before the commit.
+    // The dialog's choices kept in the settings file: as shown, and as OK
+    // stores them.
     struct FileSettings
     {
         QString invoicePrinter;
@@ -140,6 +142,27 @@ private:
 
         // Whether the user's choices are the same (the company number aside).
         bool sameChoices(const FileSettings &other) const;
+    };
+    // What a save wrote into the settings file and what that replaced, so
+    // that a save whose commit fails takes back exactly that.
+    struct FileWrite
+    {
+        struct Value
+        {
+            QString key;
+            QVariant written;
+            // Invalid when the file held no such key.
+            QVariant before;
+        };
+        // Plain keys, each written alone.
+        QVector<Value> printers;
+        // The plain e-mail keys, written together: one company's choice.
+        QVector<Value> email;
+        // Fields of this company's entry of "email/databases", keyed
+        // relative to the entry, as the last edit of the list decided;
+        // made when the file had no entry for the company.
+        QVector<Value> entry;
+        bool entryMade = false;
     };
 
     void setupUi();
@@ -153,15 +176,19 @@ private:
     // What the user changed on the general, print and e-mail tabs into the
     // database through save; the result of the database write.
     bool saveSettings(Query *query, SettingsSave *save);
-    // The printer and e-mail choices of the save, as the settings file is
-    // to hold them.
-    void writeFileSettings(SettingsFileWrite *write) const;
+    // The printer and e-mail choices that the user changed in the dialog,
+    // into the settings file; what the write does is recorded in written
+    // (which must outlive the write).
+    void writeFileSettings(SettingsFileWrite *write, FileWrite *written) const;
+    void writeEmailSettings(SettingsFileWrite *write, FileWrite *written) const;
+    // The program's view of the settings file read anew, when the file can
+    // be read.
+    void refreshFileView() const;
     // Why the settings file could not be written.
     QString fileWriteError() const;
-    // The groups that writeFileSettings() changes, and putting them back.
-    QVariantMap fileSettingsSnapshot() const;
-    void restoreFileSettings(const QVariantMap &snapshot);
-    void writeEmailSettings(SettingsFileWrite *write, const EmailSettingsItem &current) const;
+    // Takes back what a save wrote into the settings file, where the file
+    // still holds it.
+    void restoreFileSettings(const FileWrite &written);
     void showSaveError(const QString &message, const QString &error);
     // Runs the print script editor on the current template; true when it
     // stored its scripts (settingsdialogtemplates.cpp).

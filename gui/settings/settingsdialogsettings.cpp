@@ -24,11 +24,90 @@
 #include <QSettings>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
+using Entry = SettingsFileWrite::Entry;
+using Entries = SettingsFileWrite::Entries;
+
 const char invoiceScriptKey[] = "printScripts/invoice";
+const char numberField[] = "number";
+// The fields of an e-mail choice, as the plain keys of the group "email"
+// and each entry of its list "databases" name them.
+const char *const emailFields[] = {"app", "appPath", "appArgs"};
+
+// What the program's view of the settings file holds under the key;
+// invalid when it has no such key.
+QVariant heldValue(QSettings *settings, const QString &key)
+{
+    return settings->contains(key) ? settings->value(key) : QVariant();
+}
+
+QVariant heldValue(const Entry &entry, const QString &field)
+{
+    return entry.contains(field) ? entry.value(field) : QVariant();
+}
+
+// The entries of an array as the program's view of the file holds them,
+// relative to where the settings object stands.
+Entries programEntries(QSettings *settings, const QString &array)
+{
+    Entries entries;
+    const int size = settings->beginReadArray(array);
+    for (int i = 0; i < size; ++i) {
+        settings->setArrayIndex(i);
+        Entry entry;
+        for (const QString &key : settings->allKeys())
+            entry.insert(key, settings->value(key));
+        entries.append(entry);
+    }
+    settings->endArray();
+    return entries;
+}
+
+struct EmailListEdit
+{
+    Entries entries;
+    // The company's entry as the list held it, and as it is to be.
+    bool found = false;
+    Entry before;
+    Entry own;
+};
+
+// The e-mail list with the company's entry first, the fields changed put
+// on it (or, when the list has none, a new entry of the chosen fields),
+// then every other company's entry as it was, in its order. Entries
+// without a valid number, and a second entry of the company, go: readers
+// take the first.
+EmailListEdit editEmailList(const Entries &held, const EmailSettingsItem &chosen, const Entry &changed)
+{
+    EmailListEdit edit;
+    for (const Entry &entry : held) {
+        const int number = entry.value(QLatin1String(numberField)).toInt();
+        if (number < 1)
+            continue;
+        if (number != chosen.number) {
+            edit.entries.append(entry);
+        } else if (!edit.found) {
+            edit.found = true;
+            edit.before = entry;
+        }
+    }
+    if (edit.found) {
+        edit.own = edit.before;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it)
+            edit.own.insert(it.key(), it.value());
+    } else {
+        edit.own.insert(QLatin1String(numberField), chosen.number);
+        edit.own.insert(QStringLiteral("app"), chosen.app);
+        edit.own.insert(QStringLiteral("appPath"), chosen.appPath);
+        edit.own.insert(QStringLiteral("appArgs"), chosen.appArgs);
+    }
+    edit.entries.prepend(edit.own);
+    return edit;
+}
 
 } // namespace
 
@@ -204,14 +283,33 @@ void SettingsDialog::editedSettings(Settings *edited, FileSettings *file) const
         edited->sellerLogo = QByteArray("");
 }
 
-void SettingsDialog::writeFileSettings(SettingsFileWrite *write) const
+void SettingsDialog::writeFileSettings(SettingsFileWrite *write, FileWrite *written) const
 {
+    QSettings *settings = m_registry->appSettings();
+    const FileSettings &chosen = *m_savedFileSettings;
+    const FileSettings &shown = *m_loadedFileSettings;
+    const struct
+    {
+        const char *key;
+        QString chosen;
+        QString shown;
+    } printers[] = {{"invoice", chosen.invoicePrinter, shown.invoicePrinter},
+                    {"copies", chosen.copiesPrinter, shown.copiesPrinter},
+                    {"reports", chosen.reportsPrinter, shown.reportsPrinter}};
     write->beginGroup(QStringLiteral("printers"));
-    write->setValue(QStringLiteral("invoice"), m_savedFileSettings->invoicePrinter);
-    write->setValue(QStringLiteral("copies"), m_savedFileSettings->copiesPrinter);
-    write->setValue(QStringLiteral("reports"), m_savedFileSettings->reportsPrinter);
+    for (const auto &printer : printers) {
+        // A printer left as the dialog showed it keeps what the file holds,
+        // also what another program chose meanwhile.
+        if (printer.chosen == printer.shown)
+            continue;
+        const QString key = QStringLiteral("printers/") + QLatin1String(printer.key);
+        const QVariant before = heldValue(settings, key);
+        if (!before.isValid() || !SettingsFileWrite::sameValue(before, printer.chosen))
+            written->printers.append({key, printer.chosen, before});
+        write->setValue(QLatin1String(printer.key), printer.chosen);
+    }
     write->endGroup();
-    writeEmailSettings(write, m_savedFileSettings->email);
+    writeEmailSettings(write, written);
 }
 
 QString SettingsDialog::fileWriteError() const
@@ -221,62 +319,131 @@ QString SettingsDialog::fileWriteError() const
         .arg(QDir::toNativeSeparators(m_registry->appSettings()->fileName()));
 }
 
-QVariantMap SettingsDialog::fileSettingsSnapshot() const
+void SettingsDialog::refreshFileView() const
 {
     QSettings *settings = m_registry->appSettings();
-    QVariantMap snapshot;
-    for (const QString &key : settings->allKeys()) {
-        if (key.startsWith(QLatin1String("printers/")) || key.startsWith(QLatin1String("email/")))
-            snapshot.insert(key, settings->value(key));
-    }
-    return snapshot;
+    // A file that cannot be read as written would leave the program with
+    // no settings at all; its write fails anyway.
+    if (SettingsFileWrite::fileProblem(settings->fileName()).isEmpty())
+        settings->sync();
 }
 
-void SettingsDialog::restoreFileSettings(const QVariantMap &snapshot)
+void SettingsDialog::restoreFileSettings(const FileWrite &written)
 {
-    SettingsFileWrite write(m_registry->appSettings());
-    write.remove(QStringLiteral("printers"));
-    write.remove(QStringLiteral("email"));
-    for (auto it = snapshot.cbegin(); it != snapshot.cend(); ++it)
-        write.setValue(it.key(), it.value());
+    QSettings *settings = m_registry->appSettings();
+    // The file as it is now: a value that another program wrote since this
+    // save stays.
+    refreshFileView();
+    const auto holdsWritten = [settings](const FileWrite::Value &value) {
+        return settings->contains(value.key)
+               && SettingsFileWrite::sameValue(settings->value(value.key), value.written);
+    };
+    SettingsFileWrite write(settings);
+    const auto putBack = [&write](const FileWrite::Value &value) {
+        if (value.before.isValid())
+            write.setValue(value.key, value.before);
+        else
+            write.remove(value.key);
+    };
+    for (const FileWrite::Value &printer : written.printers) {
+        if (holdsWritten(printer))
+            putBack(printer);
+    }
+    // The plain e-mail keys go back together, or not at all.
+    if (!written.email.isEmpty() && std::all_of(written.email.cbegin(), written.email.cend(), holdsWritten)) {
+        for (const FileWrite::Value &value : written.email)
+            putBack(value);
+    }
+    if (!written.entry.isEmpty()) {
+        const int number = m_registry->databaseNumber();
+        const QVector<FileWrite::Value> fields = written.entry;
+        const bool made = written.entryMade;
+        write.beginGroup(QStringLiteral("email"));
+        write.editList(QStringLiteral("databases"), [number, fields, made](const Entries &held) {
+            Entries entries = held;
+            for (int i = 0; i < entries.size(); ++i) {
+                Entry &entry = entries[i];
+                if (entry.value(QLatin1String(numberField)).toInt() != number)
+                    continue;
+                const auto holds = [&entry](const FileWrite::Value &field) {
+                    return entry.contains(field.key)
+                           && SettingsFileWrite::sameValue(entry.value(field.key), field.written);
+                };
+                if (made) {
+                    // Unless another program chose since.
+                    if (std::all_of(fields.cbegin(), fields.cend(), holds))
+                        entries.remove(i);
+                    return entries;
+                }
+                for (const FileWrite::Value &field : fields) {
+                    if (!holds(field))
+                        continue;
+                    if (field.before.isValid())
+                        entry.insert(field.key, field.before);
+                    else
+                        entry.remove(field.key);
+                }
+                return entries;
+            }
+            return entries;
+        });
+        write.endGroup();
+    }
     write.write();
 }
 
-void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, const EmailSettingsItem &current) const
+void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *written) const
 {
-    QSettings *settings = m_registry->appSettings();
-    write->beginGroup(QStringLiteral("email"));
-    write->setValue(QStringLiteral("app"), current.app);
-    write->setValue(QStringLiteral("appPath"), current.appPath);
-    write->setValue(QStringLiteral("appArgs"), current.appArgs);
-    settings->beginGroup(QStringLiteral("email"));
+    const EmailSettingsItem &chosen = m_savedFileSettings->email;
+    const EmailSettingsItem &shown = m_loadedFileSettings->email;
+    // The fields that the user changed; the others keep what the file holds.
+    Entry changed;
+    if (chosen.app != shown.app)
+        changed.insert(QStringLiteral("app"), chosen.app);
+    if (chosen.appPath != shown.appPath)
+        changed.insert(QStringLiteral("appPath"), chosen.appPath);
+    if (chosen.appArgs != shown.appArgs)
+        changed.insert(QStringLiteral("appArgs"), chosen.appArgs);
+    if (changed.isEmpty())
+        return;
 
-    // This company's choice first, then every other company's; entries
-    // without a valid number are dropped.
-    QList<EmailSettingsItem> items{current};
-    const int count = settings->beginReadArray(QStringLiteral("databases"));
-    for (int i = 0; i < count; ++i) {
-        settings->setArrayIndex(i);
-        EmailSettingsItem item;
-        item.number = settings->value(QStringLiteral("number"), 0).toInt();
-        item.app = settings->value(QStringLiteral("app")).toString();
-        item.appPath = settings->value(QStringLiteral("appPath")).toString();
-        item.appArgs = settings->value(QStringLiteral("appArgs")).toString();
-        if (item.number >= 1 && item.number != current.number)
-            items.append(item);
-    }
-    settings->endArray();
+    // The company's entry is found by its number and changed in the list
+    // as the file holds it at the moment of writing: every other company's
+    // entry stays as it is there, wherever it stands.
+    write->beginGroup(QStringLiteral("email"));
+    write->editList(QStringLiteral("databases"), [chosen, changed, written](const Entries &held) {
+        const EmailListEdit edit = editEmailList(held, chosen, changed);
+        // What this (the last) edit wrote into the entry, and what it
+        // replaced.
+        written->entry.clear();
+        written->entryMade = !edit.found;
+        for (auto it = edit.own.cbegin(); it != edit.own.cend(); ++it) {
+            if (edit.found && !changed.contains(it.key()))
+                continue;
+            const QVariant before = edit.found ? heldValue(edit.before, it.key()) : QVariant();
+            if (!before.isValid() || !SettingsFileWrite::sameValue(before, it.value()))
+                written->entry.append({it.key(), it.value(), before});
+        }
+        return edit.entries;
+    });
+
+    // The last choice made in any company: this company's whole choice as
+    // the list now gives it, all three keys from one entry.
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("email"));
+    const Entry own = editEmailList(programEntries(settings, QStringLiteral("databases")), chosen, changed).own;
     settings->endGroup();
-    // Rewritten whole, so that no entry of a longer old array is left over.
-    write->remove(QStringLiteral("databases"));
-    write->beginWriteArray(QStringLiteral("databases"), items.size());
-    for (int i = 0; i < items.size(); ++i) {
-        write->setArrayIndex(i);
-        write->setValue(QStringLiteral("number"), items.at(i).number);
-        write->setValue(QStringLiteral("app"), items.at(i).app);
-        write->setValue(QStringLiteral("appPath"), items.at(i).appPath);
-        write->setValue(QStringLiteral("appArgs"), items.at(i).appArgs);
+    bool differs = false;
+    QVector<FileWrite::Value> plain;
+    for (const char *field : emailFields) {
+        const QString key = QStringLiteral("email/") + QLatin1String(field);
+        const QString value = own.value(QLatin1String(field)).toString();
+        const QVariant before = heldValue(settings, key);
+        differs = differs || !before.isValid() || !SettingsFileWrite::sameValue(before, value);
+        plain.append({key, value, before});
+        write->setValue(QLatin1String(field), value);
     }
-    write->endArray();
+    if (differs)
+        written->email = plain;
     write->endGroup();
 }

@@ -123,7 +123,9 @@ private slots:
     void failedWriteIsLogged();
     void listEditedEntryByEntry_data();
     void listEditedEntryByEntry();
+    void groupValuesFromTheListsDecision();
     void programsWritingAtOnce();
+    void linkAndModeKept();
 };
 
 void tst_SettingsFileWrite::sameValueLeavesFileUntouched_data()
@@ -596,6 +598,52 @@ void tst_SettingsFileWrite::listEditedEntryByEntry()
     QVERIFY(FileState::of(fileName) == written);
 }
 
+// The values of a group are decided under the same lock as a list before
+// them, from what the list edit decided on the file as it is: they never mix
+// what two programs wrote.
+void tst_SettingsFileWrite::groupValuesFromTheListsDecision()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[email]\napp=A\nappArgs=a\ndatabases\\1\\app=A\ndatabases\\1\\appArgs=a\n"
+                        "databases\\1\\number=1\ndatabases\\size=1\n");
+    QSettings settings(fileName, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("email/app")).toString(), QStringLiteral("A"));
+    // Another program changes company 1's arguments meanwhile.
+    writeAsOtherProgram(fileName, [](QSettings &other) {
+        other.setValue(QStringLiteral("email/appArgs"), QStringLiteral("b"));
+        other.setValue(QStringLiteral("email/databases/1/appArgs"), QStringLiteral("b"));
+    });
+
+    // This program changes company 1's program; the group's values follow
+    // the entry as decided.
+    SettingsFileWrite::Entry decided;
+    SettingsFileWrite write(&settings);
+    write.beginGroup(QStringLiteral("email"));
+    write.editList(QStringLiteral("databases"), [&decided](const SettingsFileWrite::Entries &held) {
+        SettingsFileWrite::Entries entries = held;
+        entries[0].insert(QStringLiteral("app"), QStringLiteral("C"));
+        decided = entries.first();
+        return entries;
+    });
+    QStringList seenArgs;
+    write.editValues(QString(), [&decided, &seenArgs](const SettingsFileWrite::Entry &held) {
+        seenArgs.append(held.value(QStringLiteral("appArgs")).toString());
+        SettingsFileWrite::Entry values = held;
+        values.insert(QStringLiteral("app"), decided.value(QStringLiteral("app")));
+        values.insert(QStringLiteral("appArgs"), decided.value(QStringLiteral("appArgs")));
+        return values;
+    });
+    write.endGroup();
+    QVERIFY(write.write());
+    QCOMPARE(seenArgs, QStringList({"a", "b"}));
+    const QByteArray written = contents(fileName);
+    QVERIFY2(written.contains("\napp=C\n") && written.contains("\nappArgs=b\n"), written.constData());
+    QVERIFY2(written.contains("databases\\1\\app=C") && written.contains("databases\\1\\appArgs=b"),
+             written.constData());
+    QCOMPARE(settings.value(QStringLiteral("email/appArgs")).toString(), QStringLiteral("b"));
+}
+
 // Several programs write the file at the same moment, each its own key and
 // one key they all share: every write succeeds and every program's own keys
 // are in the file at the end.
@@ -627,6 +675,27 @@ void tst_SettingsFileWrite::programsWritingAtOnce()
             QCOMPARE(written.value(QStringLiteral("own/p%1/%2").arg(i).arg(turn)).toInt(), turn);
     }
     QVERIFY(written.value(QStringLiteral("shared/last")).toString().endsWith(QString::number(turns - 1)));
+}
+
+// A settings file reached through a link is written where the link points,
+// and keeps its mode.
+void tst_SettingsFileWrite::linkAndModeKept()
+{
+    QTemporaryDir folder;
+    const QString real = folder.filePath(QStringLiteral("real.ini"));
+    const QString link = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(real, "[printers]\ninvoice=A\n");
+    QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
+    QVERIFY(QFile::link(real, link));
+    QSettings settings(link, QSettings::IniFormat);
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("printers/invoice"), QStringLiteral("B"));
+    QVERIFY(write.write());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY2(contents(real).contains("invoice=B"), contents(real).constData());
+    // The user, group and other bits, as the file system keeps them.
+    QCOMPARE(int(QFile::permissions(real) & 0x0777), int(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup));
+    QCOMPARE(settings.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("B"));
 }
 
 int main(int argc, char **argv)

@@ -7,7 +7,9 @@
 #include "gui/main/invoicetablemodel.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/paymenttablemodel.h"
+#include "tests/gui/support/storedsearches.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/support/filestate.h"
 #include "tests/support/testenvironment.h"
 
 #include <QAbstractItemModelTester>
@@ -32,6 +34,7 @@ private slots:
     void unknownQuickSearchListsAll();
     void storedDatePairs();
     void saveDropsInvalidAndDuplicateEntries();
+    void searchesOfTwoProgramsKeptApart();
 
 private:
     // An open SQLite company with the given invoices (number, customer).
@@ -353,6 +356,100 @@ void TestMainModel::saveDropsInvalidAndDuplicateEntries()
     settings->endArray();
     settings->endGroup();
     QCOMPARE(stored, (QList<QPair<int, int>>{{1, 1}, {3, 3}}));
+}
+
+// This program (company 1) and another program (company 2) choose their
+// searches in turn. The other program writes the settings file anew and
+// renames it into place, so that at each save this program's view of the
+// file is older than the file. Each company keeps its own search, whole;
+// this program's entry goes first; the entries of other companies stay as
+// the file holds them, also one added, removed or changed meanwhile.
+void TestMainModel::searchesOfTwoProgramsKeptApart()
+{
+    using StoredSearches::Entry;
+    Fixture fixture;
+    QVERIFY(openCompany(fixture, QStringLiteral("sqlite")));
+    const QString file = fixture.company->settingsFileName();
+    MainModel *model = fixture.model.get();
+    InvoiceCriteria *criteria = model->criteria();
+    const auto stored = [&file]() { return StoredSearches::text(StoredSearches::read(file)); };
+    const auto otherWrites = [&file](const QList<Entry> &entries) {
+        return StoredSearches::writeAsOtherProgram(file, entries);
+    };
+    const auto otherChooses = [&file](const Entry &entry) {
+        return StoredSearches::writeAsOtherProgram(file, StoredSearches::chosen(StoredSearches::read(file), entry));
+    };
+
+    // Company 3's entry, with a key that this version does not know.
+    const Entry third{{"number", "3"}, {"text", "Kolmas"}, {"type", "2"}, {"columns/width", "80"}};
+    QVERIFY(otherWrites({third}));
+
+    criteria->clear();
+    criteria->dateFrom = QDate(2024, 1, 1);
+    criteria->dateTo = QDate(2024, 1, 31);
+    criteria->customerId = 5;
+    criteria->text = QStringLiteral("Alfa");
+    criteria->typeMask = 1;
+    criteria->balanceMode = 1;
+    QVERIFY(model->search());
+    const Entry alfa{{"number", "1"}, {"date1", "2024-01-01"}, {"date2", "2024-01-31"}, {"customerId", "5"},
+                     {"text", "Alfa"},  {"type", "1"},           {"balance", "1"}};
+    QCOMPARE(stored(), StoredSearches::text({alfa, third}));
+
+    const Entry beta{{"number", "2"},          {"dueDate1", "2024-02-01"},
+                     {"dueDate2", ""},         {"invoiceNumber1", "10"},
+                     {"invoiceNumber2", "20"}, {"balanceDate", "2024-02-15"},
+                     {"text", "Beeta"}};
+    QVERIFY(otherChooses(beta));
+    QVERIFY(model->quickSearch(1));
+    const Entry due{{"number", "1"}, {"quickSearch", "1"}};
+    QCOMPARE(stored(), StoredSearches::text({due, beta, third}));
+
+    // The other program's quick search, company 3's entry gone meanwhile.
+    const Entry otherOpen{{"number", "2"}, {"quickSearch", "2"}};
+    QVERIFY(otherWrites({otherOpen, due}));
+    criteria->clear();
+    criteria->deliveryDateFrom = QDate(2024, 3, 1);
+    criteria->balanceDate = QDate(2024, 3, 31);
+    criteria->numberFrom = 7;
+    criteria->numberTo = 9;
+    criteria->text = QStringLiteral("Gamma");
+    QVERIFY(model->search());
+    const Entry gamma{{"number", "1"},         {"deliveryDate1", "2024-03-01"}, {"deliveryDate2", ""},
+                      {"balanceDate", "2024-03-31"}, {"invoiceNumber1", "7"},   {"invoiceNumber2", "9"},
+                      {"text", "Gamma"}};
+    QCOMPARE(stored(), StoredSearches::text({gamma, otherOpen}));
+
+    // The other program's criteria, company 4's entry added meanwhile.
+    const Entry delta{{"number", "2"}, {"date1", "2023-12-01"}, {"date2", "2023-12-31"},
+                      {"customerId", "8"}, {"type", "3"},        {"balance", "0"}};
+    const Entry fourth{{"number", "4"}, {"quickSearch", "0"}};
+    QVERIFY(otherWrites(StoredSearches::chosen(StoredSearches::read(file), delta) << fourth));
+    QVERIFY(model->quickSearch(0));
+    const Entry recent{{"number", "1"}, {"quickSearch", "0"}};
+    QCOMPARE(stored(), StoredSearches::text({recent, delta, fourth}));
+
+    // The same search again: the file holds it first already.
+    FileState before = FileState::of(file);
+    QVERIFY(model->quickSearch(0));
+    QVERIFY(FileState::of(file) == before);
+    // Company 1 chose "Avoimet" in a program of its own too, and the file
+    // holds that first: choosing it here writes nothing either.
+    const Entry open{{"number", "1"}, {"quickSearch", "2"}};
+    QVERIFY(otherChooses(open));
+    before = FileState::of(file);
+    QVERIFY(model->quickSearch(2));
+    QVERIFY(FileState::of(file) == before);
+    QCOMPARE(stored(), StoredSearches::text({open, delta, fourth}));
+
+    // The other program's criteria once more, this program's after it.
+    QVERIFY(otherChooses(beta));
+    criteria->clear();
+    criteria->dueDateFrom = QDate(2024, 4, 1);
+    criteria->dueDateTo = QDate(2024, 4, 30);
+    QVERIFY(model->search());
+    const Entry epsilon{{"number", "1"}, {"dueDate1", "2024-04-01"}, {"dueDate2", "2024-04-30"}};
+    QCOMPARE(stored(), StoredSearches::text({epsilon, beta, fourth}));
 }
 
 QTEST_GUILESS_MAIN(TestMainModel)

@@ -10,6 +10,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
 #include "tests/gui/support/modalanswerer.h"
+#include "tests/gui/support/storedsearches.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/gui/support/windowfixture.h"
 #include "tests/support/testenvironment.h"
@@ -45,6 +46,7 @@ private slots:
     void listClickAndNavigation();
     void quickSearches_data();
     void quickSearches();
+    void quickSearchKeepsOtherProgramsSearches();
     void copyKeepsRowsAndTerms_data();
     void copyKeepsRowsAndTerms();
     void editModeWithoutEditStoresNothingNew_data();
@@ -368,6 +370,52 @@ void TestMainWindowInvoices::quickSearches()
     QCOMPARE(model->invoice()->number, edited);
     QCOMPARE(child<QLabel>(window, "positionLabel")->text(),
              QStringLiteral("Lasku %1 / 4").arg(model->invoiceIndex() + 1));
+}
+
+// Another program, with company 2 open, writes its searches into the same
+// settings file between the user's quick searches here: the settings file
+// written anew and renamed into place. The window's company keeps the
+// search chosen last, whole and first, and the other companies' entries
+// stay as the file holds them.
+void TestMainWindowInvoices::quickSearchKeepsOtherProgramsSearches()
+{
+    using StoredSearches::Entry;
+    WindowFixture fixture;
+    QVERIFY(open(fixture, QStringLiteral("sqlite"), 4));
+    MainWindow *window = fixture.window();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    const QString file = fixture.company()->settingsFileName();
+    const auto stored = [&file]() { return StoredSearches::text(StoredSearches::read(file)); };
+    const auto otherChooses = [&file](const Entry &entry) {
+        return StoredSearches::writeAsOtherProgram(file, StoredSearches::chosen(StoredSearches::read(file), entry));
+    };
+
+    const Entry criteria{{"number", "2"},       {"date1", "2024-01-01"}, {"date2", "2024-01-31"},
+                         {"customerId", "7"},   {"text", "Toinen"},      {"type", "1"},
+                         {"balance", "1"}};
+    const Entry third{{"number", "3"}, {"quickSearch", "1"}};
+    QVERIFY(StoredSearches::writeAsOtherProgram(file, StoredSearches::chosen({third}, criteria)));
+    // Avoimet.
+    QTest::keyClick(window, Qt::Key_3, Qt::ControlModifier);
+    QCOMPARE(window->mainModel()->currentQuickSearch(), 2);
+    QCOMPARE(stored(), StoredSearches::text({{{"number", "1"}, {"quickSearch", "2"}}, criteria, third}));
+
+    const Entry otherRecent{{"number", "2"}, {"quickSearch", "0"}};
+    QVERIFY(otherChooses(otherRecent));
+    // The selected invoice's customer (invoice 4's, Asiakas B), kept as
+    // criteria.
+    QTest::keyClick(window, Qt::Key_5, Qt::ControlModifier);
+    QCOMPARE(window->mainModel()->currentQuickSearch(), 4);
+    const Entry customer{{"number", "1"}, {"customerId", QString::number(m_customerB)}};
+    QCOMPARE(stored(), StoredSearches::text({customer, otherRecent, third}));
+
+    QVERIFY(otherChooses(criteria));
+    // Viimeisimmät.
+    QTest::keyClick(window, Qt::Key_1, Qt::ControlModifier);
+    QCOMPARE(window->mainModel()->currentQuickSearch(), 0);
+    QCOMPARE(stored(), StoredSearches::text({{{"number", "1"}, {"quickSearch", "0"}}, criteria, third}));
+    QVERIFY2(m_answerer->texts().isEmpty(), qPrintable(m_answerer->texts().join('\n')));
 }
 
 void TestMainWindowInvoices::copyKeepsRowsAndTerms_data()

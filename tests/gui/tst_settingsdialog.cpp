@@ -10,11 +10,13 @@
 #include "gui/main/mainmodel.h"
 #include "gui/settings/editableproducttablemodel.h"
 #include "gui/settings/settingsdialog.h"
+#include "gui/widgets/mailprograms.h"
 #include "tests/gui/support/fakeprintercatalogue.h"
 #include "tests/gui/support/keyboarduser.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/tablekeys.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/db/support/commitfailure.h"
 #include "tests/support/filestate.h"
 
 #include <QCheckBox>
@@ -38,12 +40,41 @@
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
 #include <QtTest/qtestspontaneevent.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <memory>
+
+// A new start of the program on the settings file as it is now: a registry
+// of its own reads the file's bytes, from a copy, apart from this process's
+// view of the file.
+class NewStart
+{
+public:
+    explicit NewStart(const QString &fileName)
+    {
+        const QString copy = m_folder.filePath(QStringLiteral("norvela.conf"));
+        if (!QFile::copy(fileName, copy))
+            qWarning("no settings file to start on: %s", qPrintable(fileName));
+        m_registry.loadSettings(copy);
+    }
+    QSettings *settings() const { return m_registry.appSettings(); }
+    QString printer(const char *key) const
+    {
+        return settings()->value(QStringLiteral("printers/") + QLatin1String(key)).toString();
+    }
+    EmailSettingsItem email(int number) const { return readEmailSettings(settings(), number); }
+
+private:
+    QTemporaryDir m_folder;
+    Registry m_registry;
+};
 
 // The settings dialog's loading and saving: the layout it restores, every
 // field between the dialog, the settings record and the settings file, the
@@ -65,6 +96,14 @@ private slots:
     void savesEditedFields_data();
     void savesEditedFields();
     void mergesEmailSettingsPerCompany();
+    void emailChoicesStayWithTheirCompanies_data();
+    void emailChoicesStayWithTheirCompanies();
+    void untouchedChoicesKeepOtherProgramsWrite_data();
+    void untouchedChoicesKeepOtherProgramsWrite();
+    void everyFileChoiceSavedAndAsked_data();
+    void everyFileChoiceSavedAndAsked();
+    void failedCommitTakesBackFileChoices_data();
+    void failedCommitTakesBackFileChoices();
     void pickerSavesOnlyMasterData_data();
     void pickerSavesOnlyMasterData();
     void failedSaveChangesNothing_data();
@@ -112,6 +151,28 @@ private:
     static void renameOnlyCustomer(SettingsDialog *dialog, const QString &name);
     // OK pressed with the mouse, as a user does after editing a table.
     static void pressOk(SettingsDialog *dialog);
+    // On the e-mail tab (Alt+S, from a tab without another Alt+S), the
+    // program file's path (Alt+M) or, two Tabs on, the arguments typed over.
+    static void typeEmailPath(SettingsDialog *dialog, const QString &text);
+    static void typeEmailArguments(SettingsDialog *dialog, const QString &text);
+    // The e-mail choice of a company: both plain keys and one entry of the
+    // list "databases" per company, in the order given.
+    static void writeEmailChoices(QSettings *settings, const EmailSettingsItem &plain,
+                                  const QList<EmailSettingsItem> &entries);
+    // The numbers of the e-mail list's entries in their order.
+    static QList<int> emailListNumbers(QSettings *settings);
+    static QString describe(const EmailSettingsItem &item);
+    // Another program's write of the settings file, as QSettings makes it:
+    // a copy of the file changed through a settings object of its own and
+    // renamed into place. This program's view of the file knows nothing of
+    // it until it reads the file again.
+    static bool writeAsOtherProgram(QSettings *settings, const std::function<void(QSettings *)> &change);
+    // Another program with company 2 open (on this company's database: the
+    // e-mail choices go by the company's number), started on the settings
+    // file as it is now: the user chooses its e-mail program's path in its
+    // settings dialog and presses OK, and the file it wrote takes the
+    // shared file's place.
+    bool otherCompanyChoosesEmailPath(const QString &path);
 
     std::unique_ptr<TestCompany> m_company;
     std::unique_ptr<Registry> m_registry;
@@ -197,6 +258,118 @@ void TestSettingsDialog::renameOnlyCustomer(SettingsDialog *dialog, const QStrin
 void TestSettingsDialog::pressOk(SettingsDialog *dialog)
 {
     QTest::mouseClick(child<QDialogButtonBox>(dialog, "buttonBox")->button(QDialogButtonBox::Ok), Qt::LeftButton);
+}
+
+void TestSettingsDialog::typeEmailPath(SettingsDialog *dialog, const QString &text)
+{
+    QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(child<QTabWidget>(dialog, "tabWidget")->currentIndex(), int(SettingsDialog::EmailTab));
+    QTest::keyClick(dialog, Qt::Key_M, Qt::AltModifier);
+    QWidget *field = QApplication::focusWidget();
+    QCOMPARE(field, child<QWidget>(dialog, "emailPathLineEdit"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+void TestSettingsDialog::typeEmailArguments(SettingsDialog *dialog, const QString &text)
+{
+    QTest::keyClick(dialog, Qt::Key_S, Qt::AltModifier);
+    QCOMPARE(child<QTabWidget>(dialog, "tabWidget")->currentIndex(), int(SettingsDialog::EmailTab));
+    QTest::keyClick(dialog, Qt::Key_M, Qt::AltModifier);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QWidget *field = QApplication::focusWidget();
+    QCOMPARE(field, child<QWidget>(dialog, "emailArgumentsLineEdit"));
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+}
+
+void TestSettingsDialog::writeEmailChoices(QSettings *settings, const EmailSettingsItem &plain,
+                                           const QList<EmailSettingsItem> &entries)
+{
+    settings->beginGroup(QStringLiteral("email"));
+    settings->remove(QString());
+    settings->setValue(QStringLiteral("app"), plain.app);
+    settings->setValue(QStringLiteral("appPath"), plain.appPath);
+    settings->setValue(QStringLiteral("appArgs"), plain.appArgs);
+    settings->beginWriteArray(QStringLiteral("databases"), entries.size());
+    for (int i = 0; i < entries.size(); ++i) {
+        settings->setArrayIndex(i);
+        settings->setValue(QStringLiteral("number"), entries.at(i).number);
+        settings->setValue(QStringLiteral("app"), entries.at(i).app);
+        settings->setValue(QStringLiteral("appPath"), entries.at(i).appPath);
+        settings->setValue(QStringLiteral("appArgs"), entries.at(i).appArgs);
+    }
+    settings->endArray();
+    settings->endGroup();
+}
+
+QList<int> TestSettingsDialog::emailListNumbers(QSettings *settings)
+{
+    QList<int> numbers;
+    settings->beginGroup(QStringLiteral("email"));
+    const int count = settings->beginReadArray(QStringLiteral("databases"));
+    for (int i = 0; i < count; ++i) {
+        settings->setArrayIndex(i);
+        numbers.append(settings->value(QStringLiteral("number")).toInt());
+    }
+    settings->endArray();
+    settings->endGroup();
+    return numbers;
+}
+
+QString TestSettingsDialog::describe(const EmailSettingsItem &item)
+{
+    return QStringLiteral("%1 | %2 | %3").arg(item.app, item.appPath, item.appArgs);
+}
+
+bool TestSettingsDialog::writeAsOtherProgram(QSettings *settings, const std::function<void(QSettings *)> &change)
+{
+    const QString fileName = settings->fileName();
+    QTemporaryDir folder(QFileInfo(fileName).absolutePath() + QStringLiteral("/other-XXXXXX"));
+    const QString copy = folder.filePath(QFileInfo(fileName).fileName());
+    if (!folder.isValid() || !QFile::copy(fileName, copy))
+        return false;
+    {
+        QSettings other(copy, settings->format());
+        other.setIniCodec(settings->iniCodec());
+        change(&other);
+        other.sync();
+        if (other.status() != QSettings::NoError)
+            return false;
+    }
+    return std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(fileName).constData()) == 0;
+}
+
+bool TestSettingsDialog::otherCompanyChoosesEmailPath(const QString &path)
+{
+    const QString fileName = m_registry->appSettings()->fileName();
+    QTemporaryDir folder(QFileInfo(fileName).absolutePath() + QStringLiteral("/other-XXXXXX"));
+    const QString copy = folder.filePath(QFileInfo(fileName).fileName());
+    if (!folder.isValid() || !QFile::copy(fileName, copy))
+        return false;
+    bool accepted = false;
+    {
+        Registry other;
+        other.loadSettings(copy);
+        other.setDatabaseNumber(2);
+        other.setDatabase(m_registry->database());
+        other.setConnected(true);
+        std::unique_ptr<Query> query(m_registry->database()->query());
+        if (other.fetchSettings(query.get()) && other.fetchCustomers(query.get()) && other.fetchProducts(query.get())
+            && other.fetchBankAccounts(query.get()) && other.fetchPrintScripts(query.get())) {
+            SettingsDialog dialog(&other);
+            dialog.show();
+            if (QTest::qWaitForWindowActive(&dialog)) {
+                typeEmailPath(&dialog, path);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                accepted = dialog.result() == QDialog::Accepted;
+            }
+        }
+        other.setDatabase(nullptr);
+    }
+    return accepted
+           && std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(fileName).constData()) == 0;
 }
 
 Settings TestSettingsDialog::storedSettings()
@@ -504,8 +677,9 @@ void TestSettingsDialog::mergesEmailSettingsPerCompany()
     dialog->acceptChanges();
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
 
+    // The program left as it was shown keeps its name as stored.
     settings->beginGroup(QStringLiteral("email"));
-    QCOMPARE(settings->value(QStringLiteral("app")).toString(), QStringLiteral("KMail"));
+    QCOMPARE(settings->value(QStringLiteral("app")).toString(), QStringLiteral("kmail"));
     QCOMPARE(settings->value(QStringLiteral("appPath")).toString(), QStringLiteral("/opt/kmail"));
     QCOMPARE(settings->value(QStringLiteral("appArgs")).toString(), QStringLiteral(" %a "));
     const int count = settings->beginReadArray(QStringLiteral("databases"));
@@ -518,7 +692,366 @@ void TestSettingsDialog::mergesEmailSettingsPerCompany()
     }
     settings->endArray();
     settings->endGroup();
-    QCOMPARE(written, (QStringList{"2 KMail /opt/kmail", "1 Evolution /opt/evolution", "3 Evolution /e"}));
+    QCOMPARE(written, (QStringList{"2 kmail /opt/kmail", "1 Evolution /opt/evolution", "3 Evolution /e"}));
+}
+
+void TestSettingsDialog::emailChoicesStayWithTheirCompanies_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
+// Two programs, each with a company of its own open, change the e-mail
+// program of their company while both run: each company keeps its own
+// choice, whatever the order the other program's save left the list in.
+void TestSettingsDialog::emailChoicesStayWithTheirCompanies()
+{
+    QFETCH(QString, backend);
+    QVERIFY(openCompany(backend));
+    QSettings *settings = m_registry->appSettings();
+    // Both companies use one mail program.
+    const EmailSettingsItem shared{0, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
+                                   QStringLiteral("--composer")};
+    EmailSettingsItem first = shared;
+    first.number = 1;
+    EmailSettingsItem second = shared;
+    second.number = 2;
+    writeEmailChoices(settings, shared, {first, second});
+    settings->sync();
+
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+
+    // The other program sets its company's path.
+    second.appPath = QStringLiteral("/opt/kmail/bin/kmail");
+    QVERIFY(otherCompanyChoosesEmailPath(second.appPath));
+    QVERIFY(!QTest::currentTestFailed());
+    {
+        const NewStart between(settings->fileName());
+        QCOMPARE(describe(between.email(2)), describe(second));
+        // Its save put its company's entry first.
+        QCOMPARE(emailListNumbers(between.settings()), (QList<int>{2, 1}));
+    }
+
+    // This program's user changes only the arguments.
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    first.appArgs = QStringLiteral("--composer --attach %a");
+    typeEmailArguments(dialog.get(), first.appArgs);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+
+    const NewStart start(settings->fileName());
+    for (QSettings *holder : {settings, start.settings()}) {
+        QCOMPARE(describe(readEmailSettings(holder, 1)), describe(first));
+        QCOMPARE(describe(readEmailSettings(holder, 2)), describe(second));
+        // The last choice made: this company's, whole.
+        QCOMPARE(describe(readEmailSettings(holder, 0)), describe(first));
+        // This company's entry first, then the other's.
+        QCOMPARE(emailListNumbers(holder), (QList<int>{1, 2}));
+    }
+}
+
+void TestSettingsDialog::untouchedChoicesKeepOtherProgramsWrite_data()
+{
+    QTest::addColumn<QString>("backend");
+    // The key that the other program changes, and its value; the field the
+    // user changes and what is typed.
+    QTest::addColumn<QString>("otherKey");
+    QTest::addColumn<QString>("otherValue");
+    QTest::addColumn<QString>("userField");
+    QTest::addColumn<QString>("userValue");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        const QString name = QLatin1String(backend);
+        QTest::addRow("%s, other: e-mail arguments, user: path", backend)
+            << name << QStringLiteral("appArgs") << QStringLiteral("--toinen %a") << QStringLiteral("path")
+            << QStringLiteral("/opt/kmail/bin/kmail");
+        QTest::addRow("%s, other: e-mail path, user: arguments", backend)
+            << name << QStringLiteral("appPath") << QStringLiteral("/opt/toinen/kmail")
+            << QStringLiteral("arguments") << QStringLiteral("--oma %a");
+        QTest::addRow("%s, other: copies printer, user: invoice printer", backend)
+            << name << QStringLiteral("copies") << QStringLiteral("B") << QStringLiteral("invoice")
+            << QStringLiteral("C");
+    }
+}
+
+// While the dialog is open, another program changes one of this company's
+// choices kept in the settings file; an export in the dialog writes the
+// file too, and this program reads it anew. The user changes another
+// choice and presses OK: only that choice is written, and the other
+// program's stays.
+void TestSettingsDialog::untouchedChoicesKeepOtherProgramsWrite()
+{
+    QFETCH(QString, backend);
+    QFETCH(QString, otherKey);
+    QFETCH(QString, otherValue);
+    QFETCH(QString, userField);
+    QFETCH(QString, userValue);
+    QVERIFY(openCompany(backend));
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
+                                  QStringLiteral("A"));
+    QSettings *settings = m_registry->appSettings();
+    for (const char *key : {"printers/invoice", "printers/copies", "printers/reports"})
+        settings->setValue(QLatin1String(key), QStringLiteral("A"));
+    const EmailSettingsItem loaded{1, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
+                                   QStringLiteral("--composer")};
+    writeEmailChoices(settings, loaded, {loaded});
+    settings->sync();
+
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+
+    const bool printer = userField == QLatin1String("invoice");
+    EmailSettingsItem expected = loaded;
+    QVERIFY(writeAsOtherProgram(settings, [&](QSettings *file) {
+        if (printer) {
+            file->setValue(QStringLiteral("printers/") + otherKey, otherValue);
+            return;
+        }
+        // The other program's choice for this company, and as the last one.
+        file->setValue(QStringLiteral("email/databases/1/") + otherKey, otherValue);
+        file->setValue(QStringLiteral("email/") + otherKey, otherValue);
+    }));
+    if (otherKey == QLatin1String("appArgs"))
+        expected.appArgs = otherValue;
+    else if (otherKey == QLatin1String("appPath"))
+        expected.appPath = otherValue;
+
+    // Asiakkaat > Vie: the folder chosen is remembered in the settings file.
+    const QString exported = QDir(m_company->folder()).filePath(QStringLiteral("asiakkaat.csv"));
+    dialog->setCurrentTab(SettingsDialog::CustomersTab);
+    m_answerer->queueHandler(ModalAnswerer::chooseFile(exported));
+    QTest::keyClick(child<QPushButton>(dialog.get(), "exportCustomersPushButton"), Qt::Key_Space);
+    QVERIFY(QFileInfo::exists(exported));
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    // This program reads the other program's choice with it.
+    if (printer)
+        QCOMPARE(settings->value(QStringLiteral("printers/") + otherKey).toString(), otherValue);
+    else
+        QCOMPARE(describe(readEmailSettings(settings, 1)), describe(expected));
+
+    if (printer) {
+        chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", 3);
+    } else if (userField == QLatin1String("path")) {
+        typeEmailPath(dialog.get(), userValue);
+        expected.appPath = userValue;
+    } else {
+        typeEmailArguments(dialog.get(), userValue);
+        expected.appArgs = userValue;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+
+    const NewStart start(settings->fileName());
+    for (QSettings *holder : {settings, start.settings()}) {
+        const auto printerOf = [holder](const char *key) {
+            return holder->value(QStringLiteral("printers/") + QLatin1String(key)).toString();
+        };
+        QCOMPARE(printerOf("invoice"), printer ? userValue : QStringLiteral("A"));
+        QCOMPARE(printerOf("copies"), printer ? otherValue : QStringLiteral("A"));
+        QCOMPARE(printerOf("reports"), QStringLiteral("A"));
+        QCOMPARE(describe(readEmailSettings(holder, 1)), describe(expected));
+        QCOMPARE(describe(readEmailSettings(holder, 0)), describe(expected));
+    }
+}
+
+void TestSettingsDialog::everyFileChoiceSavedAndAsked_data()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::addColumn<bool>("ok"); // OK pressed, or Peru (Escape)
+    QTest::addColumn<QString>("widget");
+    // For a combo box, the item chosen; for a text field, the text typed.
+    QTest::addColumn<int>("item");
+    QTest::addColumn<QString>("text");
+    // The printer's key, or the e-mail field, and the value it takes.
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("saved");
+    const struct
+    {
+        const char *name;
+        const char *widget;
+        int item;
+        const char *text;
+        const char *key;
+        const char *saved;
+    } choices[] = {
+        {"invoice printer", "invoicePrinterComboBox", 2, "", "invoice", "B"},
+        {"copies printer", "copiesPrinterComboBox", 2, "", "copies", "B"},
+        {"reports printer", "reportsPrinterComboBox", 2, "", "reports", "B"},
+        {"mail program", "emailAppComboBox", 4, "", "app", "Mozilla Thunderbird"},
+        {"mail program path", "emailPathLineEdit", -1, "/opt/posti/kmail", "appPath", "/opt/posti/kmail"},
+        {"mail program arguments", "emailArgumentsLineEdit", -1, "--uusi %a", "appArgs", "--uusi %a"},
+    };
+    for (const auto &choice : choices) {
+        for (const char *backend : {"sqlite", "postgresql"}) {
+            QTest::addRow("%s, OK, %s", choice.name, backend)
+                << QString::fromLatin1(backend) << true << QString::fromLatin1(choice.widget) << choice.item
+                << QString::fromLatin1(choice.text) << QString::fromLatin1(choice.key)
+                << QString::fromLatin1(choice.saved);
+        }
+        QTest::addRow("%s, Peru", choice.name)
+            << QStringLiteral("sqlite") << false << QString::fromLatin1(choice.widget) << choice.item
+            << QString::fromLatin1(choice.text) << QString::fromLatin1(choice.key) << QString::fromLatin1(choice.saved);
+    }
+}
+
+// Every choice that the dialog keeps in the settings file, changed alone:
+// OK stores it where the program and its next start read it, and Peru
+// asks before it is discarded.
+void TestSettingsDialog::everyFileChoiceSavedAndAsked()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, ok);
+    QFETCH(QString, widget);
+    QFETCH(int, item);
+    QFETCH(QString, text);
+    QFETCH(QString, key);
+    QFETCH(QString, saved);
+    QVERIFY(openCompany(backend));
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B")},
+                                  QStringLiteral("A"));
+    QSettings *settings = m_registry->appSettings();
+    for (const char *printer : {"invoice", "copies", "reports"})
+        settings->setValue(QStringLiteral("printers/") + QLatin1String(printer), QStringLiteral("A"));
+    const EmailSettingsItem loaded{1, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
+                                   QStringLiteral("--composer")};
+    writeEmailChoices(settings, loaded, {loaded});
+    settings->sync();
+
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    const bool email = widget.startsWith(QLatin1String("email"));
+    const int tab = email ? SettingsDialog::EmailTab : SettingsDialog::PrintSettingsTab;
+    if (item >= 0)
+        chooseByKeys(dialog.get(), tab, qPrintable(widget), item);
+    else if (widget == QLatin1String("emailPathLineEdit"))
+        typeEmailPath(dialog.get(), text);
+    else
+        typeEmailArguments(dialog.get(), text);
+    QVERIFY(!QTest::currentTestFailed());
+
+    if (!ok) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(m_answerer->texts(), QStringList{QStringLiteral("Hylätäänkö tehdyt muutokset?")});
+        // No: the dialog stays with the choice.
+        QVERIFY(dialog->isVisible());
+        return;
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    const NewStart start(settings->fileName());
+    for (QSettings *holder : {settings, start.settings()}) {
+        const EmailSettingsItem mail = readEmailSettings(holder, 1);
+        QString held;
+        if (key == QLatin1String("app"))
+            held = mail.app;
+        else if (key == QLatin1String("appPath"))
+            held = mail.appPath;
+        else if (key == QLatin1String("appArgs"))
+            held = mail.appArgs;
+        else
+            held = holder->value(QStringLiteral("printers/") + key).toString();
+        QCOMPARE(held, saved);
+    }
+}
+
+void TestSettingsDialog::failedCommitTakesBackFileChoices_data()
+{
+    QTest::addColumn<QString>("backend");
+    // Whether the file held an e-mail entry of this company.
+    QTest::addColumn<bool>("entry");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s, company's e-mail entry", backend) << QString::fromLatin1(backend) << true;
+        QTest::addRow("%s, no e-mail entry of the company", backend) << QString::fromLatin1(backend) << false;
+    }
+}
+
+// The database refuses the commit of a save that renamed the seller and
+// chose another invoice printer and e-mail program path: the dialog says
+// that nothing was saved and stays open, and the settings file and the
+// program's view of it, which printing and e-mail read, keep the printer
+// and e-mail program they had. Once the database takes the commit, OK
+// saves it all.
+void TestSettingsDialog::failedCommitTakesBackFileChoices()
+{
+    QFETCH(QString, backend);
+    QFETCH(bool, entry);
+    QVERIFY(openCompany(backend));
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B")},
+                                  QStringLiteral("A"));
+    QSettings *settings = m_registry->appSettings();
+    settings->setValue(QStringLiteral("printers/invoice"), QStringLiteral("A"));
+    const EmailSettingsItem plain{0, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
+                                  QStringLiteral("--composer")};
+    const EmailSettingsItem other{2, QStringLiteral("Evolution"), QStringLiteral("/usr/bin/evolution"), QString()};
+    EmailSettingsItem own = plain;
+    own.number = 1;
+    writeEmailChoices(settings, plain, entry ? QList<EmailSettingsItem>{other, own} : QList<EmailSettingsItem>{other});
+    settings->sync();
+    const QString storedName = storedSettings().sellerName;
+    const QString heldName = m_registry->settings()->sellerName;
+    const TestCompany *company = m_company.get();
+    CommitFailure failure(m_registry->database(),
+                          [company](const QString &statement) { return company->runStatement(statement); });
+    QVERIFY(failure.install(QStringLiteral("settings")));
+    QVERIFY(failure.arm());
+
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    retype(dialog.get(), SettingsDialog::GeneralTab, "nameLineEdit", QStringLiteral("Uusi Oy"));
+    typeEmailPath(dialog.get(), QStringLiteral("/opt/posti/kmail"));
+    chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", 2);
+    QVERIFY(!QTest::currentTestFailed());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    QCOMPARE(m_answerer->messages().size(), 1);
+    const ModalAnswerer::Message message = m_answerer->messages().first();
+    QCOMPARE(message.icon, QMessageBox::Critical);
+    QVERIFY2(message.text.startsWith(QStringLiteral("Tietojen tallentaminen epäonnistui. ")),
+             qPrintable(message.text));
+    QVERIFY2(message.text.contains(failure.refusal()), qPrintable(message.text));
+    QVERIFY(dialog->isVisible());
+    QVERIFY(dialog->result() != QDialog::Accepted);
+    QCOMPARE(storedSettings().sellerName, storedName);
+    QCOMPARE(m_registry->settings()->sellerName, heldName);
+    const NewStart start(settings->fileName());
+    for (QSettings *holder : {settings, start.settings()}) {
+        QCOMPARE(holder->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
+        QCOMPARE(describe(readEmailSettings(holder, 1)), describe(plain));
+        QCOMPARE(describe(readEmailSettings(holder, 2)), describe(other));
+        QCOMPARE(describe(readEmailSettings(holder, 0)), describe(plain));
+        // The entry that the save made is gone again.
+        QList<int> numbers = emailListNumbers(holder);
+        std::sort(numbers.begin(), numbers.end());
+        QCOMPARE(numbers, entry ? (QList<int>{1, 2}) : QList<int>{2});
+    }
+
+    QVERIFY(failure.disarm());
+    m_answerer->clear();
+    dialog->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QCOMPARE(storedSettings().sellerName, QStringLiteral("Uusi Oy"));
+    EmailSettingsItem chosen = plain;
+    chosen.appPath = QStringLiteral("/opt/posti/kmail");
+    const NewStart afterSave(settings->fileName());
+    for (QSettings *holder : {settings, afterSave.settings()}) {
+        QCOMPARE(holder->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("B"));
+        QCOMPARE(describe(readEmailSettings(holder, 1)), describe(chosen));
+        QCOMPARE(describe(readEmailSettings(holder, 2)), describe(other));
+    }
 }
 
 void TestSettingsDialog::pickerSavesOnlyMasterData_data()
@@ -1094,7 +1627,9 @@ void TestSettingsDialog::restoresPrinters()
     QCOMPARE(dialog->result(), int(QDialog::Accepted));
     QCOMPARE(settings->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
     QCOMPARE(settings->value(QStringLiteral("printers/copies")).toString(), QStringLiteral("B"));
-    QCOMPARE(settings->value(QStringLiteral("printers/reports")).toString(), QString());
+    // Left as the dialog showed it, the printer that has gone is not
+    // written: printing falls back to the default printer until it is back.
+    QCOMPARE(settings->value(QStringLiteral("printers/reports")).toString(), QStringLiteral("Poistunut"));
 }
 
 void TestSettingsDialog::listsInvoiceTemplates()
