@@ -97,20 +97,26 @@ struct EditedList
     QVector<Origin> origins;
 };
 
+// The entries of each number, by where they stand in the list.
+QHash<int, QVector<int>> entriesByNumber(const SettingsFileWrite::Entries &entries)
+{
+    QHash<int, QVector<int>> byNumber;
+    for (int i = 0; i < entries.size(); ++i)
+        byNumber[numberOf(entries.at(i))].append(i);
+    return byNumber;
+}
+
 // Finds each read entry in the held list by its number: among several of
 // one number, the one whose fields are as they were read, else the one that
 // stands where it stood among them. -1 for one that is no longer there.
 QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVector<ReadEntry> &read)
 {
+    const QHash<int, QVector<int>> byNumber = entriesByNumber(held);
     QVector<int> found(read.size(), -1);
     QVector<bool> taken(held.size(), false);
-    QVector<int> numbers;
-    numbers.reserve(held.size());
-    for (const QVariantMap &entry : held)
-        numbers.append(numberOf(entry));
     for (int i = 0; i < read.size(); ++i) {
-        for (int h = 0; h < held.size(); ++h) {
-            if (!taken.at(h) && numbers.at(h) == read.at(i).number && sameEntry(held.at(h), *read.at(i).values)) {
+        for (const int h : byNumber.value(read.at(i).number)) {
+            if (!taken.at(h) && sameEntry(held.at(h), *read.at(i).values)) {
                 found[i] = h;
                 taken[h] = true;
                 break;
@@ -120,11 +126,7 @@ QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVect
     for (int i = 0; i < read.size(); ++i) {
         if (found.at(i) >= 0)
             continue;
-        QVector<int> candidates;
-        for (int h = 0; h < held.size(); ++h) {
-            if (numbers.at(h) == read.at(i).number)
-                candidates.append(h);
-        }
+        const QVector<int> candidates = byNumber.value(read.at(i).number);
         int chosen = -1;
         if (read.at(i).occurrence < candidates.size() && !taken.at(candidates.at(read.at(i).occurrence)))
             chosen = candidates.at(read.at(i).occurrence);
@@ -157,10 +159,13 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     EditedList edited;
     edited.readAt.fill(-1, read.size());
     int largest = largestInModel;
+    // The numbers of the entries that this program did not read.
+    QSet<int> othersNumbers;
     for (int h = 0; h < held.size(); ++h) {
         largest = qMax(largest, numberOf(held.at(h)));
         const int i = readBy.at(h);
         if (i < 0) {
+            othersNumbers.insert(numberOf(held.at(h)));
             edited.entries.append(held.at(h));
             edited.origins.append(EditedList::Untouched);
             continue;
@@ -184,14 +189,10 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     }
     for (const AddedEntry &entry : added) {
         QVariantMap fields = entry.fields;
-        const int number = numberOf(fields);
-        bool taken = false;
-        for (int h = 0; h < held.size() && !taken; ++h)
-            taken = readBy.at(h) < 0 && numberOf(held.at(h)) == number;
         // Taken by a company that another program added meanwhile: the next
         // free number, unless none is left.
         const int next = RecordLimits::nextNumber(largest);
-        if (taken && next != 0)
+        if (othersNumbers.contains(numberOf(fields)) && next != 0)
             fields.insert(QLatin1String(numberKey), next);
         largest = qMax(largest, numberOf(fields));
         store.markEntry(&fields, entry.hasPassword);
@@ -203,15 +204,15 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     return edited;
 }
 
-int occurrenceAt(const SettingsFileWrite::Entries &entries, int index)
+// Of each entry, where it stands among the entries of its number.
+QVector<int> occurrences(const SettingsFileWrite::Entries &entries)
 {
-    const int number = numberOf(entries.at(index));
-    int occurrence = 0;
-    for (int i = 0; i < index; ++i) {
-        if (numberOf(entries.at(i)) == number)
-            ++occurrence;
-    }
-    return occurrence;
+    QVector<int> result;
+    result.reserve(entries.size());
+    QHash<int, int> counts;
+    for (const QVariantMap &entry : entries)
+        result.append(counts[numberOf(entry)]++);
+    return result;
 }
 
 } // namespace
@@ -399,6 +400,7 @@ bool DatabaseTableModel::save()
     }
 
     // The list as written is what the next save starts from.
+    const QVector<int> occurrence = occurrences(edited.entries);
     DatabasePasswordStore::Changes passwordsAfter;
     for (int k = 0; k < added.size(); ++k) {
         const int row = addedRows.at(k);
@@ -412,7 +414,7 @@ bool DatabaseTableModel::save()
         } else {
             unused.insert(passwordKey(entry));
         }
-        m_rows.at(size_t(row)).stored = StoredEntry{entry, edited.entries.at(at), occurrenceAt(edited.entries, at), false};
+        m_rows.at(size_t(row)).stored = StoredEntry{entry, edited.entries.at(at), occurrence.at(at), false};
     }
     for (int i = 0; i < readRows.size(); ++i) {
         StoredEntry &stored = *m_rows.at(size_t(readRows.at(i))).stored;
@@ -423,7 +425,7 @@ bool DatabaseTableModel::save()
         }
         stored.fields = entryAt(readRows.at(i));
         stored.values = edited.entries.at(at);
-        stored.occurrence = occurrenceAt(edited.entries, at);
+        stored.occurrence = occurrence.at(at);
     }
     m_removed.clear();
 
