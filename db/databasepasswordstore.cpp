@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QList>
+#include <QLockFile>
 #include <QSettings>
 #include <QTemporaryFile>
 
@@ -20,25 +20,15 @@ namespace {
 
 const char databasesGroup[] = "databases";
 const char entriesArray[] = "settings";
-const char numberKey[] = "number";
+const char numberField[] = "number";
 const char passwordKey[] = "password";
 // The settings file (its real path) whose store got the entry's password,
 // kept in the entry itself; the store is named after it.
 const char storedWithKey[] = "storedWith";
 // The store's name is its settings file's with this added.
 const QLatin1String storeSuffix(".passwords");
-
-QString keyFor(int number)
-{
-    return QString::number(number);
-}
-
-struct PlainPassword
-{
-    int index;
-    QString key;
-    QString password;
-};
+// How long a change waits for another program's change of the store.
+const int lockWaitMs = 10000;
 
 // Only a store of this user's own that nobody else can read is believed.
 bool isPrivateFile(const QString &fileName)
@@ -73,9 +63,21 @@ QString DatabasePasswordStore::entryKey(int number, const QString &host, int por
     return QStringLiteral("%1 %2@%3:%4/%5").arg(number).arg(userName, host).arg(port).arg(databaseName);
 }
 
+QString DatabasePasswordStore::entryKey(const QVariantMap &entry)
+{
+    return entryKey(entry.value(QLatin1String(numberField)).toInt(), entry.value(QStringLiteral("host")).toString(),
+                    entry.value(QStringLiteral("port")).toInt(), entry.value(QStringLiteral("databaseName")).toString(),
+                    entry.value(QStringLiteral("username")).toString());
+}
+
+QString DatabasePasswordStore::numberKey(int number)
+{
+    return QString::number(number);
+}
+
 QString DatabasePasswordStore::currentEntryKey() const
 {
-    return entryKey(m_settings->value(QLatin1String(numberKey)).toInt(),
+    return entryKey(m_settings->value(QLatin1String(numberField)).toInt(),
                     m_settings->value(QStringLiteral("host")).toString(),
                     m_settings->value(QStringLiteral("port")).toInt(),
                     m_settings->value(QStringLiteral("databaseName")).toString(),
@@ -93,7 +95,7 @@ QString DatabasePasswordStore::password(int number)
     QJsonObject passwords;
     if (!readPasswords(&passwords))
         return QString();
-    const QString key = keyFor(number);
+    const QString key = numberKey(number);
     if (passwords.contains(key))
         return passwords.value(key).toString();
     const QString prefix = key + QLatin1Char(' ');
@@ -107,46 +109,57 @@ QString DatabasePasswordStore::password(int number)
 bool DatabasePasswordStore::setPassword(int number, const QString &password)
 {
     m_lastError.clear();
-    QJsonObject passwords;
-    if (!readPasswords(&passwords))
-        return false;
-    // One password for every entry of the number: the entries' own ones go.
-    const QString key = keyFor(number);
-    const QString prefix = key + QLatin1Char(' ');
-    QJsonObject wanted;
-    for (auto it = passwords.constBegin(); it != passwords.constEnd(); ++it) {
-        if (it.key() != key && !it.key().startsWith(prefix))
-            wanted.insert(it.key(), it.value());
-    }
-    if (!password.isEmpty())
-        wanted.insert(key, password);
-    if (wanted == passwords)
-        return true;
-    return writePasswords(wanted);
+    return changePasswords([&](QJsonObject *passwords) {
+        // One password for every entry of the number: the entries' own ones go.
+        const QString key = numberKey(number);
+        const QString prefix = key + QLatin1Char(' ');
+        for (auto it = passwords->begin(); it != passwords->end();) {
+            if (it.key() == key || it.key().startsWith(prefix))
+                it = passwords->erase(it);
+            else
+                ++it;
+        }
+        if (!password.isEmpty())
+            passwords->insert(key, password);
+    });
 }
 
-bool DatabasePasswordStore::replaceEntryPasswords(const QHash<QString, QString> &passwords)
+bool DatabasePasswordStore::updateEntryPasswords(const Changes &changes)
 {
     m_lastError.clear();
-    QJsonObject current;
-    if (!readPasswords(&current))
-        return false;
-    QJsonObject wanted;
-    for (auto it = passwords.cbegin(); it != passwords.cend(); ++it) {
-        if (!it.value().isEmpty())
-            wanted.insert(it.key(), it.value());
-    }
-    if (wanted == current)
+    if (changes.isEmpty())
         return true;
-    return writePasswords(wanted);
+    // Removals alone have nothing to remove from a store that is not there.
+    if (changes.set.isEmpty() && changes.add.isEmpty() && !QFileInfo::exists(fileName()))
+        return true;
+    return changePasswords([&](QJsonObject *passwords) {
+        for (const QString &key : changes.remove)
+            passwords->remove(key);
+        for (auto it = changes.set.cbegin(); it != changes.set.cend(); ++it) {
+            if (it.value().isEmpty())
+                passwords->remove(it.key());
+            else
+                passwords->insert(it.key(), it.value());
+        }
+        for (auto it = changes.add.cbegin(); it != changes.add.cend(); ++it) {
+            if (!it.value().isEmpty() && !passwords->contains(it.key()))
+                passwords->insert(it.key(), it.value());
+        }
+    });
 }
 
-void DatabasePasswordStore::markEntry(SettingsFileWrite *write, bool hasPassword) const
+QString DatabasePasswordStore::mark() const
+{
+    return fileName().chopped(storeSuffix.size());
+}
+
+void DatabasePasswordStore::markEntry(QVariantMap *entry, bool hasPassword) const
 {
     if (hasPassword)
-        write->setValue(QLatin1String(storedWithKey), fileName().chopped(storeSuffix.size()));
+        entry->insert(QLatin1String(storedWithKey), mark());
     else
-        write->remove(QLatin1String(storedWithKey));
+        entry->remove(QLatin1String(storedWithKey));
+    entry->remove(QLatin1String(passwordKey));
 }
 
 QString DatabasePasswordStore::entryPassword()
@@ -156,7 +169,7 @@ QString DatabasePasswordStore::entryPassword()
     if (!plain.isEmpty())
         return plain;
     const QString key = currentEntryKey();
-    const QString numberOnly = keyFor(m_settings->value(QLatin1String(numberKey)).toInt());
+    const QString numberOnly = numberKey(m_settings->value(QLatin1String(numberField)).toInt());
     QJsonObject passwords;
     if (readPasswords(&passwords)) {
         if (passwords.contains(key))
@@ -187,18 +200,19 @@ QString DatabasePasswordStore::entryPassword()
 bool DatabasePasswordStore::setEntryPassword(const QString &password)
 {
     m_lastError.clear();
-    QJsonObject passwords;
-    if (!readPasswords(&passwords))
-        return false;
     const QString key = currentEntryKey();
-    if (password.isEmpty())
-        passwords.remove(key);
-    else
-        passwords.insert(key, password);
-    if (!writePasswords(passwords))
+    if (!changePasswords([&](QJsonObject *passwords) {
+            if (password.isEmpty())
+                passwords->remove(key);
+            else
+                passwords->insert(key, password);
+        }))
         return false;
     SettingsFileWrite write(m_settings);
-    markEntry(&write, !password.isEmpty());
+    if (password.isEmpty())
+        write.remove(QLatin1String(storedWithKey));
+    else
+        write.setValue(QLatin1String(storedWithKey), mark());
     write.remove(QLatin1String(passwordKey));
     if (!write.write()) {
         m_lastError = settingsWriteError();
@@ -210,46 +224,49 @@ bool DatabasePasswordStore::setEntryPassword(const QString &password)
 bool DatabasePasswordStore::movePlainPasswords()
 {
     m_lastError.clear();
-    QList<PlainPassword> found;
+    // The plain passwords by the key of their entry.
+    QHash<QString, QString> found;
+    bool plainFound = false;
     m_settings->beginGroup(QLatin1String(databasesGroup));
     const int size = m_settings->beginReadArray(QLatin1String(entriesArray));
     for (int i = 0; i < size; ++i) {
         m_settings->setArrayIndex(i);
-        if (m_settings->contains(QLatin1String(passwordKey))) {
-            found.append({i, currentEntryKey(), m_settings->value(QLatin1String(passwordKey)).toString()});
-        }
+        if (!m_settings->contains(QLatin1String(passwordKey)))
+            continue;
+        plainFound = true;
+        // An empty plain value means no password; whatever the protected
+        // file holds for the entry is what it has been using.
+        const QString password = m_settings->value(QLatin1String(passwordKey)).toString();
+        if (!password.isEmpty())
+            found.insert(currentEntryKey(), password);
     }
     m_settings->endArray();
     m_settings->endGroup();
-    if (found.isEmpty())
+    if (!plainFound)
         return true;
 
-    QJsonObject passwords;
-    if (!readPasswords(&passwords))
-        return false;
-    bool changed = false;
-    for (const PlainPassword &entry : qAsConst(found)) {
-        // An empty plain value means no password; whatever the protected
-        // file holds for the entry is what it has been using.
-        if (entry.password.isEmpty())
-            continue;
-        if (passwords.value(entry.key).toString() != entry.password) {
-            passwords.insert(entry.key, entry.password);
-            changed = true;
-        }
-    }
-    if (changed && !writePasswords(passwords))
+    Changes moved;
+    moved.set = found;
+    if (!updateEntryPasswords(moved))
         return false;
 
     SettingsFileWrite write(m_settings);
     write.beginGroup(QLatin1String(databasesGroup));
-    write.beginWriteArray(QLatin1String(entriesArray), size);
-    for (const PlainPassword &entry : qAsConst(found)) {
-        write.setArrayIndex(entry.index);
-        write.remove(QLatin1String(passwordKey));
-        markEntry(&write, !entry.password.isEmpty());
-    }
-    write.endArray();
+    write.editList(QLatin1String(entriesArray), [this, found](const SettingsFileWrite::Entries &held) {
+        SettingsFileWrite::Entries entries = held;
+        for (SettingsFileWrite::Entry &entry : entries) {
+            const auto plain = entry.constFind(QLatin1String(passwordKey));
+            if (plain == entry.cend())
+                continue;
+            const QString password = plain.value().toString();
+            // A password that is not in the store as it is here (another
+            // program wrote it meanwhile) stays for the next start.
+            if (!password.isEmpty() && found.value(entryKey(entry)) != password)
+                continue;
+            markEntry(&entry, !password.isEmpty());
+        }
+        return entries;
+    });
     write.endGroup();
     if (!write.write()) {
         m_lastError = settingsWriteError();
@@ -293,6 +310,28 @@ bool DatabasePasswordStore::readPasswordFile(const QString &fileName, QJsonObjec
     }
     *passwords = document.object();
     return true;
+}
+
+bool DatabasePasswordStore::changePasswords(const std::function<void(QJsonObject *passwords)> &change)
+{
+    const QString target = fileName();
+    const QString lockName = target + QStringLiteral(".lock");
+    QLockFile lock(lockName);
+    if (!lock.tryLock(lockWaitMs)) {
+        m_lastError = tr("Salasanatiedoston %1 kirjoittaminen epäonnistui: %2")
+                          .arg(target, lock.error() == QLockFile::LockFailedError
+                                           ? tr("toinen ohjelma käsittelee sitä.")
+                                           : tr("lukitustiedostoa %1 ei voi luoda.").arg(lockName));
+        return false;
+    }
+    QJsonObject passwords;
+    if (!readPasswords(&passwords))
+        return false;
+    QJsonObject changed = passwords;
+    change(&changed);
+    if (changed == passwords)
+        return true;
+    return writePasswords(changed);
 }
 
 bool DatabasePasswordStore::writePasswords(const QJsonObject &passwords)

@@ -329,7 +329,11 @@ QString DatabaseDialog::buildFilename(const QString &name) const
 bool DatabaseDialog::saveSettings()
 {
     updateModel();
-    if (!m_model->save()) {
+    const bool saved = m_model->save();
+    // A new company whose number another program took has the next one now.
+    if (m_currentRow >= 0 && m_ui->numberSpinBox->value() != m_model->number(m_currentRow))
+        updateWidgets();
+    if (!saved) {
         QMessageBox::critical(this, windowTitle(),
                               tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
         return false;

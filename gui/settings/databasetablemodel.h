@@ -1,25 +1,36 @@
 #ifndef NORVELA_DATABASETABLEMODEL_H
 #define NORVELA_DATABASETABLEMODEL_H
 
+#include "db/databasepasswordstore.h"
+#include "gui/settings/databasesettings.h"
 #include "gui/widgets/numbernametablemodel.h"
 
 #include <QString>
+#include <QVariantMap>
 
-#include <memory>
+#include <optional>
 #include <vector>
 
-class DatabaseSettings;
 class Registry;
 
 // The list of company databases as the company dialog edits it: number and
 // name in two columns, every other field read and written by row. The only
-// writer of the settings array "databases/settings"; the programs read the
-// same keys when they open a database.
+// writer of the settings array "databases/settings" besides the start's move
+// of plain passwords; the programs read the same keys when they open a
+// database.
+//
+// Several programs share the list, so save() changes it entry by entry: each
+// entry this program read is found in the list as the file holds it by its
+// company (its number), never by its position, and gets only what this
+// program changed of it; a removed one goes, with its keys and password, and
+// an added one is appended. Every other entry stays as the file holds it,
+// also one that another program added, changed or removed meanwhile. A new
+// company whose number another program took meanwhile gets the next free
+// one, and its row here follows.
 //
 // Passwords are read from and written to the protected password file
-// (DatabasePasswordStore), keyed by company number; save() rewrites the
-// whole array and the whole password file, so that a removed company leaves
-// neither keys nor a password behind.
+// (DatabasePasswordStore), keyed by company number and connection, and
+// changed only for the entries this program changed.
 class DatabaseTableModel : public NumberNameTableModel
 {
     Q_OBJECT
@@ -67,8 +78,34 @@ public:
     void setPassword(int row, const QString &password);
 
 private:
+    // An entry of the list as this program last read or wrote it.
+    struct StoredEntry
+    {
+        DatabaseSettings fields;
+        // Every field as the file held it, keyed relative to the entry.
+        QVariantMap values;
+        // Among the entries of the list with its number, from zero.
+        int occurrence = 0;
+        // Another program removed it from the list: it stays removed,
+        // whatever this program does to its row.
+        bool gone = false;
+    };
+    struct Row
+    {
+        DatabaseSettings entry;
+        // None for a company added here and not saved yet.
+        std::optional<StoredEntry> stored;
+    };
+
+    DatabaseSettings &entryAt(int row) { return m_rows.at(size_t(row)).entry; }
+    const DatabaseSettings &entryAt(int row) const { return m_rows.at(size_t(row)).entry; }
+
     Registry *m_registry;
-    std::vector<std::unique_ptr<DatabaseSettings>> m_databases;
+    std::vector<Row> m_rows;
+    // Stored entries removed here and not saved yet.
+    std::vector<StoredEntry> m_removed;
+    // Passwords of a list that was written when the store was not.
+    DatabasePasswordStore::Changes m_pendingPasswords;
     QString m_lastError;
 };
 

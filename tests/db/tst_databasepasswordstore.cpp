@@ -62,6 +62,7 @@ class tst_DatabasePasswordStore : public QObject
     Q_OBJECT
 private slots:
     void plainPasswordIsReadAndMoved();
+    void everyPlainPasswordIsMoved();
     void entryPasswordWrittenThroughTheStore();
     void failedMoveKeepsThePlainPassword();
     void damagedStoreIsNotOverwritten();
@@ -104,6 +105,40 @@ void tst_DatabasePasswordStore::plainPasswordIsReadAndMoved()
     QCOMPARE(DatabasePasswordStore(&reread).password(3), QStringLiteral("s3cret \"x\"=\\"));
     reread.beginGroup(QStringLiteral("databases"));
     QCOMPARE(reread.beginReadArray(QStringLiteral("settings")), 2);
+    reread.endArray();
+}
+
+// A start moves the plain password of every entry that has one, wherever
+// the entry stands in the list.
+void tst_DatabasePasswordStore::everyPlainPasswordIsMoved()
+{
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/norvela-XXXXXX"));
+    QVERIFY(dir.isValid());
+    const QString settingsFile = dir.filePath(QStringLiteral("norvela.ini"));
+    writeEntries(settingsFile, {{1, QStringLiteral("eka-salasana")}, {2, QString()}, {3, QStringLiteral("kolmas-salasana")}});
+
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        DatabasePasswordStore store(&settings);
+        QVERIFY2(store.movePlainPasswords(), qPrintable(store.lastError()));
+    }
+
+    const QByteArray written = contents(settingsFile);
+    QVERIFY2(!written.contains("password") && !written.contains("salasana"), written.constData());
+    QSettings reread(settingsFile, QSettings::IniFormat);
+    const QByteArray stored = contents(DatabasePasswordStore(&reread).fileName());
+    QVERIFY(stored.contains("eka-salasana"));
+    QVERIFY(stored.contains("kolmas-salasana"));
+    QCOMPARE(entryPassword(&reread, 0), QStringLiteral("eka-salasana"));
+    QCOMPARE(entryPassword(&reread, 1), QString());
+    QCOMPARE(entryPassword(&reread, 2), QStringLiteral("kolmas-salasana"));
+    // Each entry says where its password is.
+    reread.beginGroup(QStringLiteral("databases"));
+    QCOMPARE(reread.beginReadArray(QStringLiteral("settings")), 3);
+    for (int i = 0; i < 3; ++i) {
+        reread.setArrayIndex(i);
+        QCOMPARE(reread.contains(QStringLiteral("storedWith")), i != 1);
+    }
     reread.endArray();
 }
 
@@ -385,14 +420,16 @@ void tst_DatabasePasswordStore::entriesSharingANumber()
     for (int i = 0; i < 3; ++i)
         QCOMPARE(entryPassword(&settings, i), passwords.at(i));
 
-    // The company list writes all of them at once.
-    QHash<QString, QString> all;
-    all.insert(DatabasePasswordStore::entryKey(3, "a.example", 0, "eka", "norvela"), "uusi eka");
-    all.insert(DatabasePasswordStore::entryKey(3, "b.example", 0, "eka", "norvela"), "uusi kolmas");
-    QVERIFY(DatabasePasswordStore(&settings).replaceEntryPasswords(all));
+    // The company list changes them key by key: a key it does not name
+    // keeps its password.
+    DatabasePasswordStore::Changes changes;
+    changes.set.insert(DatabasePasswordStore::entryKey(3, "a.example", 0, "eka", "norvela"), "uusi eka");
+    changes.remove << DatabasePasswordStore::entryKey(3, "a.example", 0, "toinen", "norvela")
+                   << DatabasePasswordStore::numberKey(3);
+    QVERIFY(DatabasePasswordStore(&settings).updateEntryPasswords(changes));
     QCOMPARE(entryPassword(&settings, 0), QStringLiteral("uusi eka"));
-    QCOMPARE(entryPassword(&settings, 2), QStringLiteral("uusi kolmas"));
     QCOMPARE(entryPassword(&settings, 1), QString());
+    QCOMPARE(entryPassword(&settings, 2), QStringLiteral("kolmas"));
 }
 
 // The whole way: a PostgreSQL company opened through a settings file that

@@ -6,15 +6,19 @@
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/support/filestate.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTableView>
@@ -47,6 +51,11 @@ private slots:
     void closeJudgesEachWriteAlone();
     void closeKeepsCompanyAddedElsewhere();
     void failedCloseKeepsEdits();
+    void twoProgramsEditTheList_data();
+    void twoProgramsEditTheList();
+    void failedWriteLeavesNothingBehind_data();
+    void failedWriteLeavesNothingBehind();
+    void unwritableSortColumnIsTold();
     void removeCompany();
     void removeOnlyCompany();
     void emptyListCannotBeEdited();
@@ -78,6 +87,38 @@ private:
     bool renameAndClose(int tableRow, const QString &name, const std::function<void(DatabaseDialog &)> &retry = {});
     QByteArray fileContents() const;
     QString fakeOpener();
+
+    // Xyritys (1), Ayritys (2) and Yyritys (3), each with a file of its own,
+    // the table sorted by name.
+    void writeThreeCompanies();
+    // Another program on the settings file: a registry of its own that
+    // reaches the file through a link, so that its settings object does not
+    // share this program's view of the file.
+    std::unique_ptr<Registry> otherProgram();
+    // Another program's company list: shown, the step taken, and Sulje.
+    void otherProgramActs(const QString &step);
+    static bool activate(QWidget *window);
+    static void pressAlt(DatabaseDialog &dialog, Qt::Key key);
+    // The button pushed by its underlined letter, as a user does; returns
+    // once it has been clicked.
+    static void pushByAlt(DatabaseDialog &dialog, Qt::Key key, const char *button);
+    static void typeInto(QLineEdit *edit, const QString &text);
+    // The company of that name made current in the table by the arrow keys.
+    static void chooseCompany(DatabaseDialog &dialog, const QString &name);
+    // A user's step in a shown company list: "rename <name>|<new name>",
+    // "remove <name>", "add <name>", or "add <name>|<database>|<password>"
+    // for a PostgreSQL company of db.example; an empty step does nothing.
+    void act(DatabaseDialog &dialog, const QString &step);
+    // Each entry of the file in its order: "number name (sqlite file)" or
+    // "number name (postgresql database)".
+    QStringList storedEntries();
+    // "number password" of each entry of the file that has a password, as
+    // the programs read it.
+    QStringList storedPasswords();
+    // The keys of the password store; those of the entries that say their
+    // password is stored.
+    QStringList storeKeys() const;
+    QStringList markedKeys();
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<Registry> m_registry;
@@ -201,6 +242,185 @@ QString tst_DatabaseDialog::fakeOpener()
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     qputenv("PATH", QFile::encodeName(bin) + ":/usr/bin:/bin");
     return output;
+}
+
+void tst_DatabaseDialog::writeThreeCompanies()
+{
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("x.sqlite")}},
+                  {{"number", 2}, {"name", "Ayritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("a.sqlite")}},
+                  {{"number", 3}, {"name", "Yyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("y.sqlite")}}});
+    SettingsFileWrite sort(m_registry->appSettings());
+    sort.setValue(QStringLiteral("databases/sort"), 1);
+    QVERIFY(sort.write());
+}
+
+std::unique_ptr<Registry> tst_DatabaseDialog::otherProgram()
+{
+    const QString link = m_folder->filePath(QStringLiteral("toinen.conf"));
+    if (!QFileInfo(link).isSymLink() && !QFile::link(settingsFile(), link))
+        qWarning("no link to the settings file");
+    auto registry = std::make_unique<Registry>();
+    registry->loadSettings(link);
+    return registry;
+}
+
+void tst_DatabaseDialog::otherProgramActs(const QString &step)
+{
+    const std::unique_ptr<Registry> other = otherProgram();
+    DatabaseDialog dialog(other.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    act(dialog, step);
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+}
+
+bool tst_DatabaseDialog::activate(QWidget *window)
+{
+    window->activateWindow();
+    return QTest::qWaitFor([window]() { return QApplication::activeWindow() == window; });
+}
+
+void tst_DatabaseDialog::pressAlt(DatabaseDialog &dialog, Qt::Key key)
+{
+    // A window of the other program or a message may have had the keyboard.
+    QVERIFY(activate(&dialog));
+    QWidget *focus = QApplication::focusWidget();
+    QTest::keyClick(focus && focus->window() == &dialog ? focus : &dialog, key, Qt::AltModifier);
+}
+
+void tst_DatabaseDialog::pushByAlt(DatabaseDialog &dialog, Qt::Key key, const char *button)
+{
+    QSignalSpy clicked(child<QPushButton>(dialog, button), &QAbstractButton::clicked);
+    pressAlt(dialog, key);
+    // Mnemonics click their buttons after a short animation.
+    QTRY_COMPARE(clicked.count(), 1);
+}
+
+void tst_DatabaseDialog::typeInto(QLineEdit *edit, const QString &text)
+{
+    QTest::mouseClick(edit, Qt::LeftButton);
+    QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(edit, text);
+}
+
+void tst_DatabaseDialog::chooseCompany(DatabaseDialog &dialog, const QString &name)
+{
+    auto *table = child<QTableView>(dialog, "tableView");
+    table->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
+    const auto current = [table]() { return table->currentIndex().siblingAtColumn(1).data().toString(); };
+    for (int row = 0; row < table->model()->rowCount() && current() != name; ++row)
+        QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(current(), name);
+}
+
+void tst_DatabaseDialog::act(DatabaseDialog &dialog, const QString &step)
+{
+    if (step.isEmpty())
+        return;
+    const int space = step.indexOf(QLatin1Char(' '));
+    const QString verb = step.left(space);
+    const QStringList values = step.mid(space + 1).split(QLatin1Char('|'));
+    if (verb == QLatin1String("rename")) {
+        chooseCompany(dialog, values.at(0));
+        if (!child<QPushButton>(dialog, "editPushButton")->isChecked())
+            pushByAlt(dialog, Qt::Key_M, "editPushButton");
+        pressAlt(dialog, Qt::Key_N);
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(dialog, "nameLineEdit"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), values.at(1));
+    } else if (verb == QLatin1String("remove")) {
+        chooseCompany(dialog, values.at(0));
+        m_answerer->queueAnswer(QMessageBox::Yes);
+        pushByAlt(dialog, Qt::Key_P, "removePushButton");
+        QVERIFY(!m_answerer->messages().isEmpty());
+        QCOMPARE(m_answerer->messages().last().text,
+                 QStringLiteral("Haluatko varmasti poistaa yrityksen \"%1\" tiedot?").arg(values.at(0)));
+    } else if (verb == QLatin1String("add")) {
+        pushByAlt(dialog, Qt::Key_L, "addPushButton");
+        // The name has the keyboard.
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(dialog, "nameLineEdit"));
+        QTest::keyClicks(QApplication::focusWidget(), values.at(0));
+        if (values.size() < 3)
+            return;
+        pressAlt(dialog, Qt::Key_T);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(child<QStackedWidget>(dialog, "stackedWidget")->currentIndex(), 1);
+        typeInto(child<QLineEdit>(dialog, "dbNameLineEdit"), values.at(1));
+        typeInto(child<QLineEdit>(dialog, "hostLineEdit"), QStringLiteral("db.example"));
+        typeInto(child<QLineEdit>(dialog, "usernameLineEdit"), QStringLiteral("norvela"));
+        typeInto(child<QLineEdit>(dialog, "passwordLineEdit"), values.at(2));
+        // Muokkaa again puts the server's fields, whose letters Sulje
+        // shares, out of the way.
+        pushByAlt(dialog, Qt::Key_M, "editPushButton");
+        QVERIFY(!child<QGroupBox>(dialog, "settingsGroupBox")->isVisible());
+    } else {
+        QFAIL(qPrintable(QStringLiteral("unknown step %1").arg(step)));
+    }
+}
+
+QStringList tst_DatabaseDialog::storedEntries()
+{
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    reread.beginGroup(QStringLiteral("databases"));
+    QStringList entries;
+    const int size = reread.beginReadArray(QStringLiteral("settings"));
+    for (int i = 0; i < size; ++i) {
+        reread.setArrayIndex(i);
+        const QString type = reread.value(QStringLiteral("type")).toString();
+        const QString where = type == QLatin1String("postgresql")
+                                  ? reread.value(QStringLiteral("databaseName")).toString()
+                                  : QFileInfo(reread.value(QStringLiteral("filename")).toString()).fileName();
+        entries << QStringLiteral("%1 %2 (%3 %4)")
+                       .arg(reread.value(QStringLiteral("number")).toString(),
+                            reread.value(QStringLiteral("name")).toString(), type, where);
+    }
+    return entries;
+}
+
+QStringList tst_DatabaseDialog::storedPasswords()
+{
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    reread.beginGroup(QStringLiteral("databases"));
+    QStringList passwords;
+    const int size = reread.beginReadArray(QStringLiteral("settings"));
+    for (int i = 0; i < size; ++i) {
+        reread.setArrayIndex(i);
+        const QString password = DatabasePasswordStore(&reread).entryPassword();
+        if (!password.isEmpty())
+            passwords << reread.value(QStringLiteral("number")).toString() + QLatin1Char(' ') + password;
+    }
+    return passwords;
+}
+
+QStringList tst_DatabaseDialog::storeKeys() const
+{
+    QFile file(DatabasePasswordStore::fileNameFor(settingsFile()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QStringList keys = QJsonDocument::fromJson(file.readAll()).object().keys();
+    keys.sort();
+    return keys;
+}
+
+QStringList tst_DatabaseDialog::markedKeys()
+{
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    reread.beginGroup(QStringLiteral("databases"));
+    QStringList keys;
+    const int size = reread.beginReadArray(QStringLiteral("settings"));
+    for (int i = 0; i < size; ++i) {
+        reread.setArrayIndex(i);
+        if (!reread.value(QStringLiteral("storedWith")).toString().isEmpty())
+            keys << DatabasePasswordStore::entryKey(reread.value(QStringLiteral("number")).toInt(),
+                                                    reread.value(QStringLiteral("host")).toString(),
+                                                    reread.value(QStringLiteral("port")).toInt(),
+                                                    reread.value(QStringLiteral("databaseName")).toString(),
+                                                    reread.value(QStringLiteral("username")).toString());
+    }
+    keys.sort();
+    return keys;
 }
 
 void tst_DatabaseDialog::form()
@@ -491,6 +711,191 @@ void tst_DatabaseDialog::failedCloseKeepsEdits()
     QVERIFY(retried);
     QCOMPARE(m_answerer->messages().size(), 1);
     QVERIFY2(fileContents().contains("name=Toka Oy\n"), fileContents().constData());
+}
+
+void tst_DatabaseDialog::twoProgramsEditTheList_data()
+{
+    QTest::addColumn<QString>("otherStep");
+    QTest::addColumn<QString>("thisStep");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<QStringList>("passwords");
+    // The company this program's list shows once it is closed; 0 for any.
+    QTest::addColumn<int>("selected");
+
+    const QString x = QStringLiteral("1 Xyritys (sqlite x.sqlite)");
+    const QString a = QStringLiteral("2 Ayritys (sqlite a.sqlite)");
+    const QString y = QStringLiteral("3 Yyritys (sqlite y.sqlite)");
+    const QString aRenamed = QStringLiteral("2 Ayritys uusi (sqlite a.sqlite)");
+    const QString yRenamed = QStringLiteral("3 Yyritys uusi (sqlite y.sqlite)");
+    QTest::newRow("removed there, renamed here")
+        << "remove Xyritys" << "rename Ayritys|Ayritys uusi" << QStringList{aRenamed, y} << QStringList() << 2;
+    QTest::newRow("renamed there, removed here")
+        << "rename Ayritys|Ayritys uusi" << "remove Xyritys" << QStringList{aRenamed, y} << QStringList() << 0;
+    QTest::newRow("earlier removed there, later renamed here")
+        << "remove Xyritys" << "rename Yyritys|Yyritys uusi" << QStringList{a, yRenamed} << QStringList() << 3;
+    QTest::newRow("later renamed there, earlier removed here")
+        << "rename Yyritys|Yyritys uusi" << "remove Xyritys" << QStringList{a, yRenamed} << QStringList() << 0;
+    QTest::newRow("removed there, added here")
+        << "remove Xyritys" << "add Oma Oy" << QStringList{a, y, "4 Oma Oy (sqlite oma-oy.sqlite)"} << QStringList() << 4;
+    QTest::newRow("added there, removed here")
+        << "add Toinen Oy" << "remove Xyritys" << QStringList{a, y, "4 Toinen Oy (sqlite toinen-oy.sqlite)"}
+        << QStringList() << 0;
+    QTest::newRow("both add")
+        << "add Toinen Oy" << "add Oma Oy"
+        << QStringList{x, a, y, "4 Toinen Oy (sqlite toinen-oy.sqlite)", "5 Oma Oy (sqlite oma-oy.sqlite)"}
+        << QStringList() << 5;
+    QTest::newRow("both add with a password")
+        << "add Toinen Oy|toinen|toisen salasana" << "add Oma Oy|oma|oma salasana"
+        << QStringList{x, a, y, "4 Toinen Oy (postgresql toinen)", "5 Oma Oy (postgresql oma)"}
+        << QStringList{"4 toisen salasana", "5 oma salasana"} << 5;
+    QTest::newRow("both add one database")
+        << "add Toinen Oy|yhteinen|toisen salasana" << "add Oma Oy|yhteinen|oma salasana"
+        << QStringList{x, a, y, "4 Toinen Oy (postgresql yhteinen)", "5 Oma Oy (postgresql yhteinen)"}
+        << QStringList{"4 toisen salasana", "5 oma salasana"} << 5;
+    QTest::newRow("added with a password there, closed without a change here")
+        << "add Palvelin Oy|palvelin|salainen" << ""
+        << QStringList{x, a, y, "4 Palvelin Oy (postgresql palvelin)"} << QStringList{"4 salainen"} << 0;
+}
+
+// Two programs edit the company list at once; the other one closes its
+// list first. Each company keeps its own fields, whatever either program
+// did to the others, and a number taken meanwhile goes to the company
+// closed last, with its password.
+void tst_DatabaseDialog::twoProgramsEditTheList()
+{
+    QFETCH(QString, otherStep);
+    QFETCH(QString, thisStep);
+    QFETCH(QStringList, entries);
+    QFETCH(QStringList, passwords);
+    QFETCH(int, selected);
+    writeThreeCompanies();
+    m_answerer->setAnswerByKeys(true);
+
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    act(dialog, thisStep);
+    if (QTest::currentTestFailed())
+        return;
+    otherProgramActs(otherStep);
+    if (QTest::currentTestFailed())
+        return;
+    const FileState settingsBefore = FileState::of(settingsFile());
+    const FileState passwordsBefore = FileState::of(DatabasePasswordStore::fileNameFor(settingsFile()));
+    QVERIFY(activate(&dialog));
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+
+    QCOMPARE(storedEntries(), entries);
+    QCOMPARE(storedPasswords(), passwords);
+    // Every password under its company's key, and none left over.
+    QCOMPARE(storeKeys(), markedKeys());
+    if (selected > 0)
+        QCOMPARE(dialog.selectedDatabase(), selected);
+    if (thisStep.isEmpty()) {
+        QVERIFY(FileState::of(settingsFile()) == settingsBefore);
+        QVERIFY(FileState::of(DatabasePasswordStore::fileNameFor(settingsFile())) == passwordsBefore);
+    }
+}
+
+void tst_DatabaseDialog::failedWriteLeavesNothingBehind_data()
+{
+    QTest::addColumn<QString>("thisStep");
+    QTest::addColumn<QString>("otherStep");
+    // What this program does after the other's change: "sync" syncs its
+    // settings object, as when it quits; a step is taken in its list.
+    QTest::addColumn<QString>("then");
+    QTest::addColumn<QStringList>("entries");
+
+    const QString x = QStringLiteral("1 Xyritys (sqlite x.sqlite)");
+    const QString a = QStringLiteral("2 Ayritys (sqlite a.sqlite)");
+    const QString y = QStringLiteral("3 Yyritys (sqlite y.sqlite)");
+    const QString aRenamed = QStringLiteral("2 Toisen nimi (sqlite a.sqlite)");
+    const QString yRenamed = QStringLiteral("3 Yyritys uusi (sqlite y.sqlite)");
+    const QString added = QStringLiteral("4 Toinen Oy (sqlite toinen-oy.sqlite)");
+    QTest::newRow("renamed, then synced")
+        << "rename Ayritys|Oma nimi" << "rename Ayritys|Toisen nimi" << "sync" << QStringList{x, aRenamed, y};
+    QTest::newRow("renamed, then another renamed")
+        << "rename Ayritys|Oma nimi" << "rename Ayritys|Toisen nimi" << "rename Yyritys|Yyritys uusi"
+        << QStringList{x, aRenamed, yRenamed};
+    QTest::newRow("added, then synced") << "add Oma Oy" << "add Toinen Oy" << "sync" << QStringList{x, a, y, added};
+    QTest::newRow("added, then another renamed")
+        << "add Oma Oy" << "add Toinen Oy" << "rename Yyritys|Yyritys uusi" << QStringList{x, a, yRenamed, added};
+}
+
+// A list that could not be written and was left with Escape leaves nothing
+// of itself to be written later over what another program stored.
+void tst_DatabaseDialog::failedWriteLeavesNothingBehind()
+{
+    QFETCH(QString, thisStep);
+    QFETCH(QString, otherStep);
+    QFETCH(QString, then);
+    QFETCH(QStringList, entries);
+    writeThreeCompanies();
+    {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(activate(&dialog));
+        BlockedFile blocker(settingsFile());
+        QVERIFY(blocker.isBlocked());
+        act(dialog, thisStep);
+        pushByAlt(dialog, Qt::Key_S, "closePushButton");
+        QCOMPARE(m_answerer->messages().size(), 1);
+        QVERIFY2(m_answerer->texts().first().startsWith(QStringLiteral("Yritysluettelon tallentaminen epäonnistui. ")),
+                 qPrintable(m_answerer->texts().first()));
+        QVERIFY(dialog.isVisible());
+        QVERIFY(activate(&dialog));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QVERIFY(blocker.restore());
+    }
+    otherProgramActs(otherStep);
+    if (QTest::currentTestFailed())
+        return;
+    if (then == QLatin1String("sync")) {
+        m_registry->appSettings()->sync();
+    } else {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(activate(&dialog));
+        act(dialog, then);
+        pushByAlt(dialog, Qt::Key_S, "closePushButton");
+        QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    }
+    QCOMPARE(storedEntries(), entries);
+}
+
+// Only the order of the list changed, and the file cannot be written: the
+// failure is told, and the list, which needs no write, closes.
+void tst_DatabaseDialog::unwritableSortColumnIsTold()
+{
+    writeEntries({{{"number", 2}, {"name", "Aaa Oy"}, {"type", "sqlite"}},
+                  {{"number", 1}, {"name", "Bbb Oy"}, {"type", "sqlite"}}});
+    SettingsFileWrite sort(m_registry->appSettings());
+    sort.setValue(QStringLiteral("databases/sort"), 1);
+    QVERIFY(sort.write());
+    BlockedFile blocker(settingsFile());
+    QVERIFY(blocker.isBlocked());
+    {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(activate(&dialog));
+        auto *table = child<QTableView>(dialog, "tableView");
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Aaa Oy"));
+        QHeaderView *header = table->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+        QCOMPARE(table->model()->index(0, 1).data().toString(), QStringLiteral("Bbb Oy"));
+        pushByAlt(dialog, Qt::Key_S, "closePushButton");
+        QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    }
+    QCOMPARE(m_answerer->texts(),
+             QStringList{QStringLiteral("Yritysluettelon tallentaminen epäonnistui. Asetustiedostoon %1 kirjoittaminen "
+                                        "epäonnistui.")
+                             .arg(settingsFile())});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Critical);
+    QVERIFY(blocker.restore());
+    QVERIFY2(fileContents().contains("sort=1\n"), fileContents().constData());
 }
 
 void tst_DatabaseDialog::removeCompany()

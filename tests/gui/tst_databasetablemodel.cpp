@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstdio>
 #include <limits>
 #include <memory>
 
@@ -32,12 +33,19 @@ private slots:
     void roundTrip();
     void shorterListLeavesNothingBehind();
     void entriesSharingANumberKeepTheirPasswords();
+    void entriesSharingANumberFoundByTheirFields_data();
+    void entriesSharingANumberFoundByTheirFields();
     void unwritablePasswordFileReported();
 
 private:
     QString settingsFile() const { return m_folder->filePath(QStringLiteral("norvela.conf")); }
     QString passwordFile() const { return DatabasePasswordStore::fileNameFor(settingsFile()); }
     void writeEntries(const QList<QVariantMap> &entries);
+    // The list as another program writes it: a file of its own, renamed
+    // into the place of the settings file.
+    void otherProgramWrites(const QList<QVariantMap> &entries);
+    // "number name host" of each entry of the file, in its order.
+    QStringList storedEntries() const;
     std::unique_ptr<DatabaseTableModel> newModel();
     void reloadRegistry();
 
@@ -78,6 +86,46 @@ void tst_DatabaseTableModel::writeEntries(const QList<QVariantMap> &entries)
     settings->endArray();
     settings->endGroup();
     settings->sync();
+}
+
+void tst_DatabaseTableModel::otherProgramWrites(const QList<QVariantMap> &entries)
+{
+    const QString written = m_folder->filePath(QStringLiteral("toinen.conf"));
+    {
+        QSettings settings(written, QSettings::IniFormat);
+        settings.beginGroup(QStringLiteral("databases"));
+        settings.beginWriteArray(QStringLiteral("settings"), entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            settings.setArrayIndex(i);
+            for (auto it = entries.at(i).cbegin(); it != entries.at(i).cend(); ++it)
+                settings.setValue(it.key(), it.value());
+        }
+        settings.endArray();
+        settings.endGroup();
+        settings.sync();
+        QCOMPARE(settings.status(), QSettings::NoError);
+    }
+    QVERIFY(::rename(QFile::encodeName(written).constData(), QFile::encodeName(settingsFile()).constData()) == 0);
+}
+
+QStringList tst_DatabaseTableModel::storedEntries() const
+{
+    // Read from a copy, which no settings object of this process has seen.
+    const QString copy = m_folder->filePath(QStringLiteral("kopio.conf"));
+    QFile::remove(copy);
+    if (!QFile::copy(settingsFile(), copy))
+        return {QStringLiteral("no settings file")};
+    QSettings reread(copy, QSettings::IniFormat);
+    reread.beginGroup(QStringLiteral("databases"));
+    QStringList entries;
+    const int size = reread.beginReadArray(QStringLiteral("settings"));
+    for (int i = 0; i < size; ++i) {
+        reread.setArrayIndex(i);
+        entries << QStringLiteral("%1 %2 %3").arg(reread.value(QStringLiteral("number")).toString(),
+                                                  reread.value(QStringLiteral("name")).toString(),
+                                                  reread.value(QStringLiteral("host")).toString());
+    }
+    return entries;
 }
 
 std::unique_ptr<DatabaseTableModel> tst_DatabaseTableModel::newModel()
@@ -280,6 +328,46 @@ void tst_DatabaseTableModel::entriesSharingANumberKeepTheirPasswords()
     QCOMPARE(model->rowCount(), 2);
     QCOMPARE(model->password(0), QStringLiteral("eka-salasana"));
     QCOMPARE(model->password(1), QStringLiteral("toka-salasana"));
+}
+
+void tst_DatabaseTableModel::entriesSharingANumberFoundByTheirFields_data()
+{
+    QTest::addColumn<QList<QVariantMap>>("otherList");
+    // The row whose server this program changes.
+    QTest::addColumn<int>("changedRow");
+    QTest::addColumn<QStringList>("entries");
+
+    const QVariantMap first{{"number", 5}, {"name", "Eka"}, {"host", "a.example"}};
+    const QVariantMap second{{"number", 5}, {"name", "Toka"}, {"host", "b.example"}};
+    QVariantMap firstRenamed = first;
+    firstRenamed.insert(QStringLiteral("name"), QStringLiteral("Eka uusi"));
+    // Found where it stood among the entries of its number.
+    QTest::newRow("the first renamed after a new one there, the first changed here")
+        << QList<QVariantMap>{{{"number", 7}, {"name", "Uusi"}}, firstRenamed, second} << 0
+        << QStringList{"7 Uusi ", "5 Eka uusi uusi.example", "5 Toka b.example"};
+    QTest::newRow("the first removed there, the second changed here")
+        << QList<QVariantMap>{second} << 1 << QStringList{"5 Toka uusi.example"};
+    // The first stays removed; the second, which stood where it stood,
+    // does not take its change.
+    QTest::newRow("the first removed there, the first changed here")
+        << QList<QVariantMap>{second} << 0 << QStringList{"5 Toka b.example"};
+}
+
+// Entries of one number (a list edited by hand) are told apart by their
+// fields while another program changes the list.
+void tst_DatabaseTableModel::entriesSharingANumberFoundByTheirFields()
+{
+    QFETCH(QList<QVariantMap>, otherList);
+    QFETCH(int, changedRow);
+    QFETCH(QStringList, entries);
+    writeEntries({{{"number", 5}, {"name", "Eka"}, {"host", "a.example"}},
+                  {{"number", 5}, {"name", "Toka"}, {"host", "b.example"}}});
+    reloadRegistry();
+    auto model = newModel();
+    otherProgramWrites(otherList);
+    model->setHost(changedRow, QStringLiteral("uusi.example"));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(storedEntries(), entries);
 }
 
 void tst_DatabaseTableModel::unwritablePasswordFileReported()
