@@ -461,7 +461,10 @@ bool SettingsFileWrite::write()
     const QString folder = QFileInfo(fileName()).absolutePath();
     if (!QFileInfo::exists(folder))
         QDir().mkpath(folder);
-    QLockFile lock(fileName() + QStringLiteral(".lock"));
+    // Beside the file itself: programs that reach it through a link and by
+    // its own name take the same lock.
+    const QString real = QFileInfo(fileName()).canonicalFilePath();
+    QLockFile lock((real.isEmpty() ? fileName() : real) + QStringLiteral(".lock"));
     // Tried again in short steps: QLockFile's own waiting doubles its
     // pauses up to seconds, and a write is over in milliseconds.
     QDeadlineTimer deadline(lockWaitMs);
