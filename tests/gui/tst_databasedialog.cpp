@@ -56,6 +56,7 @@ private slots:
     void failedWriteLeavesNothingBehind_data();
     void failedWriteLeavesNothingBehind();
     void unwritableSortColumnIsTold();
+    void fileBrokenByAnotherProgramLeftAsItIs();
     void removeCompany();
     void removeOnlyCompany();
     void emptyListCannotBeEdited();
@@ -896,6 +897,42 @@ void tst_DatabaseDialog::unwritableSortColumnIsTold()
     QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Critical);
     QVERIFY(blocker.restore());
     QVERIFY2(fileContents().contains("sort=1\n"), fileContents().constData());
+}
+
+// Another program leaves a settings file that cannot be read as it was
+// written (a quote left open would fold the rest of the file into one
+// value): Sulje tells the failure, stays open and leaves the file as it is.
+void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs()
+{
+    writeThreeCompanies();
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+
+    QByteArray broken = fileContents();
+    broken.replace("name=Xyritys", "name=\"Xyritys");
+    broken.append("\n[printers]\ninvoice=Laskut\n");
+    const QString other = m_folder->filePath(QStringLiteral("other.conf"));
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(broken), qint64(broken.size()));
+    }
+    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(settingsFile()).constData()) == 0);
+    const FileState before = FileState::of(settingsFile());
+
+    act(dialog, QStringLiteral("rename Ayritys|Ayritys uusi"));
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(m_answerer->texts(),
+             QStringList{QStringLiteral("Yritysluettelon tallentaminen epäonnistui. Asetustiedostoon %1 kirjoittaminen "
+                                        "epäonnistui.")
+                             .arg(settingsFile())});
+    QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Critical);
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(!dialog.isVisible());
+    QVERIFY(FileState::of(settingsFile()) == before);
+    QCOMPARE(fileContents(), broken);
 }
 
 void tst_DatabaseDialog::removeCompany()
