@@ -11,6 +11,7 @@
 #include <QLockFile>
 #include <QMap>
 #include <QSaveFile>
+#include <QSet>
 #include <QSettings>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -186,14 +187,97 @@ bool sameEntries(const SettingsFileWrite::Entries &left, const SettingsFileWrite
     return true;
 }
 
-// Sets a value in the file's values; true when that changes what they hold.
-bool setHeld(QMap<QString, QVariant> *values, const QString &key, const QVariant &value)
+// A list as a settings object holds it under the array key (the object
+// standing where that key is relative to): its entries, and the numbers of
+// entries past its size that a reader never sees.
+struct HeldList
 {
-    const auto found = values->find(key);
-    if (found != values->end() && SettingsFileWrite::sameValue(found.value(), value))
-        return false;
-    values->insert(key, value);
-    return true;
+    SettingsFileWrite::Entries entries;
+    QSet<int> beyondSize;
+};
+
+HeldList heldList(QSettings *settings, const QString &array)
+{
+    HeldList list;
+    settings->beginGroup(array);
+    bool sized = false;
+    const int size = settings->value(QStringLiteral("size")).toString().toInt(&sized);
+    list.entries.resize(sized ? qMax(0, size) : 0);
+    // One walk over the keys under the array, not one per entry.
+    for (const QString &key : settings->allKeys()) {
+        const int slash = key.indexOf(QLatin1Char('/'));
+        bool isNumber = false;
+        const int number = key.leftRef(slash).toInt(&isNumber);
+        if (slash <= 0 || !isNumber || number < 1)
+            continue;
+        if (number <= list.entries.size())
+            list.entries[number - 1].insert(key.mid(slash + 1), settings->value(key));
+        else
+            list.beyondSize.insert(number);
+    }
+    settings->endGroup();
+    return list;
+}
+
+SettingsFileWrite::Entry heldValues(QSettings *settings, const QString &group)
+{
+    SettingsFileWrite::Entry values;
+    settings->beginGroup(group);
+    for (const QString &key : settings->childKeys())
+        values.insert(key, settings->value(key));
+    settings->endGroup();
+    return values;
+}
+
+// Makes the list under the array key what is wanted, setting only the keys
+// that differ; true when any did.
+bool putList(QSettings *settings, const QString &array, const HeldList &held,
+             const SettingsFileWrite::Entries &wanted)
+{
+    bool changed = false;
+    settings->beginGroup(array);
+    for (int i = 0; i < wanted.size(); ++i) {
+        const QString entryKey = QString::number(i + 1);
+        const SettingsFileWrite::Entry *was = i < held.entries.size() ? &held.entries.at(i) : nullptr;
+        // Keys left past the end by an older writer must not join an entry
+        // that now takes their place.
+        if (!was && held.beyondSize.contains(i + 1)) {
+            settings->remove(entryKey);
+            changed = true;
+        }
+        const SettingsFileWrite::Entry &entry = wanted.at(i);
+        if (was) {
+            for (auto it = was->cbegin(); it != was->cend(); ++it) {
+                if (!entry.contains(it.key())) {
+                    settings->remove(entryKey + QLatin1Char('/') + it.key());
+                    changed = true;
+                }
+            }
+        }
+        for (auto it = entry.cbegin(); it != entry.cend(); ++it) {
+            const auto found = was ? was->constFind(it.key()) : SettingsFileWrite::Entry::const_iterator();
+            if (!was || found == was->cend() || !SettingsFileWrite::sameValue(found.value(), it.value())) {
+                settings->setValue(entryKey + QLatin1Char('/') + it.key(), it.value());
+                changed = true;
+            }
+        }
+    }
+    for (int i = wanted.size(); i < held.entries.size(); ++i) {
+        settings->remove(QString::number(i + 1));
+        changed = true;
+    }
+    for (const int number : held.beyondSize) {
+        if (number > wanted.size()) {
+            settings->remove(QString::number(number));
+            changed = true;
+        }
+    }
+    if (wanted.size() != held.entries.size() || !settings->contains(QStringLiteral("size"))) {
+        settings->setValue(QStringLiteral("size"), int(wanted.size()));
+        changed = true;
+    }
+    settings->endGroup();
+    return changed;
 }
 
 } // namespace
@@ -337,28 +421,12 @@ QVector<SettingsFileWrite::Change> SettingsFileWrite::plainChanges() const
 
 SettingsFileWrite::Entries SettingsFileWrite::programEntries(const QString &array) const
 {
-    Entries entries;
-    const int size = m_settings->beginReadArray(array);
-    entries.reserve(size);
-    for (int i = 0; i < size; ++i) {
-        m_settings->setArrayIndex(i);
-        Entry entry;
-        for (const QString &key : m_settings->allKeys())
-            entry.insert(key, m_settings->value(key));
-        entries.append(entry);
-    }
-    m_settings->endArray();
-    return entries;
+    return heldList(m_settings, array).entries;
 }
 
 SettingsFileWrite::Entry SettingsFileWrite::programValues(const QString &group) const
 {
-    Entry values;
-    m_settings->beginGroup(group);
-    for (const QString &key : m_settings->childKeys())
-        values.insert(key, m_settings->value(key));
-    m_settings->endGroup();
-    return values;
+    return heldValues(m_settings, group);
 }
 
 bool SettingsFileWrite::changesProgramView(const EditStep &step) const
@@ -369,58 +437,6 @@ bool SettingsFileWrite::changesProgramView(const EditStep &step) const
     }
     const Entries read{programValues(step.key)};
     return !sameEntries({step.values(read.first())}, read);
-}
-
-bool SettingsFileWrite::readFile(const QByteArray &data, Values *values, QString *problem) const
-{
-    *problem = contentProblem(fileName(), data);
-    if (!problem->isEmpty())
-        return false;
-    // Parsed from a copy: a second settings object on the file itself would
-    // share the program's view of it instead of reading what it holds.
-    QTemporaryDir folder;
-    QFile copy(folder.filePath(QStringLiteral("settings.ini")));
-    if (!folder.isValid() || !copy.open(QIODevice::WriteOnly) || copy.write(data) != data.size() || !copy.flush()) {
-        *problem = readError(fileName(), copy.errorString());
-        return false;
-    }
-    copy.close();
-    QSettings file(copy.fileName(), m_settings->format());
-    file.setIniCodec(m_settings->iniCodec());
-    const QStringList keys = file.allKeys();
-    if (file.status() != QSettings::NoError) {
-        *problem = formatError(fileName());
-        return false;
-    }
-    for (const QString &key : keys)
-        values->insert(key, file.value(key));
-    return true;
-}
-
-QByteArray SettingsFileWrite::serialized(const Values &values, bool *ok) const
-{
-    // QSettings's own writer, so that the file keeps its form: written to a
-    // file of its own and taken from there.
-    *ok = false;
-    QTemporaryDir folder;
-    if (!folder.isValid())
-        return QByteArray();
-    const QString name = folder.filePath(QStringLiteral("settings.ini"));
-    {
-        QSettings file(name, m_settings->format());
-        file.setIniCodec(m_settings->iniCodec());
-        for (auto it = values.cbegin(); it != values.cend(); ++it)
-            file.setValue(it.key(), it.value());
-        file.sync();
-        if (file.status() != QSettings::NoError)
-            return QByteArray();
-    }
-    QFile file(name);
-    if (!values.isEmpty() && !file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    const QByteArray data = values.isEmpty() ? QByteArray() : file.readAll();
-    *ok = file.error() == QFileDevice::NoError;
-    return data;
 }
 
 void SettingsFileWrite::fail(const QString &reason) const
@@ -495,9 +511,8 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, bool *readab
     QByteArray data;
     bool exists = false;
     QString problem = readBytes(name, &data, &exists);
-    Values held;
-    if (problem.isEmpty() && exists)
-        readFile(data, &held, &problem);
+    if (problem.isEmpty())
+        problem = contentProblem(name, data);
     if (!problem.isEmpty()) {
         // Left as it is: a file misread would be written back folded.
         fail(problem);
@@ -505,75 +520,82 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, bool *readab
     }
     *readable = true;
 
-    const QString base = m_settings->group();
-    bool changed = false;
-    for (const Change &change : changes) {
-        const QString key = joinedKey(base, change.key);
-        if (change.remove)
-            changed |= held.remove(key) > 0;
-        else
-            changed |= setHeld(&held, key, change.value);
-    }
-    // Every edit runs again, in turn, on what the file holds.
-    for (const EditStep &step : qAsConst(m_edits)) {
-        const QString prefix = joinedKey(base, step.key) + QLatin1Char('/');
-        const auto first = held.lowerBound(prefix);
-        auto end = first;
-        while (end != held.end() && end.key().startsWith(prefix))
-            ++end;
-        if (step.values) {
-            Entry values;
-            for (auto it = first; it != end; ++it) {
-                const QString rest = it.key().mid(prefix.size());
-                if (!rest.contains(QLatin1Char('/')))
-                    values.insert(rest, it.value());
-            }
-            const Entry wanted = step.values(values);
-            if (sameEntries({wanted}, {values}))
-                continue;
-            for (auto it = values.cbegin(); it != values.cend(); ++it)
-                held.remove(prefix + it.key());
-            for (auto it = wanted.cbegin(); it != wanted.cend(); ++it)
-                held.insert(prefix + it.key(), it.value());
-            changed = true;
-            continue;
-        }
-        const QString sizeKey = prefix + QStringLiteral("size");
-        bool sized = false;
-        const int size = qMax(0, held.value(sizeKey).toString().toInt(&sized));
-        Entries entries(sized ? size : 0);
-        for (auto it = first; it != end; ++it) {
-            const QString rest = it.key().mid(prefix.size());
-            const int slash = rest.indexOf(QLatin1Char('/'));
-            bool isNumber = false;
-            const int number = rest.leftRef(slash).toInt(&isNumber);
-            if (slash > 0 && isNumber && number >= 1 && number <= entries.size())
-                entries[number - 1].insert(rest.mid(slash + 1), it.value());
-        }
-        const Entries wanted = step.list(entries);
-        if (sameEntries(wanted, entries))
-            continue;
-        // Laid anew from one, with its size, as QSettings writes an array.
-        for (auto it = first; it != end;)
-            it = held.erase(it);
-        held.insert(sizeKey, int(wanted.size()));
-        for (int i = 0; i < wanted.size(); ++i) {
-            const QString entryPrefix = prefix + QString::number(i + 1) + QLatin1Char('/');
-            const Entry &entry = wanted.at(i);
-            for (auto it = entry.cbegin(); it != entry.cend(); ++it)
-                held.insert(entryPrefix + it.key(), it.value());
-        }
-        changed = true;
-    }
-    if (!changed)
-        return true;
-
-    bool serializedOk = false;
-    const QByteArray bytes = serialized(held, &serializedOk);
-    if (!serializedOk) {
-        fail(QString());
+    // The file as it is now, in a copy of its own: a second settings object
+    // on the file itself would share the program's view of it. QSettings
+    // changes only the keys set or removed and writes the rest as it read
+    // them.
+    QTemporaryDir folder;
+    QFile copyFile(folder.filePath(QStringLiteral("settings.ini")));
+    if (!folder.isValid() || !copyFile.open(QIODevice::WriteOnly) || copyFile.write(data) != data.size()
+        || !copyFile.flush()) {
+        fail(copyFile.errorString());
         return false;
     }
+    copyFile.close();
+    bool changed = false;
+    {
+        QSettings copy(copyFile.fileName(), m_settings->format());
+        copy.setIniCodec(m_settings->iniCodec());
+        const QString base = m_settings->group();
+        if (!base.isEmpty())
+            copy.beginGroup(base);
+        for (const Change &change : changes) {
+            if (change.remove) {
+                if (copy.contains(change.key)) {
+                    copy.remove(change.key);
+                    changed = true;
+                }
+            } else if (!copy.contains(change.key) || !sameValue(copy.value(change.key), change.value)) {
+                copy.setValue(change.key, change.value);
+                changed = true;
+            }
+        }
+        // Every edit runs again, in turn, on what the file holds.
+        for (const EditStep &step : qAsConst(m_edits)) {
+            if (step.values) {
+                const Entry values = heldValues(&copy, step.key);
+                const Entry wanted = step.values(values);
+                copy.beginGroup(step.key);
+                for (auto it = values.cbegin(); it != values.cend(); ++it) {
+                    if (!wanted.contains(it.key())) {
+                        copy.remove(it.key());
+                        changed = true;
+                    }
+                }
+                for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+                    const auto found = values.constFind(it.key());
+                    if (found == values.cend() || !sameValue(found.value(), it.value())) {
+                        copy.setValue(it.key(), it.value());
+                        changed = true;
+                    }
+                }
+                copy.endGroup();
+                continue;
+            }
+            const HeldList held = heldList(&copy, step.key);
+            const Entries wanted = step.list(held.entries);
+            if (!sameEntries(wanted, held.entries) || !held.beyondSize.isEmpty())
+                changed |= putList(&copy, step.key, held, wanted);
+        }
+        if (!base.isEmpty())
+            copy.endGroup();
+        if (!changed)
+            return true;
+        copy.sync();
+        // Also a part of the file that QSettings parses only now, to write
+        // it, must read as written.
+        if (copy.status() != QSettings::NoError) {
+            fail(copy.status() == QSettings::FormatError ? formatError(name) : QString());
+            return false;
+        }
+    }
+    if (!copyFile.open(QIODevice::ReadOnly)) {
+        fail(copyFile.errorString());
+        return false;
+    }
+    const QByteArray bytes = copyFile.readAll();
+    copyFile.close();
+
     // Written beside the file and renamed into place; a link is followed
     // and the file keeps its mode.
     QSaveFile file(name);

@@ -125,10 +125,6 @@ private:
         bool remove = false;
         QVariant value;
     };
-    // Keys relative to where the settings object stands, as the file holds
-    // them; for the whole file, the settings object's group is added.
-    using Values = QMap<QString, QVariant>;
-
     QString currentPrefix() const;
     QString keyFor(const QString &key) const;
     // The plain values that differ from the program's view.
@@ -139,10 +135,6 @@ private:
     Entry programValues(const QString &group) const;
     // Whether the edit changes what the program's view holds.
     bool changesProgramView(const EditStep &step) const;
-    // Reads the file as it is now into values (absolute keys); false with
-    // the reason when it cannot be read as written.
-    bool readFile(const QByteArray &data, Values *values, QString *problem) const;
-    QByteArray serialized(const Values &values, bool *ok) const;
     bool writeLocked(const QVector<Change> &changes, bool *readable);
     void fail(const QString &reason) const;
 
