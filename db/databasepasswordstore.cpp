@@ -1,5 +1,6 @@
 #include "databasepasswordstore.h"
 
+#include "db/filelock.h"
 #include "db/settingsfilewrite.h"
 
 #include <QFile>
@@ -317,7 +318,7 @@ bool DatabasePasswordStore::changePasswords(const std::function<void(QJsonObject
     const QString target = fileName();
     const QString lockName = target + QStringLiteral(".lock");
     QLockFile lock(lockName);
-    if (!lock.tryLock(lockWaitMs)) {
+    if (!takeLockFile(&lock, lockWaitMs)) {
         m_lastError = tr("Salasanatiedoston %1 kirjoittaminen epäonnistui: %2")
                           .arg(target, lock.error() == QLockFile::LockFailedError
                                            ? tr("toinen ohjelma käsittelee sitä.")

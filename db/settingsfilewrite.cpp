@@ -1,10 +1,10 @@
 #include "settingsfilewrite.h"
 
 #include "core/loggingcategories.h"
+#include "db/filelock.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,9 +13,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QSettings>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <cerrno>
 #include <cstring>
@@ -481,17 +479,11 @@ bool SettingsFileWrite::write()
     // its own name take the same lock.
     const QString real = QFileInfo(fileName()).canonicalFilePath();
     QLockFile lock((real.isEmpty() ? fileName() : real) + QStringLiteral(".lock"));
-    // Tried again in short steps: QLockFile's own waiting doubles its
-    // pauses up to seconds, and a write is over in milliseconds.
-    QDeadlineTimer deadline(lockWaitMs);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
-            fail(lock.error() == QLockFile::LockFailedError
-                     ? QCoreApplication::translate("SettingsFileWrite", "Toinen ohjelma kirjoittaa asetustiedostoa.")
-                     : QString());
-            return false;
-        }
-        QThread::msleep(1 + QRandomGenerator::global()->bounded(5));
+    if (!takeLockFile(&lock, lockWaitMs)) {
+        fail(lock.error() == QLockFile::LockFailedError
+                 ? QCoreApplication::translate("SettingsFileWrite", "Toinen ohjelma kirjoittaa asetustiedostoa.")
+                 : QString());
+        return false;
     }
     bool readable = false;
     const bool written = writeLocked(changes, &readable);
