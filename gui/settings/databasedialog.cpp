@@ -329,6 +329,13 @@ QString DatabaseDialog::buildFilename(const QString &name) const
 bool DatabaseDialog::saveSettings()
 {
     updateModel();
+    // Whether the sort column is to be written is judged on the program's
+    // view of the file as the dialog read it, before the list's write makes
+    // the program read the file anew.
+    QSettings *settings = m_registry->appSettings();
+    const QString sortPath = QLatin1String(databasesGroup) + QLatin1Char('/') + QLatin1String(sortKey);
+    const bool sortChanged = !settings->contains(sortPath)
+                             || !SettingsFileWrite::sameValue(settings->value(sortPath), m_proxyModel->sortColumn());
     const bool saved = m_model->save();
     // A new company whose number another program took has the next one now.
     if (m_currentRow >= 0 && m_ui->numberSpinBox->value() != m_model->number(m_currentRow))
@@ -338,9 +345,11 @@ bool DatabaseDialog::saveSettings()
                               tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
         return false;
     }
+    if (!sortChanged)
+        return true;
     // A sort column that cannot be written is told; the list is stored, so
     // the dialog closes.
-    SettingsFileWrite sort(m_registry->appSettings());
+    SettingsFileWrite sort(settings);
     sort.beginGroup(QLatin1String(databasesGroup));
     sort.setValue(QLatin1String(sortKey), m_proxyModel->sortColumn());
     sort.endGroup();
