@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -167,32 +168,31 @@ Figures measure(int companies)
     ModalAnswerer answerer(QMessageBox::Ok);
 
     const int runs = runsFor(companies);
+    // Each run renames the open company anew, and checks the file.
+    const auto runAll = [&](const QString &nameTemplate, const QString &what,
+                            const std::function<double(const QString &)> &step, std::vector<double> *times) {
+        for (int run = 0; run < runs; ++run) {
+            const QString name = nameTemplate.arg(run);
+            const double ms = step(name);
+            if (ms < 0 || !stored(company.settingsFileName(), companies, name))
+                return false;
+            times->push_back(ms);
+            out << QStringLiteral("%1 companies, run %2: %3 %4 ms\n")
+                       .arg(companies)
+                       .arg(run + 1)
+                       .arg(what)
+                       .arg(ms, 0, 'f', 1);
+            out.flush();
+        }
+        return true;
+    };
     std::vector<double> dialogTimes;
     std::vector<double> saveTimes;
-    for (int run = 0; run < runs; ++run) {
-        const QString name = QStringLiteral("Testi %1 Oy").arg(run);
-        const double ms = renameAndClose(&registry, name, &answerer);
-        if (ms < 0 || !stored(company.settingsFileName(), companies, name))
-            return figures;
-        dialogTimes.push_back(ms);
-        out << QStringLiteral("%1 companies, run %2: rename and Sulje %3 ms\n")
-                   .arg(companies)
-                   .arg(run + 1)
-                   .arg(ms, 0, 'f', 1);
-        out.flush();
-    }
-    for (int run = 0; run < runs; ++run) {
-        const QString name = QStringLiteral("Tallennus %1 Oy").arg(run);
-        const double ms = renameAndSave(&registry, name);
-        if (ms < 0 || !stored(company.settingsFileName(), companies, name))
-            return figures;
-        saveTimes.push_back(ms);
-        out << QStringLiteral("%1 companies, run %2: DatabaseTableModel::save() %3 ms\n")
-                   .arg(companies)
-                   .arg(run + 1)
-                   .arg(ms, 0, 'f', 1);
-        out.flush();
-    }
+    if (!runAll(QStringLiteral("Testi %1 Oy"), QStringLiteral("rename and Sulje"),
+                [&](const QString &name) { return renameAndClose(&registry, name, &answerer); }, &dialogTimes)
+        || !runAll(QStringLiteral("Tallennus %1 Oy"), QStringLiteral("DatabaseTableModel::save()"),
+                   [&](const QString &name) { return renameAndSave(&registry, name); }, &saveTimes))
+        return figures;
     model.closeDatabase();
     figures.dialog = median(dialogTimes);
     figures.save = median(saveTimes);

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -37,6 +38,24 @@ const char numberField[] = "number";
 // The fields of an e-mail choice, as the plain keys of the group "email"
 // and each entry of its list "databases" name them.
 const char *const emailFields[] = {"app", "appPath", "appArgs"};
+
+struct Choice
+{
+    const char *field;
+    QString chosen;
+    QString shown;
+};
+
+// The choices that the user changed from what the dialog showed, by field.
+Entry changedFields(std::initializer_list<Choice> choices)
+{
+    Entry changed;
+    for (const Choice &choice : choices) {
+        if (choice.chosen != choice.shown)
+            changed.insert(QLatin1String(choice.field), choice.chosen);
+    }
+    return changed;
+}
 
 QVariant heldValue(const Entry &entry, const QString &field)
 {
@@ -265,13 +284,9 @@ void SettingsDialog::writeFileSettings(SettingsFileWrite *write, FileWrite *writ
     const FileSettings &shown = *m_loadedFileSettings;
     // A printer left as the dialog showed it keeps what the file holds, also
     // what another program chose meanwhile.
-    Entry printers;
-    if (chosen.invoicePrinter != shown.invoicePrinter)
-        printers.insert(QStringLiteral("invoice"), chosen.invoicePrinter);
-    if (chosen.copiesPrinter != shown.copiesPrinter)
-        printers.insert(QStringLiteral("copies"), chosen.copiesPrinter);
-    if (chosen.reportsPrinter != shown.reportsPrinter)
-        printers.insert(QStringLiteral("reports"), chosen.reportsPrinter);
+    const Entry printers = changedFields({{"invoice", chosen.invoicePrinter, shown.invoicePrinter},
+                                          {"copies", chosen.copiesPrinter, shown.copiesPrinter},
+                                          {"reports", chosen.reportsPrinter, shown.reportsPrinter}});
     if (!printers.isEmpty()) {
         write->beginGroup(QStringLiteral("printers"));
         write->editValues(QString(), [printers, written](const Entry &held) {
@@ -376,13 +391,9 @@ void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *wri
     const EmailSettingsItem &chosen = m_savedFileSettings->email;
     const EmailSettingsItem &shown = m_loadedFileSettings->email;
     // The fields that the user changed; the others keep what the file holds.
-    Entry changed;
-    if (chosen.app != shown.app)
-        changed.insert(QStringLiteral("app"), chosen.app);
-    if (chosen.appPath != shown.appPath)
-        changed.insert(QStringLiteral("appPath"), chosen.appPath);
-    if (chosen.appArgs != shown.appArgs)
-        changed.insert(QStringLiteral("appArgs"), chosen.appArgs);
+    const Entry changed = changedFields({{"app", chosen.app, shown.app},
+                                         {"appPath", chosen.appPath, shown.appPath},
+                                         {"appArgs", chosen.appArgs, shown.appArgs}});
     if (changed.isEmpty())
         return;
 

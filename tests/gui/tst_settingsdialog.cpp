@@ -180,6 +180,14 @@ private:
     std::unique_ptr<ModalAnswerer> m_answerer;
 };
 
+// A row for each backend of the company database.
+static void addBackendRows()
+{
+    QTest::addColumn<QString>("backend");
+    QTest::newRow("sqlite") << QStringLiteral("sqlite");
+    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+}
+
 void TestSettingsDialog::initTestCase()
 {
     QLocale::setDefault(QLocale(QLocale::Finnish, QLocale::Finland));
@@ -697,9 +705,7 @@ void TestSettingsDialog::mergesEmailSettingsPerCompany()
 
 void TestSettingsDialog::emailChoicesStayWithTheirCompanies_data()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addBackendRows();
 }
 
 // Two programs, each with a company of its own open, change the e-mail
@@ -1056,9 +1062,7 @@ void TestSettingsDialog::failedCommitTakesBackFileChoices()
 
 void TestSettingsDialog::pickerSavesOnlyMasterData_data()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addBackendRows();
 }
 
 void TestSettingsDialog::pickerSavesOnlyMasterData()
@@ -1357,9 +1361,7 @@ void TestSettingsDialog::settingsFileWrittenOnlyWhenChanged()
 // again, also one that shows only as the file is written (a full disk).
 void TestSettingsDialog::eachSettingsFileWriteJudgedAlone_data()
 {
-    QTest::addColumn<QString>("backend");
-    QTest::newRow("sqlite") << QStringLiteral("sqlite");
-    QTest::newRow("postgresql") << QStringLiteral("postgresql");
+    addBackendRows();
 }
 
 void TestSettingsDialog::eachSettingsFileWriteJudgedAlone()
