@@ -157,6 +157,9 @@ private:
     static void typeEmailArguments(SettingsDialog *dialog, const QString &text);
     // The e-mail choice of a company: both plain keys and one entry of the
     // list "databases" per company, in the order given.
+    // Printer "A" for every printer, KMail for company 1, in the file;
+    // returns the e-mail choice.
+    static EmailSettingsItem storeKnownChoices(QSettings *settings);
     static void writeEmailChoices(QSettings *settings, const EmailSettingsItem &plain,
                                   const QList<EmailSettingsItem> &entries);
     // The numbers of the e-mail list's entries in their order.
@@ -290,6 +293,17 @@ void TestSettingsDialog::typeEmailArguments(SettingsDialog *dialog, const QStrin
     QCOMPARE(field, child<QWidget>(dialog, "emailArgumentsLineEdit"));
     QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(field, text);
+}
+
+EmailSettingsItem TestSettingsDialog::storeKnownChoices(QSettings *settings)
+{
+    for (const char *printer : {"invoice", "copies", "reports"})
+        settings->setValue(QStringLiteral("printers/") + QLatin1String(printer), QStringLiteral("A"));
+    const EmailSettingsItem loaded{1, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
+                                   QStringLiteral("--composer")};
+    writeEmailChoices(settings, loaded, {loaded});
+    settings->sync();
+    return loaded;
 }
 
 void TestSettingsDialog::writeEmailChoices(QSettings *settings, const EmailSettingsItem &plain,
@@ -800,12 +814,7 @@ void TestSettingsDialog::untouchedChoicesKeepOtherProgramsWrite()
     FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")},
                                   QStringLiteral("A"));
     QSettings *settings = m_registry->appSettings();
-    for (const char *key : {"printers/invoice", "printers/copies", "printers/reports"})
-        settings->setValue(QLatin1String(key), QStringLiteral("A"));
-    const EmailSettingsItem loaded{1, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
-                                   QStringLiteral("--composer")};
-    writeEmailChoices(settings, loaded, {loaded});
-    settings->sync();
+    const EmailSettingsItem loaded = storeKnownChoices(settings);
 
     auto dialog = makeDialog();
     dialog->show();
@@ -924,12 +933,7 @@ void TestSettingsDialog::everyFileChoiceSavedAndAsked()
     FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B")},
                                   QStringLiteral("A"));
     QSettings *settings = m_registry->appSettings();
-    for (const char *printer : {"invoice", "copies", "reports"})
-        settings->setValue(QStringLiteral("printers/") + QLatin1String(printer), QStringLiteral("A"));
-    const EmailSettingsItem loaded{1, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
-                                   QStringLiteral("--composer")};
-    writeEmailChoices(settings, loaded, {loaded});
-    settings->sync();
+    const EmailSettingsItem loaded = storeKnownChoices(settings);
 
     auto dialog = makeDialog();
     dialog->show();
