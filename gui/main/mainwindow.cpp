@@ -387,22 +387,29 @@ void MainWindow::addDefaultDatabase(QSettings *settings)
 {
     const QString fileName = tr("laskutus") + QStringLiteral(".sqlite");
     const QString path = QFileInfo(settings->fileName()).absoluteDir().absoluteFilePath(fileName);
-    const auto writeEntry = [&path](auto *writer) {
-        writer->beginWriteArray(QStringLiteral("settings"), 1);
-        writer->setArrayIndex(0);
-        writer->setValue(QStringLiteral("number"), 1);
-        writer->setValue(QStringLiteral("name"), QString());
-        writer->setValue(QStringLiteral("filename"), path);
-        writer->endArray();
-    };
     // Written where the settings object stands: in the group of the
-    // company list.
+    // company list. A list that another program began meanwhile is left as
+    // it is: the entry never lands over one of its companies.
     SettingsFileWrite write(settings);
-    writeEntry(&write);
+    write.editList(QStringLiteral("settings"), [&path](const SettingsFileWrite::Entries &held) {
+        if (!held.isEmpty())
+            return held;
+        SettingsFileWrite::Entry entry;
+        entry.insert(QStringLiteral("number"), 1);
+        entry.insert(QStringLiteral("name"), QString());
+        entry.insert(QStringLiteral("filename"), path);
+        return SettingsFileWrite::Entries{entry};
+    });
     // A file that cannot be written keeps no entry for the next start, but
     // this run still opens the company.
-    if (!write.write())
-        writeEntry(settings);
+    if (!write.write()) {
+        settings->beginWriteArray(QStringLiteral("settings"), 1);
+        settings->setArrayIndex(0);
+        settings->setValue(QStringLiteral("number"), 1);
+        settings->setValue(QStringLiteral("name"), QString());
+        settings->setValue(QStringLiteral("filename"), path);
+        settings->endArray();
+    }
 }
 
 bool MainWindow::doCreateInvoice()
