@@ -27,16 +27,17 @@ class QSettings;
 // moment of writing, and the owner of the list finds its own entries there
 // by what they are (their number), never by where they stand.
 //
-// write() reads the file and writes it anew while holding the same lock file
-// that QSettings takes for its own writes, so two programs never write over
-// each other. The file is checked as the start checks it: one that cannot be
+// write() reads the file and writes it anew while holding the lock file that
+// QSettings takes for its own writes (beside the file that a link leads to),
+// so two programs never write over each other. The file is checked as the start checks it: one that cannot be
 // read as it was written is left as it is and the write fails. The new file
 // is written beside the old one and renamed into place, so the write is
 // atomic (a link keeps pointing at it, the file keeps its mode), and the
 // write is judged by that rename alone: another program's later value is
 // not this write's failure. The settings object is never given the values
 // itself: it reads the file anew after a write, so a failed write leaves
-// nothing of itself behind to be written later.
+// nothing of itself behind to be written later. Values that a caller set
+// into the settings object directly go into the file before the write.
 class SettingsFileWrite
 {
 public:
