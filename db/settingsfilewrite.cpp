@@ -173,14 +173,8 @@ bool sameEntries(const SettingsFileWrite::Entries &left, const SettingsFileWrite
     if (left.size() != right.size())
         return false;
     for (int i = 0; i < left.size(); ++i) {
-        const SettingsFileWrite::Entry &a = left.at(i);
-        const SettingsFileWrite::Entry &b = right.at(i);
-        if (a.size() != b.size())
+        if (!SettingsFileWrite::sameEntry(left.at(i), right.at(i)))
             return false;
-        for (auto it = a.cbegin(), other = b.cbegin(); it != a.cend(); ++it, ++other) {
-            if (it.key() != other.key() || !SettingsFileWrite::sameValue(other.value(), it.value()))
-                return false;
-        }
     }
     return true;
 }
@@ -200,20 +194,27 @@ HeldList heldList(QSettings *settings, const QString &array)
     settings->beginGroup(array);
     bool sized = false;
     const int size = settings->value(QStringLiteral("size")).toString().toInt(&sized);
-    list.entries.resize(sized ? qMax(0, size) : 0);
+    const int entries = sized ? qMax(0, size) : 0;
     // One walk over the keys under the array, not one per entry.
+    QMap<int, SettingsFileWrite::Entry> present;
     for (const QString &key : settings->allKeys()) {
         const int slash = key.indexOf(QLatin1Char('/'));
         bool isNumber = false;
         const int number = key.leftRef(slash).toInt(&isNumber);
         if (slash <= 0 || !isNumber || number < 1)
             continue;
-        if (number <= list.entries.size())
-            list.entries[number - 1].insert(key.mid(slash + 1), settings->value(key));
+        if (number <= entries)
+            present[number].insert(key.mid(slash + 1), settings->value(key));
         else
             list.beyondSize.insert(number);
     }
     settings->endGroup();
+    // Entries without a key past the last one that has any are nothing
+    // that anybody wrote: a size typed by hand (two thousand million, say)
+    // must not make a list of that many.
+    list.entries.resize(present.isEmpty() ? 0 : present.lastKey());
+    for (auto it = present.cbegin(); it != present.cend(); ++it)
+        list.entries[it.key() - 1] = it.value();
     return list;
 }
 
@@ -225,6 +226,33 @@ SettingsFileWrite::Entry heldValues(QSettings *settings, const QString &group)
         values.insert(key, settings->value(key));
     settings->endGroup();
     return values;
+}
+
+// Makes the values under the key (relative to where the settings object
+// stands) what is wanted, given what they were (none: nothing there);
+// setting only the keys that differ. True when any did.
+bool putValues(QSettings *settings, const QString &key, const SettingsFileWrite::Entry *was,
+               const SettingsFileWrite::Entry &wanted)
+{
+    bool changed = false;
+    settings->beginGroup(key);
+    if (was) {
+        for (auto it = was->cbegin(); it != was->cend(); ++it) {
+            if (!wanted.contains(it.key())) {
+                settings->remove(it.key());
+                changed = true;
+            }
+        }
+    }
+    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
+        const auto found = was ? was->constFind(it.key()) : SettingsFileWrite::Entry::const_iterator();
+        if (!was || found == was->cend() || !SettingsFileWrite::sameValue(found.value(), it.value())) {
+            settings->setValue(it.key(), it.value());
+            changed = true;
+        }
+    }
+    settings->endGroup();
+    return changed;
 }
 
 // Makes the list under the array key what is wanted, setting only the keys
@@ -243,22 +271,7 @@ bool putList(QSettings *settings, const QString &array, const HeldList &held,
             settings->remove(entryKey);
             changed = true;
         }
-        const SettingsFileWrite::Entry &entry = wanted.at(i);
-        if (was) {
-            for (auto it = was->cbegin(); it != was->cend(); ++it) {
-                if (!entry.contains(it.key())) {
-                    settings->remove(entryKey + QLatin1Char('/') + it.key());
-                    changed = true;
-                }
-            }
-        }
-        for (auto it = entry.cbegin(); it != entry.cend(); ++it) {
-            const auto found = was ? was->constFind(it.key()) : SettingsFileWrite::Entry::const_iterator();
-            if (!was || found == was->cend() || !SettingsFileWrite::sameValue(found.value(), it.value())) {
-                settings->setValue(entryKey + QLatin1Char('/') + it.key(), it.value());
-                changed = true;
-            }
-        }
+        changed |= putValues(settings, entryKey, was, wanted.at(i));
     }
     for (int i = wanted.size(); i < held.entries.size(); ++i) {
         settings->remove(QString::number(i + 1));
@@ -433,8 +446,8 @@ bool SettingsFileWrite::changesProgramView(const EditStep &step) const
         const Entries read = programEntries(step.key);
         return !sameEntries(step.list(read), read);
     }
-    const Entries read{programValues(step.key)};
-    return !sameEntries({step.values(read.first())}, read);
+    const Entry read = programValues(step.key);
+    return !sameEntry(step.values(read), read);
 }
 
 void SettingsFileWrite::fail(const QString &reason) const
@@ -462,11 +475,13 @@ bool SettingsFileWrite::write()
     // Values set into the settings object directly wait there for its next
     // sync, which would put them over this write: they go into the file
     // first. A file that cannot be read as written is not read at all.
+    QByteArray checked;
     {
-        QByteArray data;
         bool exists = false;
-        if (readBytes(fileName(), &data, &exists).isEmpty() && contentProblem(fileName(), data).isEmpty())
+        if (readBytes(fileName(), &checked, &exists).isEmpty() && contentProblem(fileName(), checked).isEmpty())
             m_settings->sync();
+        else
+            checked.clear();
     }
 
     // The lock file that QSettings takes for its own writes of the file:
@@ -486,7 +501,7 @@ bool SettingsFileWrite::write()
         return false;
     }
     bool readable = false;
-    const bool written = writeLocked(changes, &readable);
+    const bool written = writeLocked(changes, checked, &readable);
     lock.unlock();
     // The program goes on with what the file holds, whatever the outcome;
     // a file it cannot read as written is not read at all. Outside the
@@ -497,13 +512,14 @@ bool SettingsFileWrite::write()
     return written;
 }
 
-bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, bool *readable)
+bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QByteArray &checked, bool *readable)
 {
     const QString name = fileName();
     QByteArray data;
     bool exists = false;
     QString problem = readBytes(name, &data, &exists);
-    if (problem.isEmpty())
+    // Unchanged since it was checked before the lock: not checked again.
+    if (problem.isEmpty() && (data != checked || checked.isEmpty()))
         problem = contentProblem(name, data);
     if (!problem.isEmpty()) {
         // Left as it is: a file misread would be written back folded.
@@ -546,22 +562,7 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, bool *readab
         for (const EditStep &step : qAsConst(m_edits)) {
             if (step.values) {
                 const Entry values = heldValues(&copy, step.key);
-                const Entry wanted = step.values(values);
-                copy.beginGroup(step.key);
-                for (auto it = values.cbegin(); it != values.cend(); ++it) {
-                    if (!wanted.contains(it.key())) {
-                        copy.remove(it.key());
-                        changed = true;
-                    }
-                }
-                for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-                    const auto found = values.constFind(it.key());
-                    if (found == values.cend() || !sameValue(found.value(), it.value())) {
-                        copy.setValue(it.key(), it.value());
-                        changed = true;
-                    }
-                }
-                copy.endGroup();
+                changed |= putValues(&copy, step.key, &values, step.values(values));
                 continue;
             }
             const HeldList held = heldList(&copy, step.key);
@@ -622,6 +623,17 @@ bool SettingsFileWrite::sameValue(const QVariant &stored, const QVariant &wanted
     const QVariant left = writtenForm(stored);
     const QVariant right = writtenForm(wanted);
     return left.userType() == right.userType() && left == right;
+}
+
+bool SettingsFileWrite::sameEntry(const Entry &stored, const Entry &wanted)
+{
+    if (stored.size() != wanted.size())
+        return false;
+    for (auto it = stored.cbegin(), other = wanted.cbegin(); it != stored.cend(); ++it, ++other) {
+        if (it.key() != other.key() || !sameValue(it.value(), other.value()))
+            return false;
+    }
+    return true;
 }
 
 QString SettingsFileWrite::fileProblem(const QString &fileName)

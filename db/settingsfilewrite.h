@@ -90,6 +90,8 @@ public:
     // Whether two values read the same from a settings file: what was read
     // from the file is text where what was set may be a number or a flag.
     static bool sameValue(const QVariant &stored, const QVariant &wanted);
+    // Whether two entries have the same fields, each reading the same.
+    static bool sameEntry(const Entry &stored, const Entry &wanted);
 
     // Why the settings file cannot be used as it was written: it is not a
     // regular file, cannot be read, holds a NUL byte or an odd quote that
@@ -136,7 +138,8 @@ private:
     Entry programValues(const QString &group) const;
     // Whether the edit changes what the program's view holds.
     bool changesProgramView(const EditStep &step) const;
-    bool writeLocked(const QVector<Change> &changes, bool *readable);
+    // checked: the file's bytes as they passed the check before the lock.
+    bool writeLocked(const QVector<Change> &changes, const QByteArray &checked, bool *readable);
     void fail(const QString &reason) const;
 
     QSettings *m_settings;

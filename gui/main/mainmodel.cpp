@@ -247,18 +247,6 @@ SettingsFileWrite::Entry searchEntry(int number, int quickSearch, const InvoiceC
     return entry;
 }
 
-bool sameEntry(const SettingsFileWrite::Entry &held, const SettingsFileWrite::Entry &wanted)
-{
-    if (held.size() != wanted.size())
-        return false;
-    for (auto it = wanted.cbegin(); it != wanted.cend(); ++it) {
-        const auto found = held.constFind(it.key());
-        if (found == held.cend() || !SettingsFileWrite::sameValue(found.value(), it.value()))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 struct MainModel::StoredInvoice
@@ -1163,7 +1151,7 @@ void MainModel::saveCriteria()
     SettingsFileWrite write(m_registry->appSettings());
     write.beginGroup(QLatin1String(searchGroup));
     write.editList(QLatin1String(searchArray), [databaseNumber, current](const SettingsFileWrite::Entries &held) {
-        if (current && !held.isEmpty() && sameEntry(held.first(), *current))
+        if (current && !held.isEmpty() && SettingsFileWrite::sameEntry(held.first(), *current))
             return held;
         SettingsFileWrite::Entries entries;
         if (current)

@@ -22,19 +22,6 @@ int numberOf(const QVariantMap &entry)
     return entry.value(QLatin1String(numberKey)).toInt();
 }
 
-// Whether the entry of the list holds the fields as they were stored.
-bool sameEntry(const QVariantMap &held, const QVariantMap &stored)
-{
-    if (held.size() != stored.size())
-        return false;
-    for (auto it = held.cbegin(); it != held.cend(); ++it) {
-        const auto found = stored.constFind(it.key());
-        if (found == stored.cend() || !SettingsFileWrite::sameValue(it.value(), found.value()))
-            return false;
-    }
-    return true;
-}
-
 // The stored fields of the entry, as they are to be written: those that
 // differ from what was read, or every one of a new entry.
 QVariantMap fieldsToWrite(const DatabaseSettings &now, const DatabaseSettings *was = nullptr)
@@ -116,7 +103,7 @@ QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVect
     QVector<bool> taken(held.size(), false);
     for (int i = 0; i < read.size(); ++i) {
         for (const int h : byNumber.value(read.at(i).number)) {
-            if (!taken.at(h) && sameEntry(held.at(h), *read.at(i).values)) {
+            if (!taken.at(h) && SettingsFileWrite::sameEntry(held.at(h), *read.at(i).values)) {
                 found[i] = h;
                 taken[h] = true;
                 break;
