@@ -1,5 +1,6 @@
 #include "db/settingsfilewrite.h"
 #include "tests/support/filestate.h"
+#include "tests/support/otherprogramwrite.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,22 +29,6 @@ void writeFile(const QString &fileName, const QByteArray &data)
     QFile file(fileName);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(data), qint64(data.size()));
-}
-
-// Another program's write, as QSettings makes it: a new file written beside
-// the old one and renamed into place.
-void writeAsOtherProgram(const QString &fileName, const std::function<void(QSettings &)> &change)
-{
-    const QString copy = fileName + QStringLiteral(".other");
-    QFile::remove(copy);
-    QVERIFY(QFile::copy(fileName, copy));
-    {
-        QSettings other(copy, QSettings::IniFormat);
-        change(other);
-        other.sync();
-        QCOMPARE(other.status(), QSettings::NoError);
-    }
-    QVERIFY(::rename(QFile::encodeName(copy).constData(), QFile::encodeName(fileName).constData()) == 0);
 }
 
 QStringList warnings;
@@ -124,6 +109,7 @@ private slots:
     void listEditedEntryByEntry_data();
     void listEditedEntryByEntry();
     void groupValuesFromTheListsDecision();
+    void listSizeTypedByHand();
     void programsWritingAtOnce();
     void linkAndModeKept();
 };
@@ -450,9 +436,9 @@ void tst_SettingsFileWrite::failedWriteLeavesNothingPending()
         QVERIFY(!write.write());
         QVERIFY(blocked.restore());
     }
-    writeAsOtherProgram(fileName, [](QSettings &other) {
+    QVERIFY(writeAsOtherProgram(fileName, [](QSettings &other) {
         other.setValue(QStringLiteral("databases/settings/1/name"), QStringLiteral("Theirs"));
-    });
+    }));
     QCoreApplication::processEvents();
     settings.sync();
     QCOMPARE(settings.status(), QSettings::NoError);
@@ -552,7 +538,7 @@ void tst_SettingsFileWrite::listEditedEntryByEntry()
     QTemporaryDir folder;
     const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
     writeFile(fileName, "[databases]\nsort=1\n");
-    const auto writeList = [](QSettings &settings, const QStringList &names) {
+    const auto writeNames = [](QSettings &settings, const QStringList &names) {
         settings.remove(QStringLiteral("databases/settings"));
         settings.beginWriteArray(QStringLiteral("databases/settings"), names.size());
         for (int i = 0; i < names.size(); ++i) {
@@ -562,9 +548,9 @@ void tst_SettingsFileWrite::listEditedEntryByEntry()
         }
         settings.endArray();
     };
-    writeAsOtherProgram(fileName, [&](QSettings &other) { writeList(other, {"1:X", "2:A", "3:Y"}); });
+    QVERIFY(writeAsOtherProgram(fileName, [&](QSettings &other) { writeNames(other, {"1:X", "2:A", "3:Y"}); }));
     QSettings settings(fileName, QSettings::IniFormat);
-    writeAsOtherProgram(fileName, [&](QSettings &other) { writeList(other, otherProgram); });
+    QVERIFY(writeAsOtherProgram(fileName, [&](QSettings &other) { writeNames(other, otherProgram); }));
 
     QVector<QStringList> seen;
     SettingsFileWrite write(&settings);
@@ -610,10 +596,10 @@ void tst_SettingsFileWrite::groupValuesFromTheListsDecision()
     QSettings settings(fileName, QSettings::IniFormat);
     QCOMPARE(settings.value(QStringLiteral("email/app")).toString(), QStringLiteral("A"));
     // Another program changes company 1's arguments meanwhile.
-    writeAsOtherProgram(fileName, [](QSettings &other) {
+    QVERIFY(writeAsOtherProgram(fileName, [](QSettings &other) {
         other.setValue(QStringLiteral("email/appArgs"), QStringLiteral("b"));
         other.setValue(QStringLiteral("email/databases/1/appArgs"), QStringLiteral("b"));
-    });
+    }));
 
     // This program changes company 1's program; the group's values follow
     // the entry as decided.
@@ -642,6 +628,27 @@ void tst_SettingsFileWrite::groupValuesFromTheListsDecision()
     QVERIFY2(written.contains("databases\\1\\app=C") && written.contains("databases\\1\\appArgs=b"),
              written.constData());
     QCOMPARE(settings.value(QStringLiteral("email/appArgs")).toString(), QStringLiteral("b"));
+}
+
+// A size typed by hand far past the entries the list has: the list is its
+// entries, not that many empty ones, and a write of it stays as fast.
+void tst_SettingsFileWrite::listSizeTypedByHand()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\nsettings\\1\\name=A\nsettings\\1\\number=1\nsettings\\size=2147483647\n");
+    QSettings settings(fileName, QSettings::IniFormat);
+    QVector<int> sizes;
+    SettingsFileWrite write(&settings);
+    write.editList(QStringLiteral("databases/settings"), [&sizes](const SettingsFileWrite::Entries &held) {
+        sizes.append(held.size());
+        SettingsFileWrite::Entries entries = held;
+        entries.append({{QStringLiteral("number"), 2}, {QStringLiteral("name"), QStringLiteral("B")}});
+        return entries;
+    });
+    QVERIFY(write.write());
+    QCOMPARE(sizes, QVector<int>({1, 1}));
+    QCOMPARE(storedNames(fileName), QStringList({"1:A", "2:B"}));
 }
 
 // Several programs write the file at the same moment, each its own key and

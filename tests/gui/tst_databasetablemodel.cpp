@@ -1,6 +1,7 @@
 #include "db/databasepasswordstore.h"
 #include "db/registry.h"
 #include "gui/settings/databasetablemodel.h"
+#include "tests/support/otherprogramwrite.h"
 
 #include <QAbstractItemModelTester>
 #include <QDir>
@@ -90,22 +91,9 @@ void tst_DatabaseTableModel::writeEntries(const QList<QVariantMap> &entries)
 
 void tst_DatabaseTableModel::otherProgramWrites(const QList<QVariantMap> &entries)
 {
-    const QString written = m_folder->filePath(QStringLiteral("toinen.conf"));
-    {
-        QSettings settings(written, QSettings::IniFormat);
-        settings.beginGroup(QStringLiteral("databases"));
-        settings.beginWriteArray(QStringLiteral("settings"), entries.size());
-        for (int i = 0; i < entries.size(); ++i) {
-            settings.setArrayIndex(i);
-            for (auto it = entries.at(i).cbegin(); it != entries.at(i).cend(); ++it)
-                settings.setValue(it.key(), it.value());
-        }
-        settings.endArray();
-        settings.endGroup();
-        settings.sync();
-        QCOMPARE(settings.status(), QSettings::NoError);
-    }
-    QVERIFY(::rename(QFile::encodeName(written).constData(), QFile::encodeName(settingsFile()).constData()) == 0);
+    QVERIFY(writeAsOtherProgram(settingsFile(), [&entries](QSettings &settings) {
+        writeList(settings, QStringLiteral("databases/settings"), entries);
+    }));
 }
 
 QStringList tst_DatabaseTableModel::storedEntries() const

@@ -17,6 +17,7 @@
 #include "tests/gui/support/tablekeys.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/db/support/commitfailure.h"
+#include "tests/support/otherprogramwrite.h"
 #include "tests/support/filestate.h"
 
 #include <QCheckBox>
@@ -165,11 +166,6 @@ private:
     // The numbers of the e-mail list's entries in their order.
     static QList<int> emailListNumbers(QSettings *settings);
     static QString describe(const EmailSettingsItem &item);
-    // Another program's write of the settings file, as QSettings makes it:
-    // a copy of the file changed through a settings object of its own and
-    // renamed into place. This program's view of the file knows nothing of
-    // it until it reads the file again.
-    static bool writeAsOtherProgram(QSettings *settings, const std::function<void(QSettings *)> &change);
     // Another program with company 2 open (on this company's database: the
     // e-mail choices go by the company's number), started on the settings
     // file as it is now: the user chooses its e-mail program's path in its
@@ -343,24 +339,6 @@ QList<int> TestSettingsDialog::emailListNumbers(QSettings *settings)
 QString TestSettingsDialog::describe(const EmailSettingsItem &item)
 {
     return QStringLiteral("%1 | %2 | %3").arg(item.app, item.appPath, item.appArgs);
-}
-
-bool TestSettingsDialog::writeAsOtherProgram(QSettings *settings, const std::function<void(QSettings *)> &change)
-{
-    const QString fileName = settings->fileName();
-    QTemporaryDir folder(QFileInfo(fileName).absolutePath() + QStringLiteral("/other-XXXXXX"));
-    const QString copy = folder.filePath(QFileInfo(fileName).fileName());
-    if (!folder.isValid() || !QFile::copy(fileName, copy))
-        return false;
-    {
-        QSettings other(copy, settings->format());
-        other.setIniCodec(settings->iniCodec());
-        change(&other);
-        other.sync();
-        if (other.status() != QSettings::NoError)
-            return false;
-    }
-    return std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(fileName).constData()) == 0;
 }
 
 bool TestSettingsDialog::otherCompanyChoosesEmailPath(const QString &path)
@@ -822,15 +800,15 @@ void TestSettingsDialog::untouchedChoicesKeepOtherProgramsWrite()
 
     const bool printer = userField == QLatin1String("invoice");
     EmailSettingsItem expected = loaded;
-    QVERIFY(writeAsOtherProgram(settings, [&](QSettings *file) {
+    QVERIFY(writeAsOtherProgram(settings->fileName(), [&](QSettings &file) {
         if (printer) {
-            file->setValue(QStringLiteral("printers/") + otherKey, otherValue);
+            file.setValue(QStringLiteral("printers/") + otherKey, otherValue);
             return;
         }
         // The other program's choice for this company, and as the last one.
-        file->setValue(QStringLiteral("email/databases/1/") + otherKey, otherValue);
-        file->setValue(QStringLiteral("email/") + otherKey, otherValue);
-    }));
+        file.setValue(QStringLiteral("email/databases/1/") + otherKey, otherValue);
+        file.setValue(QStringLiteral("email/") + otherKey, otherValue);
+    }, settings->iniCodec()));
     if (otherKey == QLatin1String("appArgs"))
         expected.appArgs = otherValue;
     else if (otherKey == QLatin1String("appPath"))

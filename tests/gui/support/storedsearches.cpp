@@ -1,5 +1,7 @@
 #include "storedsearches.h"
 
+#include "tests/support/otherprogramwrite.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -44,38 +46,11 @@ QList<Entry> read(const QString &fileName)
 
 bool writeAsOtherProgram(const QString &fileName, const QList<Entry> &entries)
 {
-    // Beside the file, under a name of its own each time, so that QSettings
-    // keeps it apart from the program's view of the file and from the
-    // earlier writes.
-    static int writes = 0;
-    const QString written = fileName + QStringLiteral(".other%1").arg(++writes);
-    if (QFileInfo::exists(fileName) && !QFile::copy(fileName, written)) {
-        qWarning().noquote() << "cannot copy" << fileName;
-        return false;
-    }
-    {
-        QSettings file(written, QSettings::IniFormat);
+    return ::writeAsOtherProgram(fileName, [&entries](QSettings &file) {
         file.beginGroup(QLatin1String(searchGroup));
-        file.remove(QLatin1String(searchArray));
-        file.beginWriteArray(QLatin1String(searchArray), entries.size());
-        for (int i = 0; i < entries.size(); ++i) {
-            file.setArrayIndex(i);
-            for (auto it = entries.at(i).cbegin(); it != entries.at(i).cend(); ++it)
-                file.setValue(it.key(), it.value());
-        }
-        file.endArray();
+        ::writeList(file, QLatin1String(searchArray), entries);
         file.endGroup();
-        file.sync();
-        if (file.status() != QSettings::NoError) {
-            qWarning().noquote() << "cannot write" << written;
-            return false;
-        }
-    }
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(fileName).constData()) != 0) {
-        qWarning().noquote() << "cannot rename" << written << "to" << fileName;
-        return false;
-    }
-    return true;
+    });
 }
 
 QList<Entry> chosen(const QList<Entry> &held, const Entry &entry)

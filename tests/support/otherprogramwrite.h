@@ -1,0 +1,25 @@
+#ifndef NORVELA_OTHERPROGRAMWRITE_H
+#define NORVELA_OTHERPROGRAMWRITE_H
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+
+class QSettings;
+class QTextCodec;
+
+// Another program's write of a settings file, as QSettings makes it: the
+// file (when there is one) copied beside itself, changed through a settings
+// object of its own, and the new file renamed into place. A settings object
+// of this process on the file shares no view with it. False, with a
+// warning, when a step fails.
+bool writeAsOtherProgram(const QString &fileName, const std::function<void(QSettings &)> &change,
+                         QTextCodec *codec = nullptr);
+
+// The array written whole, as QSettings writes one: what stood there before
+// removed, then each entry's fields.
+void writeList(QSettings &settings, const QString &array, const QList<QVariantMap> &entries);
+
+#endif
