@@ -76,6 +76,14 @@ QString DatabasePasswordStore::numberKey(int number)
     return QString::number(number);
 }
 
+QSet<QString> DatabasePasswordStore::keysUsedBy(const QVector<QVariantMap> &entries)
+{
+    QSet<QString> keys;
+    for (const QVariantMap &entry : entries)
+        keys << entryKey(entry) << numberKey(entry.value(QLatin1String(numberField)).toInt());
+    return keys;
+}
+
 QString DatabasePasswordStore::currentEntryKey() const
 {
     return entryKey(m_settings->value(QLatin1String(numberField)).toInt(),
@@ -136,6 +144,15 @@ bool DatabasePasswordStore::updateEntryPasswords(const Changes &changes)
     return changePasswords([&](QJsonObject *passwords) {
         for (const QString &key : changes.remove)
             passwords->remove(key);
+        if (changes.keepOnly) {
+            for (auto it = passwords->begin(); it != passwords->end();) {
+                if (changes.keepOnly->contains(it.key()) || changes.set.contains(it.key())
+                    || changes.add.contains(it.key()))
+                    ++it;
+                else
+                    it = passwords->erase(it);
+            }
+        }
         for (auto it = changes.set.cbegin(); it != changes.set.cend(); ++it) {
             if (it.value().isEmpty())
                 passwords->remove(it.key());

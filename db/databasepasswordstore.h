@@ -6,8 +6,10 @@
 #include <QSet>
 #include <QString>
 #include <QVariantMap>
+#include <QVector>
 
 #include <functional>
+#include <optional>
 
 class QJsonObject;
 class QSettings;
@@ -48,8 +50,11 @@ public:
         // hold already.
         QHash<QString, QString> add;
         QSet<QString> remove;
+        // When given, every other key that set and add do not name goes too:
+        // the keys that the entries of the company list use.
+        std::optional<QSet<QString>> keepOnly;
 
-        bool isEmpty() const { return set.isEmpty() && add.isEmpty() && remove.isEmpty(); }
+        bool isEmpty() const { return set.isEmpty() && add.isEmpty() && remove.isEmpty() && !keepOnly; }
     };
 
     // The store beside the given settings file (not owned, must outlive this).
@@ -70,6 +75,9 @@ public:
     // The key under which an older version kept one password for every
     // entry of the number; entryPassword() still reads it.
     static QString numberKey(int number);
+    // The keys under which the store may hold a password of the entries:
+    // each one's own key and the older key of its number.
+    static QSet<QString> keysUsedBy(const QVector<QVariantMap> &entries);
 
     // The password stored for a company database number (by an older
     // version, or for any entry of that number); empty when none.

@@ -458,9 +458,20 @@ void SettingsFileWrite::fail(const QString &reason) const
         qCWarning(logUi).noquote() << reason;
 }
 
+void SettingsFileWrite::whileLocked(std::function<void()> step)
+{
+    m_lockedSteps.append(std::move(step));
+}
+
+QString SettingsFileWrite::lastFileProblem() const
+{
+    return m_fileProblem;
+}
+
 bool SettingsFileWrite::write()
 {
-    if (m_steps.isEmpty() && m_edits.isEmpty())
+    m_fileProblem.clear();
+    if (m_steps.isEmpty() && m_edits.isEmpty() && m_lockedSteps.isEmpty())
         return true;
     // Nothing changed against what the program read: the file is not even
     // read.
@@ -470,7 +481,8 @@ bool SettingsFileWrite::write()
     bool edits = false;
     for (const EditStep &step : qAsConst(m_edits))
         edits |= changesProgramView(step);
-    if (changes.isEmpty() && !edits)
+    // Steps that must run under the lock take it, also for nothing to write.
+    if (changes.isEmpty() && !edits && m_lockedSteps.isEmpty())
         return true;
     // Values set into the settings object directly wait there for its next
     // sync, which would put them over this write: they go into the file
@@ -502,6 +514,10 @@ bool SettingsFileWrite::write()
     }
     bool readable = false;
     const bool written = writeLocked(changes, checked, &readable);
+    if (written) {
+        for (const std::function<void()> &step : qAsConst(m_lockedSteps))
+            step();
+    }
     lock.unlock();
     // The program goes on with what the file holds, whatever the outcome;
     // a file it cannot read as written is not read at all. Outside the
@@ -518,11 +534,16 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QByteA
     QByteArray data;
     bool exists = false;
     QString problem = readBytes(name, &data, &exists);
+    if (!problem.isEmpty()) {
+        fail(problem);
+        return false;
+    }
     // Unchanged since it was checked before the lock: not checked again.
-    if (problem.isEmpty() && (data != checked || checked.isEmpty()))
+    if (data != checked || checked.isEmpty())
         problem = contentProblem(name, data);
     if (!problem.isEmpty()) {
         // Left as it is: a file misread would be written back folded.
+        m_fileProblem = problem;
         fail(problem);
         return false;
     }
@@ -578,7 +599,9 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QByteA
         // Also a part of the file that QSettings parses only now, to write
         // it, must read as written.
         if (copy.status() != QSettings::NoError) {
-            fail(copy.status() == QSettings::FormatError ? formatError(name) : QString());
+            if (copy.status() == QSettings::FormatError)
+                m_fileProblem = formatError(name);
+            fail(m_fileProblem);
             return false;
         }
     }

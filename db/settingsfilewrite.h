@@ -80,10 +80,20 @@ public:
     // same lock. Values missing from what the edit returns are removed.
     void editValues(const QString &group, ValuesEdit edit);
 
+    // A step run once the file holds what write() wrote there (also when it
+    // held it already, or there was nothing to write), while the file's lock
+    // is still held: no other program's write of the file comes between.
+    // Not run when write() fails.
+    void whileLocked(std::function<void()> step);
+
     // Writes the values that this program changed against what it read of
     // the file. True when they are in the file now, also when there were
     // none and nothing was written. A failure is logged.
     bool write();
+    // Why the last write() left the file as it is because the file cannot
+    // be used as it was written (as fileProblem() tells it, in Finnish);
+    // empty when it failed for another reason or did not fail.
+    QString lastFileProblem() const;
 
     QString fileName() const;
 
@@ -146,6 +156,8 @@ private:
     QVector<Level> m_levels;
     QVector<Step> m_steps;
     QVector<EditStep> m_edits;
+    QVector<std::function<void()>> m_lockedSteps;
+    QString m_fileProblem;
 };
 
 #endif

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QSpinBox>
@@ -101,8 +102,25 @@ int DatabaseDialog::selectedDatabase() const
 void DatabaseDialog::openDatabase()
 {
     // A list that could not be written stays open with the user's edits.
-    if (saveSettings())
+    if (!saveList())
+        return;
+    QStringList lost = m_model->lostEdits();
+    if (m_currentRow < 0 || m_model->isInList(m_currentRow)) {
+        tellLostEdits(lost);
         accept();
+        return;
+    }
+    // Another program removed the company chosen: nothing is opened, least
+    // of all another company that has its number now.
+    const QString name = m_model->storedName(m_currentRow);
+    lost.removeOne(name);
+    QString message = tr("Yritystä \"%1\" ei avattu, koska toinen ohjelma on poistanut sen yritysluettelosta tai "
+                         "muuttanut sen numeroa tai tietokantaa. Luettelossa ovat nyt asetustiedoston yritykset.")
+                          .arg(name);
+    if (!lost.isEmpty())
+        message += QLatin1Char(' ') + lostEditsText(lost);
+    QMessageBox::warning(this, windowTitle(), message);
+    reloadList();
 }
 
 void DatabaseDialog::toggleEditMode(bool on)
@@ -293,40 +311,53 @@ void DatabaseDialog::updateModel()
 
 QString DatabaseDialog::buildFilename(const QString &name) const
 {
-    const QString decomposed = name.toLower().normalized(QString::NormalizationForm_D);
-    QString base;
-    QChar previous = QLatin1Char('-');
-    for (const QChar c : decomposed) {
-        const ushort code = c.unicode();
-        const bool kept = (code >= 'A' && code <= 'z') || (code >= '0' && code <= '9')
-                          || (code > 0x7f && c.category() == QChar::Number_DecimalDigit);
-        if (kept) {
-            base += c;
-            previous = c;
-        } else if ((c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' '))
-                   && previous != QLatin1Char('-')) {
-            base += QLatin1Char('-');
-            previous = QLatin1Char('-');
-        }
-    }
-    if (base.endsWith(QLatin1Char('-')))
-        base.chop(1);
-    if (base.isEmpty())
-        base = tr("laskutus");
-
-    QStringList taken;
+    QSet<QString> taken;
     for (int row = 0; row < m_model->rowCount(); ++row) {
         if (row != m_currentRow)
             taken << QFileInfo(m_model->filename(row)).absoluteFilePath();
     }
-    const QDir folder = QFileInfo(m_registry->appSettings()->fileName()).absoluteDir();
-    QString candidate = folder.absoluteFilePath(base + QStringLiteral(".sqlite"));
-    for (int suffix = 1; QFileInfo::exists(candidate) || taken.contains(candidate); ++suffix)
-        candidate = folder.absoluteFilePath(QStringLiteral("%1-%2.sqlite").arg(base).arg(suffix));
-    return candidate;
+    return DatabaseTableModel::proposedFilename(name, QFileInfo(m_registry->appSettings()->fileName()).absolutePath(),
+                                                taken);
 }
 
 bool DatabaseDialog::saveSettings()
+{
+    if (!saveList())
+        return false;
+    tellLostEdits(m_model->lostEdits());
+    return true;
+}
+
+QString DatabaseDialog::lostEditsText(const QStringList &names) const
+{
+    QStringList quoted;
+    for (const QString &name : names)
+        quoted << QStringLiteral("\"%1\"").arg(name);
+    return tr("Muutoksia yrityksiin %1 ei tallennettu, koska toinen ohjelma on poistanut ne yritysluettelosta tai "
+              "muuttanut niiden numeroa tai tietokantaa.")
+        .arg(quoted.join(QStringLiteral(", ")));
+}
+
+void DatabaseDialog::tellLostEdits(const QStringList &names)
+{
+    if (!names.isEmpty())
+        QMessageBox::warning(this, windowTitle(), lostEditsText(names));
+}
+
+void DatabaseDialog::reloadList()
+{
+    // The editors show a row of the old list: nothing of them is stored.
+    m_currentRow = -1;
+    m_model->reload();
+    if (m_model->rowCount() == 0) {
+        m_ui->editPushButton->setChecked(false);
+        m_ui->settingsGroupBox->hide();
+        return;
+    }
+    showRow(m_proxyModel->mapToSource(m_proxyModel->index(0, 0)).row());
+}
+
+bool DatabaseDialog::saveList()
 {
     updateModel();
     // Whether the sort column is to be written is judged on the program's
@@ -337,12 +368,19 @@ bool DatabaseDialog::saveSettings()
     const bool sortChanged = !settings->contains(sortPath)
                              || !SettingsFileWrite::sameValue(settings->value(sortPath), m_proxyModel->sortColumn());
     const bool saved = m_model->save();
-    // A new company whose number another program took has the next one now.
-    if (m_currentRow >= 0 && m_ui->numberSpinBox->value() != m_model->number(m_currentRow))
+    // A new company whose number or proposed file another program took has
+    // the next one now.
+    if (m_currentRow >= 0
+        && (m_ui->numberSpinBox->value() != m_model->number(m_currentRow)
+            || QDir::fromNativeSeparators(m_ui->filenameLineEdit->text()) != m_model->filename(m_currentRow)))
         updateWidgets();
     if (!saved) {
+        // The list may be stored though its passwords are not: the message
+        // says which.
         QMessageBox::critical(this, windowTitle(),
-                              tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
+                              m_model->listSaved()
+                                  ? m_model->lastError()
+                                  : tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
         return false;
     }
     if (!sortChanged)
@@ -354,9 +392,10 @@ bool DatabaseDialog::saveSettings()
     sort.setValue(QLatin1String(sortKey), m_proxyModel->sortColumn());
     sort.endGroup();
     if (!sort.write()) {
-        QMessageBox::critical(this, windowTitle(),
-                              tr("Yritysluettelon tallentaminen epäonnistui. %1")
-                                  .arg(tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(sort.fileName())));
+        const QString reason = sort.lastFileProblem().isEmpty()
+                                   ? tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(sort.fileName())
+                                   : sort.lastFileProblem();
+        QMessageBox::critical(this, windowTitle(), tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(reason));
     }
     return true;
 }

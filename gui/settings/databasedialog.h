@@ -2,6 +2,7 @@
 #define NORVELA_DATABASEDIALOG_H
 
 #include <QDialog>
+#include <QStringList>
 
 #include <memory>
 
@@ -50,8 +51,16 @@ private:
     // beside the settings file, not taken by an existing file or by another
     // company of the list.
     QString buildFilename(const QString &name) const;
-    // False, after telling why, when the company list could not be written.
+    // False, after telling why, when the company list could not be written;
+    // edits that could not be stored because another program removed their
+    // company are told too.
     bool saveSettings();
+    // saveSettings() without telling the lost edits.
+    bool saveList();
+    QString lostEditsText(const QStringList &names) const;
+    void tellLostEdits(const QStringList &names);
+    // Shows the list as the settings file holds it now.
+    void reloadList();
     // Makes a model row current, shows it and selects it in the table.
     void showRow(int row);
 

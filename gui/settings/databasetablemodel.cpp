@@ -6,6 +6,9 @@
 #include "db/settingsfilewrite.h"
 #include "gui/settings/databasesettings.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <QSettings>
@@ -16,6 +19,10 @@ namespace {
 const char databasesGroup[] = "databases";
 const char entriesArray[] = "settings";
 const char numberKey[] = "number";
+// The lists of one entry per company beside the company list.
+const char emailGroup[] = "email";
+const char searchGroup[] = "search";
+const char companiesArray[] = "databases";
 
 int numberOf(const QVariantMap &entry)
 {
@@ -51,23 +58,54 @@ QString passwordKey(const DatabaseSettings &entry)
     return DatabasePasswordStore::entryKey(entry.number, entry.host, entry.port, entry.databaseName, entry.username);
 }
 
+bool isPostgreSql(const QVariantMap &entry)
+{
+    return entry.value(QStringLiteral("type")).toString().compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
+}
+
+// Whether two entries name one database: the same SQLite file, or the same
+// PostgreSQL database on the same server and port.
+bool sameDatabase(const QVariantMap &left, const QVariantMap &right)
+{
+    const auto text = [](const QVariantMap &entry, const char *key) {
+        return entry.value(QLatin1String(key)).toString();
+    };
+    if (isPostgreSql(left) != isPostgreSql(right))
+        return false;
+    if (!isPostgreSql(left))
+        return text(left, "filename") == text(right, "filename");
+    return text(left, "host") == text(right, "host") && text(left, "databaseName") == text(right, "databaseName")
+           && left.value(QStringLiteral("port")).toInt() == right.value(QStringLiteral("port")).toInt();
+}
+
+// The SQLite file an entry names, as an absolute path; empty for another
+// kind of database.
+QString sqliteFile(const QVariantMap &entry)
+{
+    const QString name = entry.value(QStringLiteral("filename")).toString();
+    return isPostgreSql(entry) || name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
+}
+
 // One entry that this program read of the list, and what it does to it.
 struct ReadEntry
 {
     enum Action { Keep, Change, Remove };
     const QVariantMap *values = nullptr;
     int number = 0;
-    int occurrence = 0;
     Action action = Keep;
     // The fields set by a change.
     QVariantMap fields;
     bool hasPassword = false;
+    QString password;
 };
 
 struct AddedEntry
 {
     QVariantMap fields;
     bool hasPassword = false;
+    QString password;
+    // Its file is still the one the dialog proposed for its name.
+    bool proposedFile = false;
 };
 
 // What an edit made of the list.
@@ -82,6 +120,10 @@ struct EditedList
     // and if so, whether it has a password.
     enum Origin { Untouched, TouchedWithPassword, TouchedWithoutPassword };
     QVector<Origin> origins;
+    // The numbers of the companies that this program removed and that no
+    // company left in the list has: their e-mail choices and remembered
+    // searches go with them.
+    QSet<int> freedNumbers;
 };
 
 // The entries of each number, by where they stand in the list.
@@ -93,48 +135,43 @@ QHash<int, QVector<int>> entriesByNumber(const SettingsFileWrite::Entries &entri
     return byNumber;
 }
 
-// Finds each read entry in the held list by its number: among several of
-// one number, the one whose fields are as they were read, else the one that
-// stands where it stood among them. -1 for one that is no longer there.
+// Finds each read entry in the held list by its number and its database:
+// among several such, the one whose fields are as they were read, else the
+// first one left. -1 for one that is no longer there, though another
+// company may hold its number now.
 QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVector<ReadEntry> &read)
 {
     const QHash<int, QVector<int>> byNumber = entriesByNumber(held);
     QVector<int> found(read.size(), -1);
     QVector<bool> taken(held.size(), false);
-    for (int i = 0; i < read.size(); ++i) {
-        for (const int h : byNumber.value(read.at(i).number)) {
-            if (!taken.at(h) && SettingsFileWrite::sameEntry(held.at(h), *read.at(i).values)) {
-                found[i] = h;
-                taken[h] = true;
-                break;
+    const auto find = [&](bool wholeEntry) {
+        for (int i = 0; i < read.size(); ++i) {
+            if (found.at(i) >= 0)
+                continue;
+            const QVariantMap &values = *read.at(i).values;
+            for (const int h : byNumber.value(read.at(i).number)) {
+                if (taken.at(h))
+                    continue;
+                if (wholeEntry ? SettingsFileWrite::sameEntry(held.at(h), values) : sameDatabase(held.at(h), values)) {
+                    found[i] = h;
+                    taken[h] = true;
+                    break;
+                }
             }
         }
-    }
-    for (int i = 0; i < read.size(); ++i) {
-        if (found.at(i) >= 0)
-            continue;
-        const QVector<int> candidates = byNumber.value(read.at(i).number);
-        int chosen = -1;
-        if (read.at(i).occurrence < candidates.size() && !taken.at(candidates.at(read.at(i).occurrence)))
-            chosen = candidates.at(read.at(i).occurrence);
-        for (int k = 0; chosen < 0 && k < candidates.size(); ++k) {
-            if (!taken.at(candidates.at(k)))
-                chosen = candidates.at(k);
-        }
-        if (chosen >= 0) {
-            found[i] = chosen;
-            taken[chosen] = true;
-        }
-    }
+    };
+    find(true);
+    find(false);
     return found;
 }
 
 // The held list as this program leaves it: the entries it read changed or
 // removed where they are found, every other one as it is held, and the
-// added ones at the end, each on a number that no other program's entry
-// holds.
+// added ones at the end, each on a number and, when the dialog chose its
+// file, on a file that no other program's entry holds.
 EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<ReadEntry> &read,
-                      const QVector<AddedEntry> &added, int largestInModel, const DatabasePasswordStore &store)
+                      const QVector<AddedEntry> &added, int largestInModel, const QSet<QString> &modelFiles,
+                      const QString &folder, const DatabasePasswordStore &store)
 {
     const QVector<int> found = findReadEntries(held, read);
     QVector<int> readBy(held.size(), -1);
@@ -148,24 +185,33 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     int largest = largestInModel;
     // The numbers of the entries that this program did not read.
     QSet<int> othersNumbers;
+    // The SQLite files that the entries of the file name.
+    QSet<QString> heldFiles;
+    // The numbers of the companies that stay.
+    QSet<int> keptNumbers;
     for (int h = 0; h < held.size(); ++h) {
         largest = qMax(largest, numberOf(held.at(h)));
+        heldFiles.insert(sqliteFile(held.at(h)));
         const int i = readBy.at(h);
         if (i < 0) {
             othersNumbers.insert(numberOf(held.at(h)));
+            keptNumbers.insert(numberOf(held.at(h)));
             edited.entries.append(held.at(h));
             edited.origins.append(EditedList::Untouched);
             continue;
         }
         const ReadEntry &entry = read.at(i);
-        if (entry.action == ReadEntry::Remove)
+        if (entry.action == ReadEntry::Remove) {
+            edited.freedNumbers.insert(numberOf(held.at(h)));
             continue;
+        }
         QVariantMap fields = held.at(h);
         if (entry.action == ReadEntry::Change) {
             for (auto it = entry.fields.cbegin(); it != entry.fields.cend(); ++it)
                 fields.insert(it.key(), it.value());
             store.markEntry(&fields, entry.hasPassword);
         }
+        keptNumbers.insert(numberOf(fields));
         edited.readAt[i] = edited.entries.size();
         edited.entries.append(fields);
         if (entry.action != ReadEntry::Change)
@@ -174,6 +220,9 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
             edited.origins.append(entry.hasPassword ? EditedList::TouchedWithPassword
                                                     : EditedList::TouchedWithoutPassword);
     }
+    edited.freedNumbers -= keptNumbers;
+    heldFiles.remove(QString());
+    QSet<QString> takenFiles = heldFiles + modelFiles;
     for (const AddedEntry &entry : added) {
         QVariantMap fields = entry.fields;
         // Taken by a company that another program added meanwhile: the next
@@ -182,6 +231,14 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
         if (othersNumbers.contains(numberOf(fields)) && next != 0)
             fields.insert(QLatin1String(numberKey), next);
         largest = qMax(largest, numberOf(fields));
+        // The file proposed for its name, which another program's new
+        // company got too: two companies never share one database.
+        if (entry.proposedFile && heldFiles.contains(sqliteFile(fields))) {
+            const QString file = DatabaseTableModel::proposedFilename(fields.value(QStringLiteral("name")).toString(),
+                                                                      folder, takenFiles);
+            fields.insert(QStringLiteral("filename"), file);
+            takenFiles.insert(file);
+        }
         store.markEntry(&fields, entry.hasPassword);
         edited.addedAt.append(edited.entries.size());
         edited.entries.append(fields);
@@ -191,15 +248,62 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     return edited;
 }
 
-// Of each entry, where it stands among the entries of its number.
-QVector<int> occurrences(const SettingsFileWrite::Entries &entries)
+// The passwords once the list is written: those of the companies changed or
+// added here under their keys as written, and the keys that this program
+// made unused gone, unless an entry of the list may still use them: an
+// entry that this program left alone keeps whatever it may use, one it
+// changed or added the key of its password, if it has one.
+DatabasePasswordStore::Changes passwordsAfterList(const EditedList &edited, const QVector<ReadEntry> &read,
+                                                  const QVector<AddedEntry> &added, QSet<QString> unused)
 {
-    QVector<int> result;
-    result.reserve(entries.size());
-    QHash<int, int> counts;
-    for (const QVariantMap &entry : entries)
-        result.append(counts[numberOf(entry)]++);
-    return result;
+    DatabasePasswordStore::Changes after;
+    for (int k = 0; k < added.size(); ++k) {
+        const QString key = DatabasePasswordStore::entryKey(edited.entries.at(edited.addedAt.at(k)));
+        if (added.at(k).hasPassword) {
+            after.set.insert(key, added.at(k).password);
+            // Stored first under the number it was added with.
+            unused.insert(DatabasePasswordStore::entryKey(added.at(k).fields));
+        } else {
+            unused.insert(key);
+        }
+    }
+    for (int i = 0; i < read.size(); ++i) {
+        const ReadEntry &entry = read.at(i);
+        if (entry.action == ReadEntry::Change && entry.hasPassword && edited.readAt.at(i) >= 0)
+            after.set.insert(DatabasePasswordStore::entryKey(edited.entries.at(edited.readAt.at(i))), entry.password);
+    }
+    for (int i = 0; i < edited.entries.size(); ++i) {
+        const QVariantMap &entry = edited.entries.at(i);
+        switch (edited.origins.at(i)) {
+        case EditedList::Untouched:
+            unused.remove(DatabasePasswordStore::entryKey(entry));
+            unused.remove(DatabasePasswordStore::numberKey(numberOf(entry)));
+            break;
+        case EditedList::TouchedWithPassword:
+            unused.remove(DatabasePasswordStore::entryKey(entry));
+            break;
+        case EditedList::TouchedWithoutPassword:
+            break;
+        }
+    }
+    for (auto it = after.set.cbegin(); it != after.set.cend(); ++it)
+        unused.remove(it.key());
+    after.remove = unused;
+    return after;
+}
+
+// The entries of a list of one company each that do not belong to the
+// numbers.
+SettingsFileWrite::Entries withoutNumbers(const SettingsFileWrite::Entries &held, const QSet<int> &numbers)
+{
+    if (numbers.isEmpty())
+        return held;
+    SettingsFileWrite::Entries entries;
+    for (const SettingsFileWrite::Entry &entry : held) {
+        if (!numbers.contains(numberOf(entry)))
+            entries.append(entry);
+    }
+    return entries;
 }
 
 } // namespace
@@ -256,11 +360,6 @@ void DatabaseTableModel::load()
     DatabasePasswordStore passwords(settings);
     settings->beginGroup(QLatin1String(databasesGroup));
     const int size = settings->beginReadArray(QLatin1String(entriesArray));
-    QHash<int, int> numberCounts;
-    for (const Row &row : m_rows) {
-        if (row.stored)
-            ++numberCounts[row.stored->fields.number];
-    }
     for (int i = 0; i < size; ++i) {
         settings->setArrayIndex(i);
         const int rowNumber = rowCount();
@@ -282,7 +381,6 @@ void DatabaseTableModel::load()
         stored.fields = entry;
         for (const QString &key : settings->allKeys())
             stored.values.insert(key, settings->value(key));
-        stored.occurrence = numberCounts[entry.number]++;
         row.stored = stored;
         m_rows.push_back(std::move(row));
         endInsertRows();
@@ -291,9 +389,20 @@ void DatabaseTableModel::load()
     settings->endGroup();
 }
 
+void DatabaseTableModel::reload()
+{
+    beginResetModel();
+    m_rows.clear();
+    m_removed.clear();
+    endResetModel();
+    load();
+}
+
 bool DatabaseTableModel::save()
 {
     m_lastError.clear();
+    m_listSaved = false;
+    m_lostEdits.clear();
     QSettings *settings = m_registry->appSettings();
     DatabasePasswordStore store(settings);
     // What an earlier save could not give the store goes first.
@@ -313,16 +422,21 @@ bool DatabaseTableModel::save()
     QVector<int> addedRows;
     DatabasePasswordStore::Changes passwordsFirst;
     QSet<QString> unused;
+    QSet<QString> modelFiles;
     bool changed = !m_removed.empty();
     int largest = 0;
     for (int row = 0; row < rowCount(); ++row) {
         const Row &current = m_rows.at(size_t(row));
         const DatabaseSettings &entry = current.entry;
         largest = qMax(largest, entry.number);
+        if (!entry.filename.isEmpty())
+            modelFiles.insert(QFileInfo(entry.filename).absoluteFilePath());
         if (!current.stored) {
             AddedEntry addition;
             addition.fields = fieldsToWrite(entry);
             addition.hasPassword = !entry.password.isEmpty();
+            addition.proposedFile = entry.temporaryFilename;
+            addition.password = entry.password;
             if (addition.hasPassword)
                 passwordsFirst.add.insert(passwordKey(entry), entry.password);
             added.append(addition);
@@ -336,11 +450,11 @@ bool DatabaseTableModel::save()
         ReadEntry readEntry;
         readEntry.values = &stored.values;
         readEntry.number = stored.fields.number;
-        readEntry.occurrence = stored.occurrence;
         readEntry.fields = fieldsToWrite(entry, &stored.fields);
         if (!readEntry.fields.isEmpty() || entry.password != stored.fields.password) {
             readEntry.action = ReadEntry::Change;
             readEntry.hasPassword = !entry.password.isEmpty();
+            readEntry.password = entry.password;
             changed = true;
             // The password under the entry's key now; the keys it was
             // found under before go once the list no longer uses them.
@@ -358,7 +472,6 @@ bool DatabaseTableModel::save()
         ReadEntry readEntry;
         readEntry.values = &stored.values;
         readEntry.number = stored.fields.number;
-        readEntry.occurrence = stored.occurrence;
         readEntry.action = ReadEntry::Remove;
         read.append(readEntry);
         unused << passwordKey(stored.fields) << DatabasePasswordStore::numberKey(stored.fields.number);
@@ -373,73 +486,73 @@ bool DatabaseTableModel::save()
         return false;
     }
 
+    const QString folder = QFileInfo(settings->fileName()).absolutePath();
     EditedList edited;
+    DatabasePasswordStore::Changes passwordsAfter;
+    bool passwordsStored = false;
     SettingsFileWrite write(settings);
     write.beginGroup(QLatin1String(databasesGroup));
     write.editList(QLatin1String(entriesArray), [&](const SettingsFileWrite::Entries &held) {
-        edited = editedList(held, read, added, largest, store);
+        edited = editedList(held, read, added, largest, modelFiles, folder, store);
         return edited.entries;
     });
     write.endGroup();
+    // A removed company's e-mail choice and remembered search go with it,
+    // so that a new company under its number starts with the defaults.
+    for (const char *group : {emailGroup, searchGroup}) {
+        write.beginGroup(QLatin1String(group));
+        write.editList(QLatin1String(companiesArray), [&edited](const SettingsFileWrite::Entries &held) {
+            return withoutNumbers(held, edited.freedNumbers);
+        });
+        write.endGroup();
+    }
+    // The passwords after the list, before another program's write of it:
+    // those of the companies changed or added here under their keys as
+    // written, and no key that no entry of the list uses. Another program
+    // that stores a new company's password before its list (as this one
+    // does) stores it again once its list is written.
+    write.whileLocked([&]() {
+        passwordsAfter = passwordsAfterList(edited, read, added, unused);
+        DatabasePasswordStore::Changes sweep = passwordsAfter;
+        sweep.keepOnly = DatabasePasswordStore::keysUsedBy(edited.entries);
+        passwordsStored = store.updateEntryPasswords(sweep);
+    });
     if (!write.write()) {
-        m_lastError = tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(settings->fileName());
+        m_lastError = write.lastFileProblem().isEmpty()
+                          ? tr("Asetustiedostoon %1 kirjoittaminen epäonnistui.").arg(settings->fileName())
+                          : write.lastFileProblem();
         return false;
     }
+    m_listSaved = true;
 
     // The list as written is what the next save starts from.
-    const QVector<int> occurrence = occurrences(edited.entries);
-    DatabasePasswordStore::Changes passwordsAfter;
     for (int k = 0; k < added.size(); ++k) {
         const int row = addedRows.at(k);
-        const int at = edited.addedAt.at(k);
-        DatabaseSettings &entry = entryAt(row);
-        const QString firstKey = passwordKey(entry);
-        setNumber(row, numberOf(edited.entries.at(at)));
-        if (added.at(k).hasPassword) {
-            passwordsAfter.set.insert(passwordKey(entry), entry.password);
-            unused.insert(firstKey);
-        } else {
-            unused.insert(passwordKey(entry));
-        }
-        m_rows.at(size_t(row)).stored = StoredEntry{entry, edited.entries.at(at), occurrence.at(at), false};
+        const QVariantMap &written = edited.entries.at(edited.addedAt.at(k));
+        setNumber(row, numberOf(written));
+        setFilename(row, written.value(QStringLiteral("filename")).toString());
+        m_rows.at(size_t(row)).stored = StoredEntry{entryAt(row), written, false};
     }
     for (int i = 0; i < readRows.size(); ++i) {
-        StoredEntry &stored = *m_rows.at(size_t(readRows.at(i))).stored;
+        const int row = readRows.at(i);
+        StoredEntry &stored = *m_rows.at(size_t(row)).stored;
         const int at = edited.readAt.at(i);
         if (at < 0) {
             stored.gone = true;
+            if (read.at(i).action == ReadEntry::Change)
+                m_lostEdits.append(stored.fields.name);
             continue;
         }
-        stored.fields = entryAt(readRows.at(i));
+        stored.fields = entryAt(row);
         stored.values = edited.entries.at(at);
-        stored.occurrence = occurrence.at(at);
     }
     m_removed.clear();
 
-    // A key goes when no entry of the list uses it: an entry that this
-    // program left alone keeps whatever it may use, one it changed or added
-    // the key of its password, if it has one.
-    for (int i = 0; i < edited.entries.size(); ++i) {
-        const QVariantMap &entry = edited.entries.at(i);
-        switch (edited.origins.at(i)) {
-        case EditedList::Untouched:
-            unused.remove(DatabasePasswordStore::entryKey(entry));
-            unused.remove(DatabasePasswordStore::numberKey(numberOf(entry)));
-            break;
-        case EditedList::TouchedWithPassword:
-            unused.remove(DatabasePasswordStore::entryKey(entry));
-            break;
-        case EditedList::TouchedWithoutPassword:
-            break;
-        }
-    }
-    for (auto it = passwordsAfter.set.cbegin(); it != passwordsAfter.set.cend(); ++it)
-        unused.remove(it.key());
-    passwordsAfter.remove = unused;
-    if (!store.updateEntryPasswords(passwordsAfter)) {
+    if (!passwordsStored) {
         // The list is written; the passwords follow at the next save.
         m_pendingPasswords = passwordsAfter;
-        m_lastError = store.lastError();
+        m_lastError = tr("Yritysluettelo tallennettiin, mutta salasanojen tallentaminen epäonnistui. %1")
+                          .arg(store.lastError());
         return false;
     }
     return true;
@@ -448,6 +561,80 @@ bool DatabaseTableModel::save()
 QString DatabaseTableModel::lastError() const
 {
     return m_lastError;
+}
+
+bool DatabaseTableModel::listSaved() const
+{
+    return m_listSaved;
+}
+
+QStringList DatabaseTableModel::lostEdits() const
+{
+    return m_lostEdits;
+}
+
+bool DatabaseTableModel::isInList(int row)
+{
+    std::optional<StoredEntry> &stored = m_rows.at(size_t(row)).stored;
+    if (!stored)
+        return true;
+    if (stored->gone)
+        return false;
+    QSettings *settings = m_registry->appSettings();
+    // What another program wrote since.
+    settings->sync();
+    settings->beginGroup(QLatin1String(databasesGroup));
+    const int size = settings->beginReadArray(QLatin1String(entriesArray));
+    bool found = false;
+    for (int i = 0; i < size && !found; ++i) {
+        settings->setArrayIndex(i);
+        if (settings->value(QLatin1String(numberKey)).toInt() != stored->fields.number)
+            continue;
+        QVariantMap entry;
+        for (const QString &key : settings->childKeys())
+            entry.insert(key, settings->value(key));
+        found = sameDatabase(entry, stored->values);
+    }
+    settings->endArray();
+    settings->endGroup();
+    stored->gone = !found;
+    return found;
+}
+
+QString DatabaseTableModel::storedName(int row) const
+{
+    const Row &current = m_rows.at(size_t(row));
+    return current.stored ? current.stored->fields.name : current.entry.name;
+}
+
+QString DatabaseTableModel::proposedFilename(const QString &name, const QString &folder, const QSet<QString> &taken)
+{
+    const QString decomposed = name.toLower().normalized(QString::NormalizationForm_D);
+    QString base;
+    QChar previous = QLatin1Char('-');
+    for (const QChar c : decomposed) {
+        const ushort code = c.unicode();
+        const bool kept = (code >= 'A' && code <= 'z') || (code >= '0' && code <= '9')
+                          || (code > 0x7f && c.category() == QChar::Number_DecimalDigit);
+        if (kept) {
+            base += c;
+            previous = c;
+        } else if ((c == QLatin1Char('-') || c == QLatin1Char('.') || c == QLatin1Char(' '))
+                   && previous != QLatin1Char('-')) {
+            base += QLatin1Char('-');
+            previous = QLatin1Char('-');
+        }
+    }
+    if (base.endsWith(QLatin1Char('-')))
+        base.chop(1);
+    if (base.isEmpty())
+        base = QCoreApplication::translate("DatabaseDialog", "laskutus");
+
+    const QDir dir(folder);
+    QString candidate = dir.absoluteFilePath(base + QStringLiteral(".sqlite"));
+    for (int suffix = 1; QFileInfo::exists(candidate) || taken.contains(candidate); ++suffix)
+        candidate = dir.absoluteFilePath(QStringLiteral("%1-%2.sqlite").arg(base).arg(suffix));
+    return candidate;
 }
 
 int DatabaseTableModel::nextNumber() const

@@ -5,7 +5,9 @@
 #include "gui/settings/databasesettings.h"
 #include "gui/widgets/numbernametablemodel.h"
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
 #include <optional>
@@ -21,16 +23,22 @@ class Registry;
 //
 // Several programs share the list, so save() changes it entry by entry: each
 // entry this program read is found in the list as the file holds it by its
-// company (its number), never by its position, and gets only what this
-// program changed of it; a removed one goes, with its keys and password, and
-// an added one is appended. Every other entry stays as the file holds it,
-// also one that another program added, changed or removed meanwhile. A new
+// company, that is its number and its database (the SQLite file; the
+// PostgreSQL server, port and database), never by its position nor by its
+// number alone, and gets only what this program changed of it. A removed one
+// goes, with its keys, its password, its e-mail choice and its remembered
+// search, and an added one is appended. Every other entry stays as the file
+// holds it, also one that another program added, changed or removed
+// meanwhile: an entry that is no longer there stays removed, and what this
+// program did to it is told (lostEdits()), never done to another. A new
 // company whose number another program took meanwhile gets the next free
-// one, and its row here follows.
+// one, and one whose proposed file another entry names now gets a file of
+// its own; its row here follows.
 //
 // Passwords are read from and written to the protected password file
 // (DatabasePasswordStore), keyed by company number and connection, and
-// changed only for the entries this program changed.
+// changed only for the entries this program changed; a key that no entry of
+// the list as written uses goes at each write of the list.
 class DatabaseTableModel : public NumberNameTableModel
 {
     Q_OBJECT
@@ -45,10 +53,29 @@ public:
 
     // Appends the entries of the settings file.
     void load();
+    // Drops every row and loads the list as the file holds it now. Only
+    // after a save: what was not saved is lost.
+    void reload();
     // False, with lastError(), when the settings file or the password file
-    // could not be written.
+    // could not be written; listSaved() tells whether the list itself was.
     bool save();
     QString lastError() const;
+    bool listSaved() const;
+    // The names, as this program read them, of the companies whose edits the
+    // last save could not store,
+    // because another program had removed them (or given them another
+    // number or database) meanwhile.
+    QStringList lostEdits() const;
+    // Whether the company of the row is in the list as the file holds it
+    // now, found by its number and database (one added here and not saved
+    // yet is); one that is not counts as removed elsewhere from then on.
+    bool isInList(int row);
+    // The name of the row's company as this program read or last saved it.
+    QString storedName(int row) const;
+
+    // The absolute path of a new SQLite file for a company of that name in
+    // the folder, taken neither by an existing file nor by a path of taken.
+    static QString proposedFilename(const QString &name, const QString &folder, const QSet<QString> &taken);
 
     // One above the largest company number, 1 for none; -1 when the largest
     // is the largest an int holds.
@@ -84,8 +111,6 @@ private:
         DatabaseSettings fields;
         // Every field as the file held it, keyed relative to the entry.
         QVariantMap values;
-        // Among the entries of the list with its number, from zero.
-        int occurrence = 0;
         // Another program removed it from the list: it stays removed,
         // whatever this program does to its row.
         bool gone = false;
@@ -107,6 +132,8 @@ private:
     // Passwords of a list that was written when the store was not.
     DatabasePasswordStore::Changes m_pendingPasswords;
     QString m_lastError;
+    bool m_listSaved = false;
+    QStringList m_lostEdits;
 };
 
 #endif

@@ -501,7 +501,7 @@ bool SettingsDialog::saveChanges()
         SettingsFileWrite fileWrite(m_registry->appSettings());
         writeFileSettings(&fileWrite, &fileWritten);
         if (!fileWrite.write())
-            return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileWriteError());
+            return fail(tr("Asetusten tallentaminen epäonnistui. %1"), fileWriteError(fileWrite));
         fileChanged = true;
     }
     if (!settingsSave.commit(database)) {

@@ -185,7 +185,7 @@ private:
     void writeFileSettings(SettingsFileWrite *write, FileWrite *written) const;
     void writeEmailSettings(SettingsFileWrite *write, FileWrite *written) const;
     // Why the settings file could not be written.
-    QString fileWriteError() const;
+    QString fileWriteError(const SettingsFileWrite &write) const;
     // Takes back what a save wrote into the settings file, where the file
     // still holds it.
     void restoreFileSettings(const FileWrite &written);

@@ -305,8 +305,12 @@ void SettingsDialog::writeFileSettings(SettingsFileWrite *write, FileWrite *writ
     writeEmailSettings(write, written);
 }
 
-QString SettingsDialog::fileWriteError() const
+QString SettingsDialog::fileWriteError(const SettingsFileWrite &write) const
 {
+    // A file that another program left unreadable is told as the start
+    // tells it, not as a lack of rights or room.
+    if (!write.lastFileProblem().isEmpty())
+        return write.lastFileProblem();
     return tr("Asetustiedostoon %1 ei voi kirjoittaa. Tarkista tiedoston ja sen kansion "
               "kirjoitusoikeudet ja vapaa levytila.")
         .arg(QDir::toNativeSeparators(m_registry->appSettings()->fileName()));

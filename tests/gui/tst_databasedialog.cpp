@@ -56,7 +56,12 @@ private slots:
     void failedWriteLeavesNothingBehind_data();
     void failedWriteLeavesNothingBehind();
     void unwritableSortColumnIsTold();
+    void fileBrokenByAnotherProgramLeftAsItIs_data();
     void fileBrokenByAnotherProgramLeftAsItIs();
+    void staleListActsOnlyOnItsOwnCompanies_data();
+    void staleListActsOnlyOnItsOwnCompanies();
+    void removedCompanyLeavesNothingToItsNumber();
+    void passwordOfRemovedCompanyGoes();
     void removeCompany();
     void removeOnlyCompany();
     void emptyListCannotBeEdited();
@@ -107,8 +112,10 @@ private:
     // The company of that name made current in the table by the arrow keys.
     static void chooseCompany(DatabaseDialog &dialog, const QString &name);
     // A user's step in a shown company list: "rename <name>|<new name>",
-    // "remove <name>", "add <name>", or "add <name>|<database>|<password>"
-    // for a PostgreSQL company of db.example; an empty step does nothing.
+    // "remove <name>", "add <name>", "add <name>|<database>|<password>"
+    // for a PostgreSQL company of db.example, "user <name>|<user name>" for
+    // a PostgreSQL company's user, or "open <name>" (Avaa); an empty step
+    // does nothing, and steps joined by ";" are taken in turn.
     void act(DatabaseDialog &dialog, const QString &step);
     // Each entry of the file in its order: "number name (sqlite file)" or
     // "number name (postgresql database)".
@@ -318,6 +325,14 @@ void tst_DatabaseDialog::chooseCompany(DatabaseDialog &dialog, const QString &na
 
 void tst_DatabaseDialog::act(DatabaseDialog &dialog, const QString &step)
 {
+    if (step.contains(QLatin1Char(';'))) {
+        for (const QString &each : step.split(QLatin1Char(';'))) {
+            act(dialog, each);
+            if (QTest::currentTestFailed())
+                return;
+        }
+        return;
+    }
     if (step.isEmpty())
         return;
     const int space = step.indexOf(QLatin1Char(' '));
@@ -338,6 +353,19 @@ void tst_DatabaseDialog::act(DatabaseDialog &dialog, const QString &step)
         QVERIFY(!m_answerer->messages().isEmpty());
         QCOMPARE(m_answerer->messages().last().text,
                  QStringLiteral("Haluatko varmasti poistaa yrityksen \"%1\" tiedot?").arg(values.at(0)));
+    } else if (verb == QLatin1String("open")) {
+        chooseCompany(dialog, values.at(0));
+        pushByAlt(dialog, Qt::Key_A, "openPushButton");
+    } else if (verb == QLatin1String("user")) {
+        chooseCompany(dialog, values.at(0));
+        if (!child<QPushButton>(dialog, "editPushButton")->isChecked())
+            pushByAlt(dialog, Qt::Key_M, "editPushButton");
+        pressAlt(dialog, Qt::Key_K);
+        QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(dialog, "usernameLineEdit"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(QApplication::focusWidget(), values.at(1));
+        // Out of the way of Sulje, whose letter the password's label shares.
+        pushByAlt(dialog, Qt::Key_M, "editPushButton");
     } else if (verb == QLatin1String("add")) {
         pushByAlt(dialog, Qt::Key_L, "addPushButton");
         // The name has the keyboard.
@@ -902,21 +930,36 @@ void tst_DatabaseDialog::unwritableSortColumnIsTold()
 // Another program leaves a settings file that cannot be read as it was
 // written (a quote left open would fold the rest of the file into one
 // value): Sulje tells the failure, stays open and leaves the file as it is.
+void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs_data()
+{
+    QTest::addColumn<QByteArray>("broken");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("odd quote") << QByteArray("name=\"Xyritys") << QStringLiteral("rivillä %1 on pariton lainausmerkki");
+    QTest::newRow("NUL byte") << QByteArray("name=X\0yritys", 13) << QStringLiteral("tiedostossa on NUL-merkki");
+}
+
+// Another program left the file so that it cannot be read as it was
+// written: Sulje leaves it as it is and says why, as the start does.
 void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs()
 {
+    QFETCH(QByteArray, broken);
+    QFETCH(QString, reason);
     writeThreeCompanies();
     DatabaseDialog dialog(m_registry.get());
     dialog.show();
     QVERIFY(activate(&dialog));
 
-    QByteArray broken = fileContents();
-    broken.replace("name=Xyritys", "name=\"Xyritys");
-    broken.append("\n[printers]\ninvoice=Laskut\n");
+    QByteArray contents = fileContents();
+    const int at = contents.indexOf("name=Xyritys");
+    QVERIFY(at >= 0);
+    const int line = contents.left(at).count('\n') + 1;
+    contents.replace("name=Xyritys", broken);
+    contents.append("\n[printers]\ninvoice=Laskut\n");
     const QString other = m_folder->filePath(QStringLiteral("other.conf"));
     {
         QFile file(other);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(broken), qint64(broken.size()));
+        QCOMPARE(file.write(contents), qint64(contents.size()));
     }
     QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(settingsFile()).constData()) == 0);
     const FileState before = FileState::of(settingsFile());
@@ -925,14 +968,272 @@ void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs()
     pushByAlt(dialog, Qt::Key_S, "closePushButton");
     QVERIFY(dialog.isVisible());
     QCOMPARE(m_answerer->texts(),
-             QStringList{QStringLiteral("Yritysluettelon tallentaminen epäonnistui. Asetustiedostoon %1 kirjoittaminen "
-                                        "epäonnistui.")
-                             .arg(settingsFile())});
+             QStringList{QStringLiteral("Yritysluettelon tallentaminen epäonnistui. Asetustiedoston %1 lukeminen "
+                                        "epäonnistui: %2. Tiedostoa ei muutettu; korjaa tai poista se.")
+                             .arg(settingsFile(), reason.arg(line))});
     QCOMPARE(m_answerer->messages().first().icon, QMessageBox::Critical);
     QTest::keyClick(&dialog, Qt::Key_Escape);
     QVERIFY(!dialog.isVisible());
     QVERIFY(FileState::of(settingsFile()) == before);
-    QCOMPARE(fileContents(), broken);
+    QCOMPARE(fileContents(), contents);
+}
+
+void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies_data()
+{
+    // Xyritys (1), Ayritys (2) and Yyritys (3); with shared, Ayritys has
+    // the number 1 too and Byritys (2) comes before Yyritys.
+    QTest::addColumn<bool>("shared");
+    QTest::addColumn<QString>("otherSteps");
+    // Ends with Sulje unless it opens a company.
+    QTest::addColumn<QString>("thisSteps");
+    QTest::addColumn<QStringList>("entries");
+    // The message that this program's Sulje or Avaa gives; empty for none.
+    QTest::addColumn<QString>("told");
+    // The company Avaa opens; 0 when the dialog closes by Sulje, -1 when
+    // it stays open.
+    QTest::addColumn<int>("opened");
+
+    const QString x = QStringLiteral("1 Xyritys (sqlite x.sqlite)");
+    const QString a = QStringLiteral("2 Ayritys (sqlite a.sqlite)");
+    const QString z = QStringLiteral("3 Zyritys (sqlite zyritys.sqlite)");
+    const QString lostY = QStringLiteral("Muutoksia yrityksiin \"Yyritys\" ei tallennettu, koska toinen ohjelma on poistanut "
+                                         "ne yritysluettelosta tai muuttanut niiden numeroa tai tietokantaa.");
+    const QString notOpenedY = QStringLiteral("Yritystä \"Yyritys\" ei avattu, koska toinen ohjelma on poistanut sen "
+                                              "yritysluettelosta tai muuttanut sen numeroa tai tietokantaa. Luettelossa "
+                                              "ovat nyt asetustiedoston yritykset.");
+    const QString reuse = QStringLiteral("remove Yyritys;add Zyritys");
+    QTest::newRow("number reused there, renamed here")
+        << false << reuse << "rename Yyritys|Y yksi" << QStringList{x, a, z} << lostY << 0;
+    QTest::newRow("number reused there, removed here") << false << reuse << "remove Yyritys" << QStringList{x, a, z}
+                                                       << QString() << 0;
+    QTest::newRow("number reused there, opened here")
+        << false << reuse << "open Yyritys" << QStringList{x, a, z} << notOpenedY << -1;
+    QTest::newRow("number reused there, renamed and opened here")
+        << false << reuse << "rename Yyritys|Y yksi;open Y yksi" << QStringList{x, a, z} << notOpenedY << -1;
+    QTest::newRow("number reused there, another renamed and opened here")
+        << false << reuse << "rename Yyritys|Y yksi;open Xyritys" << QStringList{x, a, z} << lostY << 1;
+    QTest::newRow("removed there, opened here")
+        << false << "remove Yyritys" << "open Yyritys" << QStringList{x, a} << notOpenedY << -1;
+    QTest::newRow("sharing a number, renamed there and removed, renamed here")
+        << true << "rename Ayritys|A kaksi;remove Xyritys" << "rename Xyritys|X yksi"
+        << QStringList{"1 A kaksi (sqlite a.sqlite)", "2 Byritys (sqlite b.sqlite)", "3 Yyritys (sqlite y.sqlite)"}
+        << QString(lostY).replace(QLatin1String("Yyritys"), QLatin1String("Xyritys")) << 0;
+    QTest::newRow("both add one name")
+        << false << "add Uusi Oy" << "add Uusi Oy"
+        << QStringList{x, a, "3 Yyritys (sqlite y.sqlite)", "4 Uusi Oy (sqlite uusi-oy.sqlite)",
+                       "5 Uusi Oy (sqlite uusi-oy-1.sqlite)"}
+        << QString() << 0;
+    QTest::newRow("both add one name, opened here")
+        << false << "add Uusi Oy" << "add Uusi Oy;open Uusi Oy"
+        << QStringList{x, a, "3 Yyritys (sqlite y.sqlite)", "4 Uusi Oy (sqlite uusi-oy.sqlite)",
+                       "5 Uusi Oy (sqlite uusi-oy-1.sqlite)"}
+        << QString() << 5;
+}
+
+// Another program changed the list while this program's list was open:
+// what this program does to a company is done to that company or to none,
+// never to another that took its number, and what could not be done is
+// told.
+void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
+{
+    QFETCH(bool, shared);
+    QFETCH(QString, otherSteps);
+    QFETCH(QString, thisSteps);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, told);
+    QFETCH(int, opened);
+    if (shared) {
+        const auto entry = [this](int number, const char *name, const char *file) {
+            return QVariantMap{{"number", number}, {"name", name}, {"type", "sqlite"}, {"filename", m_folder->filePath(file)}};
+        };
+        writeEntries({entry(1, "Xyritys", "x.sqlite"), entry(1, "Ayritys", "a.sqlite"), entry(2, "Byritys", "b.sqlite"),
+                      entry(3, "Yyritys", "y.sqlite")});
+    } else {
+        writeThreeCompanies();
+    }
+    m_answerer->setAnswerByKeys(true);
+
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    otherProgramActs(otherSteps);
+    if (QTest::currentTestFailed())
+        return;
+    const int asked = m_answerer->messages().size();
+    act(dialog, thisSteps);
+    if (QTest::currentTestFailed())
+        return;
+    if (opened == 0 && dialog.isVisible()) {
+        QVERIFY(activate(&dialog));
+        pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    }
+    // The removal's question is no message of the outcome.
+    QStringList messages;
+    for (int i = asked; i < m_answerer->messages().size(); ++i) {
+        if (m_answerer->messages().at(i).icon != QMessageBox::Question)
+            messages << m_answerer->messages().at(i).text;
+    }
+    QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(storedEntries(), entries);
+    if (opened < 0) {
+        // Nothing opened; the list shows what the file holds.
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        auto *table = child<QTableView>(dialog, "tableView");
+        QStringList shown;
+        for (int row = 0; row < table->model()->rowCount(); ++row)
+            shown << table->model()->index(row, 0).data().toString() + QLatin1Char(' ')
+                         + table->model()->index(row, 1).data().toString();
+        shown.sort();
+        QStringList held;
+        for (const QString &entry : entries)
+            held << entry.left(entry.indexOf(QLatin1String(" (")));
+        held.sort();
+        QCOMPARE(shown, held);
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    } else {
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), int(opened > 0 ? QDialog::Accepted : QDialog::Rejected));
+        if (opened > 0) {
+            QCOMPARE(dialog.selectedDatabase(), opened);
+            // The company is opened as the list holds it.
+            QSettings reread(settingsFile(), QSettings::IniFormat);
+            reread.beginGroup(QStringLiteral("databases"));
+            const int size = reread.beginReadArray(QStringLiteral("settings"));
+            QString file;
+            for (int i = 0; i < size && file.isEmpty(); ++i) {
+                reread.setArrayIndex(i);
+                if (reread.value(QStringLiteral("number")).toInt() == opened)
+                    file = reread.value(QStringLiteral("filename")).toString();
+            }
+            QCOMPARE(QDir::fromNativeSeparators(child<QLineEdit>(dialog, "filenameLineEdit")->text()), file);
+        }
+    }
+}
+
+// A removed company's e-mail choice and remembered search go with it: a
+// new company under its number starts with the defaults.
+void tst_DatabaseDialog::removedCompanyLeavesNothingToItsNumber()
+{
+    writeThreeCompanies();
+    {
+        SettingsFileWrite write(m_registry->appSettings());
+        write.beginGroup(QStringLiteral("email"));
+        write.setValue(QStringLiteral("app"), QStringLiteral("thunderbird"));
+        write.beginWriteArray(QStringLiteral("databases"), 2);
+        write.setArrayIndex(0);
+        write.setValue(QStringLiteral("number"), 3);
+        write.setValue(QStringLiteral("app"), QStringLiteral("kmail"));
+        write.setValue(QStringLiteral("appArgs"), QStringLiteral("--yyritys"));
+        write.setArrayIndex(1);
+        write.setValue(QStringLiteral("number"), 2);
+        write.setValue(QStringLiteral("app"), QStringLiteral("evolution"));
+        write.endArray();
+        write.endGroup();
+        write.beginGroup(QStringLiteral("search"));
+        write.beginWriteArray(QStringLiteral("databases"), 2);
+        write.setArrayIndex(0);
+        write.setValue(QStringLiteral("number"), 1);
+        write.setValue(QStringLiteral("quickSearch"), 2);
+        write.setArrayIndex(1);
+        write.setValue(QStringLiteral("number"), 3);
+        write.setValue(QStringLiteral("text"), QStringLiteral("Yyrityksen haku"));
+        write.endArray();
+        write.endGroup();
+        QVERIFY(write.write());
+    }
+    m_answerer->setAnswerByKeys(true);
+
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    act(dialog, QStringLiteral("remove Yyritys;add Zyritys"));
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY(!dialog.isVisible());
+
+    QCOMPARE(storedEntries(), (QStringList{"1 Xyritys (sqlite x.sqlite)", "2 Ayritys (sqlite a.sqlite)",
+                                           "3 Zyritys (sqlite zyritys.sqlite)"}));
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    const auto list = [&reread](const QString &group, const QString &key) {
+        QStringList entries;
+        reread.beginGroup(group);
+        const int size = reread.beginReadArray(QStringLiteral("databases"));
+        for (int i = 0; i < size; ++i) {
+            reread.setArrayIndex(i);
+            entries << reread.value(QStringLiteral("number")).toString() + QLatin1Char(' ') + reread.value(key).toString();
+        }
+        reread.endArray();
+        reread.endGroup();
+        return entries;
+    };
+    QCOMPARE(list(QStringLiteral("email"), QStringLiteral("app")), QStringList{"2 evolution"});
+    QCOMPARE(list(QStringLiteral("search"), QStringLiteral("quickSearch")), QStringList{"1 2"});
+    // The last choice made in any company stays the default.
+    QCOMPARE(reread.value(QStringLiteral("email/app")).toString(), QStringLiteral("thunderbird"));
+}
+
+// A password key that no company of the list uses goes at the list's next
+// write, also one that another program's removal or a store that could not
+// be read left behind; the message says what was stored.
+void tst_DatabaseDialog::passwordOfRemovedCompanyGoes()
+{
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("x.sqlite")}},
+                  {{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                   {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}},
+                  {{"number", 3}, {"name", "Toinen Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                   {"port", 5432}, {"databaseName", "toinen"}, {"username", "norvela"}}});
+    for (const int number : {2, 3}) {
+        QSettings *settings = m_registry->appSettings();
+        settings->beginGroup(QStringLiteral("databases"));
+        settings->beginReadArray(QStringLiteral("settings"));
+        settings->setArrayIndex(number - 1);
+        QVERIFY(DatabasePasswordStore(settings).setEntryPassword(QStringLiteral("salainen %1").arg(number)));
+        settings->endArray();
+        settings->endGroup();
+    }
+    QCOMPARE(storeKeys().size(), 2);
+    m_answerer->setAnswerByKeys(true);
+
+    // Another program removes Palvelin Oy; this one, still showing it,
+    // changes its user name.
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    otherProgramActs(QStringLiteral("remove Palvelin Oy"));
+    act(dialog, QStringLiteral("user Palvelin Oy|toinen"));
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(storedPasswords(), QStringList{"3 salainen 3"});
+    QCOMPARE(storeKeys(), markedKeys());
+
+    // A removal while the store cannot be read: the list is stored, and
+    // the message says so. After Escape and the store back, the next write
+    // of the list takes the key out.
+    const QString store = DatabasePasswordStore::fileNameFor(settingsFile());
+    const QString aside = store + QStringLiteral(".aside");
+    QVERIFY(QFile::rename(store, aside));
+    QVERIFY(QDir().mkdir(store));
+    m_answerer->clear();
+    DatabaseDialog removing(m_registry.get());
+    removing.show();
+    QVERIFY(activate(&removing));
+    act(removing, QStringLiteral("remove Toinen Oy"));
+    pushByAlt(removing, Qt::Key_S, "closePushButton");
+    QVERIFY(removing.isVisible());
+    const QStringList texts = m_answerer->texts();
+    QVERIFY(!texts.isEmpty());
+    QVERIFY2(texts.last().startsWith(QStringLiteral("Yritysluettelo tallennettiin, mutta salasanojen tallentaminen "
+                                                    "epäonnistui. Salasanatiedosto")),
+             qPrintable(texts.last()));
+    QTest::keyClick(&removing, Qt::Key_Escape);
+    QVERIFY(!removing.isVisible());
+    QCOMPARE(storedEntries(), QStringList{"1 Xyritys (sqlite x.sqlite)"});
+    QVERIFY(QDir().rmdir(store));
+    QVERIFY(QFile::rename(aside, store));
+    QCOMPARE(storeKeys().size(), 1);
+
+    QVERIFY(renameAndClose(0, QStringLiteral("Xyritys uusi")));
+    QCOMPARE(storeKeys(), QStringList());
 }
 
 void tst_DatabaseDialog::removeCompany()

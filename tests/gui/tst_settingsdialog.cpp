@@ -115,6 +115,8 @@ private slots:
     void settingsFileWrittenOnlyWhenChanged();
     void eachSettingsFileWriteJudgedAlone_data();
     void eachSettingsFileWriteJudgedAlone();
+    void fileBrokenByAnotherProgramToldAsAtStart_data();
+    void fileBrokenByAnotherProgramToldAsAtStart();
     void showsWaitForLockedDatabase();
     void asksBeforeDiscardingChanges_data();
     void asksBeforeDiscardingChanges();
@@ -1391,6 +1393,57 @@ void TestSettingsDialog::eachSettingsFileWriteJudgedAlone()
     QVERIFY(m_answerer->messages().first().text.startsWith(failure));
     QVERIFY(fileHolds(QStringLiteral("A")));
     QCOMPARE(m_registry->appSettings()->value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("A"));
+}
+
+void TestSettingsDialog::fileBrokenByAnotherProgramToldAsAtStart_data()
+{
+    QTest::addColumn<QByteArray>("broken");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("odd quote") << QByteArray("quick=\"Laskut") << QStringLiteral("rivillä %1 on pariton lainausmerkki");
+    QTest::newRow("NUL byte") << QByteArray("quick=Las\0kut", 13) << QStringLiteral("tiedostossa on NUL-merkki");
+}
+
+// While the dialog is open another program leaves the settings file so
+// that it cannot be read as it was written: OK leaves it as it is and says
+// why, as the start does, not as a lack of rights or room.
+void TestSettingsDialog::fileBrokenByAnotherProgramToldAsAtStart()
+{
+    QFETCH(QByteArray, broken);
+    QFETCH(QString, reason);
+    QVERIFY(openCompany(QStringLiteral("sqlite")));
+    FakePrinterCatalogue printers(m_company->folder(), {QStringLiteral("A"), QStringLiteral("B")},
+                                  QStringLiteral("A"));
+    const QString fileName = m_registry->appSettings()->fileName();
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+    chooseByKeys(dialog.get(), SettingsDialog::PrintSettingsTab, "invoicePrinterComboBox", 1);
+
+    QByteArray contents;
+    {
+        QFile file(fileName);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        contents = file.readAll();
+    }
+    contents.append("\n[notes]\n");
+    const int line = contents.count('\n') + 1;
+    contents.append(broken + "\nafter=1\n");
+    const QString other = fileName + QStringLiteral(".other");
+    {
+        QFile file(other);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(contents), qint64(contents.size()));
+    }
+    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(fileName).constData()) == 0);
+    const FileState before = FileState::of(fileName);
+
+    pressOk(dialog.get());
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(m_answerer->texts(),
+             QStringList{QStringLiteral("Asetusten tallentaminen epäonnistui. Asetustiedoston %1 lukeminen "
+                                        "epäonnistui: %2. Tiedostoa ei muutettu; korjaa tai poista se.")
+                             .arg(QDir::toNativeSeparators(fileName), reason.arg(line))});
+    QVERIFY(FileState::of(fileName) == before);
 }
 
 // Another program holds the company's write lock when OK is pressed. While
