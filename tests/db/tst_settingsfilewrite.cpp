@@ -1,9 +1,12 @@
+#include "db/filelock.h"
 #include "db/settingsfilewrite.h"
 #include "tests/support/filestate.h"
 #include "tests/support/otherprogramwrite.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRect>
 #include <QSettings>
@@ -85,6 +88,93 @@ int writeInTurns(const QString &fileName, const QString &name, int turns)
     return 0;
 }
 
+// Another program that writes a key as soon as this program's write lets go
+// of the file's lock. It holds the lock that QSettings takes for its own
+// writes through the link from the start, and lets go of it only once its
+// write is in the file: a settings object on the link that has a value of
+// its own to write waits for it. It says "ready" once it holds that lock,
+// waits for a line saying that the program's write holds the file's lock,
+// and says what it found under the key before writing its own value.
+const char afterReleaseArgument[] = "--write-after-release";
+
+int writeAfterRelease(const QString &real, const QString &link, const QString &key, const QString &value)
+{
+    QFile output;
+    QFile input;
+    if (!output.open(stdout, QIODevice::WriteOnly) || !input.open(stdin, QIODevice::ReadOnly))
+        return 1;
+    QLockFile linkLock(link + QStringLiteral(".lock"));
+    if (!linkLock.tryLock(0))
+        return 2;
+    output.write("ready\n");
+    output.flush();
+    if (input.readLine().trimmed() != "go")
+        return 3;
+    QLockFile lock(real + QStringLiteral(".lock"));
+    if (!takeLockFile(&lock, 60000))
+        return 4;
+    QString found;
+    const bool written = writeAsOtherProgram(real, [&](QSettings &other) {
+        found = other.value(key).toString();
+        other.setValue(key, value);
+    });
+    lock.unlock();
+    linkLock.unlock();
+    output.write(found.toUtf8() + '\n');
+    output.flush();
+    return written ? 0 : 5;
+}
+
+// A small file system (tmpfs) mounted on a folder while it lives; not
+// mounted where this machine cannot mount one.
+class SmallDisk
+{
+public:
+    SmallDisk(const QString &folder, const QString &size)
+        : m_folder(folder)
+    {
+        QProcess mount;
+        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder});
+        m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+    }
+    ~SmallDisk()
+    {
+        if (m_mounted)
+            QProcess::execute(QStringLiteral("umount"), {m_folder});
+    }
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool isMounted() const { return m_mounted; }
+
+    // Fills the disk to the last byte but for the room that a file of the
+    // size takes.
+    void fillLeaving(qint64 bytes) const
+    {
+        const QString spare = m_folder + QStringLiteral("/spare");
+        {
+            QFile file(spare);
+            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(int(bytes), 's')) != bytes || !file.flush())
+                qWarning("no room for the spare file");
+        }
+        QFile filler(m_folder + QStringLiteral("/filler"));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            return;
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        const QByteArray byte(1, 'x');
+        while (filler.write(byte) == 1) {
+        }
+        QFile::remove(spare);
+    }
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 } // namespace
 
 class tst_SettingsFileWrite : public QObject
@@ -112,6 +202,9 @@ private slots:
     void listSizeTypedByHand();
     void programsWritingAtOnce();
     void linkAndModeKept();
+    void newFileRenamedIntoPlace();
+    void otherProgramWritesRightAfterTheRelease();
+    void fullDiskLeavesFileWhole();
 };
 
 void tst_SettingsFileWrite::sameValueLeavesFileUntouched_data()
@@ -705,9 +798,162 @@ void tst_SettingsFileWrite::linkAndModeKept()
     QCOMPARE(settings.value(QStringLiteral("printers/invoice")).toString(), QStringLiteral("B"));
 }
 
+// The new file is written beside the old one and renamed into place: a
+// reader that opened the file before the write reads it whole as it was,
+// never cut or half rewritten, and the name holds the new file.
+void tst_SettingsFileWrite::newFileRenamedIntoPlace()
+{
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    const QByteArray old("[databases]\nsettings\\1\\name=Eka Oy\nsettings\\1\\number=1\nsettings\\size=1\n\n"
+                         "[printers]\ninvoice=A\n");
+    writeFile(fileName, old);
+    QSettings settings(fileName, QSettings::IniFormat);
+    QFile reader(fileName);
+    QVERIFY(reader.open(QIODevice::ReadOnly));
+    const FileState before = FileState::of(fileName);
+
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("printers/invoice"), QStringLiteral("Laskutulostin"));
+    QVERIFY(write.write());
+    QCOMPARE(reader.readAll(), old);
+    const FileState after = FileState::of(fileName);
+    QVERIFY(after.exists);
+    QVERIFY(after.inode != before.inode);
+    const QByteArray written = contents(fileName);
+    QVERIFY2(written.contains("invoice=Laskutulostin\n") && written.contains("name=Eka Oy\n"), written.constData());
+}
+
+// Another program writes the same key the moment this program's write lets
+// go of the file's lock, before the program reads the file again. The write
+// is done all the same (its file was renamed into place) and says so; the
+// other program's later value stays, in the file and in the program's view.
+// The locks themselves make the moment certain: the other program waits for
+// the file's lock while the write holds it, and until its own write is in
+// the file it holds the lock that QSettings takes for its writes through the
+// link. The program's settings object, given a value of its own during the
+// write, takes that lock to write it when it reads the file after the write.
+void tst_SettingsFileWrite::otherProgramWritesRightAfterTheRelease()
+{
+    QTemporaryDir folder;
+    const QString real = folder.filePath(QStringLiteral("real.ini"));
+    const QString link = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(real, "[shared]\nlast=none\n");
+    QVERIFY(QFile::link(real, link));
+    QSettings settings(link, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("shared/last")).toString(), QStringLiteral("none"));
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    other.start(QCoreApplication::applicationFilePath(),
+                {QLatin1String(afterReleaseArgument), real, link, QStringLiteral("shared/last"), QStringLiteral("theirs")});
+    QVERIFY(other.waitForStarted());
+    while (!other.canReadLine())
+        QVERIFY(other.waitForReadyRead(60000));
+    QCOMPARE(other.readLine(), QByteArray("ready\n"));
+
+    // Once the write holds the file's lock, the other program starts to
+    // wait for it, and the program sets a value of its own directly.
+    bool holding = false;
+    SettingsFileWrite write(&settings);
+    write.setValue(QStringLiteral("shared/last"), QStringLiteral("mine"));
+    write.editValues(QStringLiteral("own"), [&](const SettingsFileWrite::Entry &held) {
+        if (!holding && QFileInfo::exists(real + QStringLiteral(".lock"))) {
+            holding = true;
+            other.write("go\n");
+            other.waitForBytesWritten();
+            settings.setValue(QStringLiteral("own/direct"), QStringLiteral("later"));
+        }
+        return held;
+    });
+    const bool written = write.write();
+    QVERIFY(holding);
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), 0);
+    // The other program found this program's value: its write came after.
+    QCOMPARE(other.readLine(), QByteArray("mine\n"));
+    QVERIFY(written);
+
+    QCOMPARE(settings.value(QStringLiteral("shared/last")).toString(), QStringLiteral("theirs"));
+    const QByteArray stored = contents(real);
+    QVERIFY2(stored.contains("last=theirs\n") && stored.contains("direct=later\n"), stored.constData());
+    QVERIFY(QFileInfo(link).isSymLink());
+}
+
+// The disk of the settings file is full: there is room for the write's lock
+// file but not for the new file, which is larger than the old one. The write
+// fails and says so, and the file stays whole as it was, every company of it
+// there; nothing is left beside it.
+void tst_SettingsFileWrite::fullDiskLeavesFileWhole()
+{
+    QTemporaryDir folder;
+    const QString diskFolder = folder.filePath(QStringLiteral("levy"));
+    QVERIFY(QDir().mkpath(diskFolder));
+    const SmallDisk disk(diskFolder, QStringLiteral("64k"));
+    if (!disk.isMounted())
+        QSKIP("no tmpfs can be mounted here");
+
+    // Forty companies: the file takes one block of the disk, and with
+    // sixty more it would take two.
+    const QString fileName = diskFolder + QStringLiteral("/norvela.ini");
+    const auto entry = [](int number) {
+        return SettingsFileWrite::Entry{{QStringLiteral("name"), QStringLiteral("Yritys %1 Oy").arg(number)},
+                                        {QStringLiteral("number"), number}};
+    };
+    QByteArray old("[databases]\n");
+    for (int i = 1; i <= 40; ++i) {
+        old += "settings\\" + QByteArray::number(i) + "\\name=Yritys " + QByteArray::number(i) + " Oy\n";
+        old += "settings\\" + QByteArray::number(i) + "\\number=" + QByteArray::number(i) + '\n';
+    }
+    old += "settings\\size=40\n\n[printers]\ninvoice=A\n";
+    QVERIFY(old.size() > 2000 && old.size() < 4096);
+    writeFile(fileName, old);
+    QSettings settings(fileName, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("databases/settings/size")).toInt(), 40);
+    // Room for the lock file: one block.
+    disk.fillLeaving(1);
+    const QStringList before = QDir(diskFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordWarning);
+    const auto addSixty = [&entry](const SettingsFileWrite::Entries &held) {
+        SettingsFileWrite::Entries entries = held;
+        for (int number = 41; number <= 100; ++number)
+            entries.append(entry(number));
+        return entries;
+    };
+    SettingsFileWrite write(&settings);
+    write.editList(QStringLiteral("databases/settings"), addSixty);
+    const bool written = write.write();
+    qInstallMessageHandler(previous);
+
+    QVERIFY(!written);
+    QVERIFY2(warnings.contains(QStringLiteral("Asetustiedostoon %1 kirjoittaminen epäonnistui.")
+                                   .arg(QDir::toNativeSeparators(fileName))),
+             qPrintable(warnings.join(QLatin1Char('\n'))));
+    QCOMPARE(contents(fileName), old);
+    QCOMPARE(QDir(diskFolder).entryList(QDir::Files | QDir::Hidden | QDir::System), before);
+    QCOMPARE(settings.value(QStringLiteral("databases/settings/size")).toInt(), 40);
+    QCOMPARE(settings.value(QStringLiteral("databases/settings/40/name")).toString(), QStringLiteral("Yritys 40 Oy"));
+
+    // Where there is room, the new file takes more than the old one's block.
+    const QString roomy = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(roomy, old);
+    QSettings roomySettings(roomy, QSettings::IniFormat);
+    SettingsFileWrite roomyWrite(&roomySettings);
+    roomyWrite.editList(QStringLiteral("databases/settings"), addSixty);
+    QVERIFY(roomyWrite.write());
+    QVERIFY(QFileInfo(roomy).size() > 4096);
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication application(argc, argv);
+    if (argc == 6 && qstrcmp(argv[1], afterReleaseArgument) == 0) {
+        return writeAfterRelease(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]),
+                                 QString::fromLocal8Bit(argv[4]), QString::fromLocal8Bit(argv[5]));
+    }
     if (argc == 5 && qstrcmp(argv[1], writerArgument) == 0)
         return writeInTurns(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), atoi(argv[4]));
     tst_SettingsFileWrite test;

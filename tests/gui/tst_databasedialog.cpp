@@ -70,6 +70,8 @@ private slots:
     void openFolderFails();
     void fileDialog();
     void launcherTexts();
+    void addedCompanyTakesNothingLeftPastTheEnd();
+    void sortColumnChosenElsewhereKept();
 
 private:
     QString settingsFile() const { return m_folder->filePath(QStringLiteral("norvela.conf")); }
@@ -1366,6 +1368,78 @@ void tst_DatabaseDialog::launcherTexts()
     QCOMPARE(frame->iconText(), QStringLiteral("Oy Äijä & Co. 2"));
     QCOMPARE(frame->iconName(), QStringLiteral("norvela"));
     QCOMPARE(frame->iconExec(), IconDndFrame::execLine(QCoreApplication::applicationFilePath(), {"7"}));
+}
+
+// An older writer left the keys of a second company past the end of the
+// list, a plain password among them. A company added here by keys takes the
+// second entry: it gets none of those keys, and no password stands in the
+// settings file.
+void tst_DatabaseDialog::addedCompanyTakesNothingLeftPastTheEnd()
+{
+    {
+        QFile file(settingsFile());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray text = "[databases]\nsettings\\1\\filename=" + m_folder->filePath("eka.sqlite").toUtf8()
+                                + "\nsettings\\1\\name=Eka Oy\nsettings\\1\\number=1\nsettings\\1\\type=sqlite\n"
+                                  "settings\\2\\databaseName=vanha\nsettings\\2\\host=db.example\n"
+                                  "settings\\2\\name=Vanha Oy\nsettings\\2\\number=2\n"
+                                  "settings\\2\\password=vanha salasana\nsettings\\2\\type=postgresql\n"
+                                  "settings\\2\\username=norvela\nsettings\\size=1\nsort=1\n";
+        QCOMPARE(file.write(text), qint64(text.size()));
+    }
+    reloadRegistry();
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    QCOMPARE(child<QTableView>(dialog, "tableView")->model()->rowCount(), 1);
+    act(dialog, QStringLiteral("add Uusi Oy"));
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+
+    QCOMPARE(storedEntries(),
+             (QStringList{"1 Eka Oy (sqlite eka.sqlite)", "2 Uusi Oy (sqlite uusi-oy.sqlite)"}));
+    QCOMPARE(storedPasswords(), QStringList());
+    const QByteArray written = fileContents();
+    QVERIFY2(!written.contains("password") && !written.contains("vanha"), written.constData());
+    QCOMPARE(storeKeys(), QStringList());
+}
+
+// The list shows the order that the file held when it was read; another
+// program sets another order meanwhile. A rename here, with the order left
+// as shown, keeps the other program's order in the file.
+void tst_DatabaseDialog::sortColumnChosenElsewhereKept()
+{
+    writeThreeCompanies();
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    QCOMPARE(child<QTableView>(dialog, "tableView")->model()->index(0, 1).data().toString(), QStringLiteral("Ayritys"));
+    {
+        // The other program's list sorted by number, and Sulje.
+        const std::unique_ptr<Registry> other = otherProgram();
+        DatabaseDialog otherDialog(other.get());
+        otherDialog.show();
+        QVERIFY(activate(&otherDialog));
+        QHeaderView *header = child<QTableView>(otherDialog, "tableView")->horizontalHeader();
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          QPoint(header->sectionViewportPosition(0) + header->sectionSize(0) / 2, header->height() / 2));
+        QCOMPARE(child<QTableView>(otherDialog, "tableView")->model()->index(0, 1).data().toString(),
+                 QStringLiteral("Xyritys"));
+        pushByAlt(otherDialog, Qt::Key_S, "closePushButton");
+        QVERIFY2(!otherDialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    }
+    QVERIFY2(fileContents().contains("sort=0\n"), fileContents().constData());
+
+    act(dialog, QStringLiteral("rename Ayritys|Ayritys uusi"));
+    QCOMPARE(child<QTableView>(dialog, "tableView")->model()->index(0, 1).data().toString(),
+             QStringLiteral("Ayritys uusi"));
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QVERIFY(m_answerer->messages().isEmpty());
+    QCOMPARE(storedEntries(), (QStringList{"1 Xyritys (sqlite x.sqlite)", "2 Ayritys uusi (sqlite a.sqlite)",
+                                           "3 Yyritys (sqlite y.sqlite)"}));
+    QVERIFY2(fileContents().contains("sort=0\n"), fileContents().constData());
+    QVERIFY2(!fileContents().contains("sort=1"), fileContents().constData());
 }
 
 QTEST_MAIN(tst_DatabaseDialog)

@@ -1,6 +1,7 @@
 #include "db/databasepasswordstore.h"
 #include "db/registry.h"
 #include "gui/settings/databasetablemodel.h"
+#include "tests/support/filestate.h"
 #include "tests/support/otherprogramwrite.h"
 
 #include <QAbstractItemModelTester>
@@ -37,6 +38,7 @@ private slots:
     void entriesSharingANumberFoundByTheirFields_data();
     void entriesSharingANumberFoundByTheirFields();
     void unwritablePasswordFileReported();
+    void passwordOfRemovedCompanyGoesAtTheNextSave();
 
 private:
     QString settingsFile() const { return m_folder->filePath(QStringLiteral("norvela.conf")); }
@@ -370,6 +372,52 @@ void tst_DatabaseTableModel::unwritablePasswordFileReported()
     // The settings file still holds the list the passwords belong to.
     QSettings reread(settingsFile(), QSettings::IniFormat);
     QCOMPARE(reread.value(QStringLiteral("databases/settings/size"), -1).toInt(), -1);
+}
+
+// A company with a password is removed while the password file cannot be
+// read: the list is written without it and the failure is told. Once the
+// file can be read again, the next save removes the password from it.
+void tst_DatabaseTableModel::passwordOfRemovedCompanyGoesAtTheNextSave()
+{
+    writeEntries({{{"number", 1}, {"name", "Tiedosto Oy"}, {"type", "sqlite"}},
+                  {{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                   {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}}});
+    reloadRegistry();
+    {
+        auto model = newModel();
+        model->setPassword(1, QStringLiteral("salainen"));
+        QVERIFY2(model->save(), qPrintable(model->lastError()));
+    }
+    const auto passwordsHeld = [this]() {
+        QFile file(passwordFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    };
+    QVERIFY(passwordsHeld().contains("salainen"));
+
+    reloadRegistry();
+    auto model = newModel();
+    QCOMPARE(model->password(1), QStringLiteral("salainen"));
+    {
+        BlockedFile blocked(passwordFile());
+        QVERIFY(blocked.isBlocked());
+        QVERIFY(model->removeRows(1, 1));
+        QVERIFY(!model->save());
+        QVERIFY2(model->lastError().contains(passwordFile()), qPrintable(model->lastError()));
+        // The list is written all the same.
+        QCOMPARE(storedEntries(), QStringList{"1 Tiedosto Oy "});
+        QVERIFY(blocked.restore());
+    }
+    QVERIFY(passwordsHeld().contains("salainen"));
+
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QVERIFY2(!passwordsHeld().contains("salainen"), passwordsHeld().constData());
+    QCOMPARE(DatabasePasswordStore(m_registry->appSettings()).password(2), QString());
+    QCOMPARE(storedEntries(), QStringList{"1 Tiedosto Oy "});
+    // Nothing waits for a later save any more.
+    reloadRegistry();
+    auto reloaded = newModel();
+    QCOMPARE(reloaded->rowCount(), 1);
+    QVERIFY(reloaded->save());
 }
 
 QTEST_MAIN(tst_DatabaseTableModel)

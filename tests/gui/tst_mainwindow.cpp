@@ -6,6 +6,7 @@
 #include "gui/main/mainwindow.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
+#include "tests/support/otherprogramwrite.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,7 @@ private slots:
     void titleFollowsCompanyName();
     void failedOpeningLeavesNoDatabase();
     void docksAndColumnToggles();
+    void firstStartBesideAnotherProgram();
 
 private:
     // Any box the window shows is answered "No" and its text kept, so that
@@ -207,6 +209,40 @@ void TestMainWindow::docksAndColumnToggles()
     action(&window, "actionToggleInvoiceDateColumn")->setChecked(true);
     QVERIFY(!list->isColumnHidden(2));
     QCOMPARE(list->columnWidth(2), 100);
+}
+
+// This program found no settings file at its start; another program writes
+// its company list before this one opens a company. The list stays as the
+// other program wrote it: no default company lands over its company.
+void TestMainWindow::firstStartBesideAnotherProgram()
+{
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    const QString otherDatabase = folder.filePath(QStringLiteral("toinen.sqlite"));
+    Registry registry;
+    registry.loadSettings(settingsFile);
+    QCOMPARE(registry.appSettings()->value(QStringLiteral("databases/settings/size"), -1).toInt(), -1);
+    MainWindow window(&registry);
+    QVERIFY(writeAsOtherProgram(settingsFile, [&otherDatabase](QSettings &other) {
+        writeList(other, QStringLiteral("databases/settings"),
+                  {{{"number", 5}, {"name", "Toinen Oy"}, {"filename", otherDatabase}}});
+    }));
+
+    QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    const QString copy = folder.filePath(QStringLiteral("kopio.conf"));
+    QVERIFY(QFile::copy(settingsFile, copy));
+    QSettings written(copy, QSettings::IniFormat);
+    written.beginGroup(QStringLiteral("databases"));
+    QCOMPARE(written.beginReadArray(QStringLiteral("settings")), 1);
+    written.setArrayIndex(0);
+    QCOMPARE(written.value(QStringLiteral("number")).toInt(), 5);
+    QCOMPARE(written.value(QStringLiteral("name")).toString(), QStringLiteral("Toinen Oy"));
+    QCOMPARE(written.value(QStringLiteral("filename")).toString(), otherDatabase);
+    written.endArray();
+    written.endGroup();
+    // The company opened is the one of the list.
+    QVERIFY(QFile::exists(otherDatabase));
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("laskutus.sqlite"))));
 }
 
 QTEST_MAIN(TestMainWindow)
