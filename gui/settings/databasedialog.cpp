@@ -82,14 +82,9 @@ DatabaseDialog::DatabaseDialog(Registry *registry, QWidget *parent)
     connect(ui->directoryPushButton, &QPushButton::clicked, this, &DatabaseDialog::openDirectory);
 
     // The company that is open is the one shown first.
-    if (m_registry->isConnected()) {
-        for (int row = 0; row < m_model->rowCount(); ++row) {
-            if (m_model->number(row) == m_registry->databaseNumber()) {
-                showRow(row);
-                break;
-            }
-        }
-    }
+    const int open = openCompanyRow();
+    if (open >= 0)
+        showRow(open);
 }
 
 DatabaseDialog::~DatabaseDialog() = default;
@@ -354,7 +349,19 @@ void DatabaseDialog::reloadList()
         m_ui->settingsGroupBox->hide();
         return;
     }
-    showRow(m_proxyModel->mapToSource(m_proxyModel->index(0, 0)).row());
+    const int open = openCompanyRow();
+    showRow(open >= 0 ? open : m_proxyModel->mapToSource(m_proxyModel->index(0, 0)).row());
+}
+
+int DatabaseDialog::openCompanyRow() const
+{
+    if (!m_registry->isConnected())
+        return -1;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_model->number(row) == m_registry->databaseNumber())
+            return row;
+    }
+    return -1;
 }
 
 bool DatabaseDialog::saveList()

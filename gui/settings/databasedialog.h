@@ -61,6 +61,8 @@ private:
     void tellLostEdits(const QStringList &names);
     // Shows the list as the settings file holds it now.
     void reloadList();
+    // The model row of the company that is open; -1 when none is.
+    int openCompanyRow() const;
     // Makes a model row current, shows it and selects it in the table.
     void showRow(int row);
 
