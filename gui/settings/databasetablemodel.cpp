@@ -14,6 +14,8 @@
 #include <QSettings>
 #include <QVector>
 
+#include <algorithm>
+
 namespace {
 
 const char databasesGroup[] = "databases";
@@ -185,13 +187,17 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     int largest = largestInModel;
     // The numbers of the entries that this program did not read.
     QSet<int> othersNumbers;
-    // The SQLite files that the entries of the file name.
+    // The SQLite files that the entries of the file name, when a file
+    // proposed here is to be checked against them.
+    const bool filesWanted = std::any_of(added.cbegin(), added.cend(),
+                                         [](const AddedEntry &entry) { return entry.proposedFile; });
     QSet<QString> heldFiles;
     // The numbers of the companies that stay.
     QSet<int> keptNumbers;
     for (int h = 0; h < held.size(); ++h) {
         largest = qMax(largest, numberOf(held.at(h)));
-        heldFiles.insert(sqliteFile(held.at(h)));
+        if (filesWanted)
+            heldFiles.insert(sqliteFile(held.at(h)));
         const int i = readBy.at(h);
         if (i < 0) {
             othersNumbers.insert(numberOf(held.at(h)));
@@ -429,8 +435,6 @@ bool DatabaseTableModel::save()
         const Row &current = m_rows.at(size_t(row));
         const DatabaseSettings &entry = current.entry;
         largest = qMax(largest, entry.number);
-        if (!entry.filename.isEmpty())
-            modelFiles.insert(QFileInfo(entry.filename).absoluteFilePath());
         if (!current.stored) {
             AddedEntry addition;
             addition.fields = fieldsToWrite(entry);
@@ -478,6 +482,13 @@ bool DatabaseTableModel::save()
     }
     if (!changed)
         return true;
+    // The files of this program's rows, which a file proposed anew avoids.
+    if (std::any_of(added.cbegin(), added.cend(), [](const AddedEntry &entry) { return entry.proposedFile; })) {
+        for (const Row &row : m_rows) {
+            if (!row.entry.filename.isEmpty())
+                modelFiles.insert(QFileInfo(row.entry.filename).absoluteFilePath());
+        }
+    }
 
     // The passwords before the list: when the list cannot be written, the
     // entries of the file still find theirs.
@@ -514,7 +525,9 @@ bool DatabaseTableModel::save()
     write.whileLocked([&]() {
         passwordsAfter = passwordsAfterList(edited, read, added, unused);
         DatabasePasswordStore::Changes sweep = passwordsAfter;
-        sweep.keepOnly = DatabasePasswordStore::keysUsedBy(edited.entries);
+        // A store that is not there holds no key to take out.
+        if (QFileInfo::exists(store.fileName()))
+            sweep.keepOnly = DatabasePasswordStore::keysUsedBy(edited.entries);
         passwordsStored = store.updateEntryPasswords(sweep);
     });
     if (!write.write()) {
