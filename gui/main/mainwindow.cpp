@@ -323,7 +323,15 @@ bool MainWindow::openDatabase(int number)
     settings->endArray();
     if (count == 0) {
         addDefaultDatabase(settings);
-        number = 1;
+        // Another program may have written its list since this one read the
+        // file: the entry opened is the first of the list as it is now, and
+        // its own number is the one used.
+        settings->beginReadArray(QStringLiteral("settings"));
+        settings->setArrayIndex(0);
+        const int firstNumber = settings->value(QStringLiteral("number"), 1).toInt();
+        number = firstNumber >= 1 ? firstNumber : 1;
+        databaseName = settings->value(QStringLiteral("databaseName")).toString();
+        settings->endArray();
     }
     settings->endGroup();
     m_registry->setDatabaseNumber(number);

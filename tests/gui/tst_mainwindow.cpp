@@ -239,8 +239,11 @@ void TestMainWindow::firstStartBesideAnotherProgram()
     QCOMPARE(written.value(QStringLiteral("name")).toString(), QStringLiteral("Toinen Oy"));
     QCOMPARE(written.value(QStringLiteral("filename")).toString(), otherDatabase);
     written.endArray();
+    // The company opened is the one of the list, under its own number:
+    // what is kept per company (the last one used, its searches) is its.
+    QCOMPARE(written.value(QStringLiteral("lastUsed")).toInt(), 5);
     written.endGroup();
-    // The company opened is the one of the list.
+    QCOMPARE(registry.databaseNumber(), 5);
     QVERIFY(QFile::exists(otherDatabase));
     QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("laskutus.sqlite"))));
 }
