@@ -255,7 +255,8 @@ void DatabaseTableModel::load()
     QSettings *settings = m_registry->appSettings();
     DatabasePasswordStore passwords(settings);
     settings->beginGroup(QLatin1String(databasesGroup));
-    const int size = settings->beginReadArray(QLatin1String(entriesArray));
+    const int size = SettingsFileWrite::listSize(settings, QLatin1String(entriesArray));
+    settings->beginReadArray(QLatin1String(entriesArray));
     QHash<int, int> numberCounts;
     for (const Row &row : m_rows) {
         if (row.stored)
