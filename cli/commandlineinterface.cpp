@@ -18,6 +18,7 @@
 #include "db/postgresqldatabase.h"
 #include "db/query.h"
 #include "db/registry.h"
+#include "db/settingsfilewrite.h"
 #include "db/sqlitedatabase.h"
 
 #include <QBuffer>
@@ -393,7 +394,8 @@ bool CommandLineInterface::openDatabase(int number, bool keepOpen)
     if (number < 1)
         number = settings->value(QStringLiteral("lastUsed"), -1).toInt();
 
-    const int size = settings->beginReadArray(QStringLiteral("settings"));
+    const int size = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
+    settings->beginReadArray(QStringLiteral("settings"));
     int index = -1;
     if (number > 0) {
         for (int i = 0; i < size; ++i) {

@@ -179,24 +179,36 @@ bool sameEntries(const SettingsFileWrite::Entries &left, const SettingsFileWrite
     return true;
 }
 
-// A list as a settings object holds it under the array key (the object
-// standing where that key is relative to): its entries, and the numbers of
-// entries past its size that a reader never sees.
-struct HeldList
+// The keys of a list's entries as one walk over the keys under the array
+// key finds them (the settings object standing where that key is relative
+// to): every reader of a list takes it this way.
+struct ListKeys
 {
-    SettingsFileWrite::Entries entries;
+    // The size written; -1 when there is none or it is no number.
+    int writtenSize = -1;
+    // The keys (relative to the array) by the number of their entry, from
+    // one up to the written size.
+    QMap<int, QStringList> entries;
+    // The numbers of entries past the written size, which a reader never
+    // sees.
     QSet<int> beyondSize;
+
+    // Entries without a key past the last one that has any are nothing
+    // that anybody wrote: a size typed by hand (two thousand million, say)
+    // must not make a list of that many.
+    int size() const { return entries.isEmpty() ? 0 : entries.lastKey(); }
 };
 
-HeldList heldList(QSettings *settings, const QString &array)
+ListKeys listKeys(QSettings *settings, const QString &array)
 {
-    HeldList list;
+    ListKeys list;
     settings->beginGroup(array);
     bool sized = false;
     const int size = settings->value(QStringLiteral("size")).toString().toInt(&sized);
+    if (sized)
+        list.writtenSize = size;
     const int entries = sized ? qMax(0, size) : 0;
     // One walk over the keys under the array, not one per entry.
-    QMap<int, SettingsFileWrite::Entry> present;
     for (const QString &key : settings->allKeys()) {
         const int slash = key.indexOf(QLatin1Char('/'));
         bool isNumber = false;
@@ -204,17 +216,37 @@ HeldList heldList(QSettings *settings, const QString &array)
         if (slash <= 0 || !isNumber || number < 1)
             continue;
         if (number <= entries)
-            present[number].insert(key.mid(slash + 1), settings->value(key));
+            list.entries[number].append(key);
         else
             list.beyondSize.insert(number);
     }
     settings->endGroup();
-    // Entries without a key past the last one that has any are nothing
-    // that anybody wrote: a size typed by hand (two thousand million, say)
-    // must not make a list of that many.
-    list.entries.resize(present.isEmpty() ? 0 : present.lastKey());
-    for (auto it = present.cbegin(); it != present.cend(); ++it)
-        list.entries[it.key() - 1] = it.value();
+    return list;
+}
+
+// A list as a settings object holds it under the array key: its entries,
+// the size written and the numbers of entries past it.
+struct HeldList
+{
+    SettingsFileWrite::Entries entries;
+    int writtenSize = -1;
+    QSet<int> beyondSize;
+};
+
+HeldList heldList(QSettings *settings, const QString &array)
+{
+    const ListKeys keys = listKeys(settings, array);
+    HeldList list;
+    list.writtenSize = keys.writtenSize;
+    list.beyondSize = keys.beyondSize;
+    list.entries.resize(keys.size());
+    settings->beginGroup(array);
+    for (auto it = keys.entries.cbegin(); it != keys.entries.cend(); ++it) {
+        SettingsFileWrite::Entry &entry = list.entries[it.key() - 1];
+        for (const QString &key : it.value())
+            entry.insert(key.mid(key.indexOf(QLatin1Char('/')) + 1), settings->value(key));
+    }
+    settings->endGroup();
     return list;
 }
 
@@ -283,7 +315,9 @@ bool putList(QSettings *settings, const QString &array, const HeldList &held,
             changed = true;
         }
     }
-    if (wanted.size() != held.entries.size() || !settings->contains(QStringLiteral("size"))) {
+    // Also a size that differs from the entries only as written (typed by
+    // hand) becomes the list's true size.
+    if (held.writtenSize != wanted.size()) {
         settings->setValue(QStringLiteral("size"), int(wanted.size()));
         changed = true;
     }
@@ -588,8 +622,12 @@ bool SettingsFileWrite::writeLocked(const QVector<Change> &changes, const QByteA
             }
             const HeldList held = heldList(&copy, step.key);
             const Entries wanted = step.list(held.entries);
-            if (!sameEntries(wanted, held.entries) || !held.beyondSize.isEmpty())
-                changed |= putList(&copy, step.key, held, wanted);
+            // A list written with a size other than its entries gets its
+            // true size with the write, but that alone writes no file: a
+            // program that only reads the list leaves the file as it is.
+            const bool listChanged = !sameEntries(wanted, held.entries) || !held.beyondSize.isEmpty();
+            const bool put = putList(&copy, step.key, held, wanted);
+            changed |= listChanged && put;
         }
         if (!base.isEmpty())
             copy.endGroup();
@@ -657,6 +695,11 @@ bool SettingsFileWrite::sameEntry(const Entry &stored, const Entry &wanted)
             return false;
     }
     return true;
+}
+
+int SettingsFileWrite::listSize(QSettings *settings, const QString &array)
+{
+    return listKeys(settings, array).size();
 }
 
 QString SettingsFileWrite::fileProblem(const QString &fileName)

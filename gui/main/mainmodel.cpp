@@ -1112,7 +1112,8 @@ void MainModel::loadCriteria()
 
     QSettings *settings = m_registry->appSettings();
     settings->beginGroup(QLatin1String(searchGroup));
-    const int count = settings->beginReadArray(QLatin1String(searchArray));
+    const int count = SettingsFileWrite::listSize(settings, QLatin1String(searchArray));
+    settings->beginReadArray(QLatin1String(searchArray));
     for (int i = 0; i < count; ++i) {
         settings->setArrayIndex(i);
         if (settings->value(QLatin1String(numberKey), 0).toInt() != databaseNumber)

@@ -299,7 +299,8 @@ bool MainWindow::openDatabase(int number)
 
     int index = 0;
     QString databaseName;
-    const int count = settings->beginReadArray(QStringLiteral("settings"));
+    const int count = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
+    settings->beginReadArray(QStringLiteral("settings"));
     bool matched = false;
     if (number >= 1) {
         for (int i = 0; i < count && !matched; ++i) {

@@ -365,7 +365,8 @@ void DatabaseTableModel::load()
     QSettings *settings = m_registry->appSettings();
     DatabasePasswordStore passwords(settings);
     settings->beginGroup(QLatin1String(databasesGroup));
-    const int size = settings->beginReadArray(QLatin1String(entriesArray));
+    const int size = SettingsFileWrite::listSize(settings, QLatin1String(entriesArray));
+    settings->beginReadArray(QLatin1String(entriesArray));
     for (int i = 0; i < size; ++i) {
         settings->setArrayIndex(i);
         const int rowNumber = rowCount();
@@ -597,7 +598,8 @@ bool DatabaseTableModel::isInList(int row)
     // What another program wrote since.
     settings->sync();
     settings->beginGroup(QLatin1String(databasesGroup));
-    const int size = settings->beginReadArray(QLatin1String(entriesArray));
+    const int size = SettingsFileWrite::listSize(settings, QLatin1String(entriesArray));
+    settings->beginReadArray(QLatin1String(entriesArray));
     bool found = false;
     for (int i = 0; i < size && !found; ++i) {
         settings->setArrayIndex(i);

@@ -1,5 +1,7 @@
 #include "gui/widgets/mailprograms.h"
 
+#include "db/settingsfilewrite.h"
+
 #include <QSettings>
 
 namespace MailPrograms {
@@ -54,7 +56,8 @@ EmailSettingsItem readEmailSettings(QSettings *settings, int databaseNumber)
     settings->beginGroup(QStringLiteral("email"));
     read(item);
     if (databaseNumber >= 1) {
-        const int count = settings->beginReadArray(QStringLiteral("databases"));
+        const int count = SettingsFileWrite::listSize(settings, QStringLiteral("databases"));
+        settings->beginReadArray(QStringLiteral("databases"));
         for (int i = 0; i < count; ++i) {
             settings->setArrayIndex(i);
             if (settings->value(QStringLiteral("number"), 0).toInt() == databaseNumber) {

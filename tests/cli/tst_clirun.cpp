@@ -6,7 +6,10 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
+
+#include <limits>
 
 // Runs the built norvela-cli as a process: what a caller sees on standard
 // output and standard error, and the exit status.
@@ -246,20 +249,27 @@ void tst_CliRun::databaseChoice_data()
     QTest::addColumn<QVariant>("lastUsed");
     // Index of the company opened (0: number 3, 1: number 5), -1 for none.
     QTest::addColumn<int>("opened");
+    // The list's size as typed by hand into the file; invalid: as written.
+    QTest::addColumn<QVariant>("size");
 
     const QStringList zero{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("0")};
-    QTest::newRow("by number") << QStringList{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("5")}
-                               << QVariant(3) << 1;
-    QTest::newRow("lastUsed absent opens the first") << zero << QVariant() << 0;
-    QTest::newRow("lastUsed chooses") << zero << QVariant(5) << 1;
-    QTest::newRow("negative lastUsed opens the first") << zero << QVariant(-7) << 0;
+    const QStringList five{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("5")};
+    QTest::newRow("by number") << five << QVariant(3) << 1 << QVariant();
+    QTest::newRow("lastUsed absent opens the first") << zero << QVariant() << 0 << QVariant();
+    QTest::newRow("lastUsed chooses") << zero << QVariant(5) << 1 << QVariant();
+    QTest::newRow("negative lastUsed opens the first") << zero << QVariant(-7) << 0 << QVariant();
     QTest::newRow("negative number means lastUsed")
-        << QStringList{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("-1")} << QVariant(5) << 1;
-    QTest::newRow("lastUsed without entry") << zero << QVariant(4) << -1;
+        << QStringList{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("-1")} << QVariant(5) << 1
+        << QVariant();
+    QTest::newRow("lastUsed without entry") << zero << QVariant(4) << -1 << QVariant();
     QTest::newRow("switching closes the first")
         << QStringList{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("3"),
                        QStringLiteral("-d"), QStringLiteral("5")}
-        << QVariant() << 1;
+        << QVariant() << 1 << QVariant();
+    // Only the entries there are: a start as quick as ever.
+    const QVariant typed(std::numeric_limits<int>::max());
+    QTest::newRow("by number, size typed far past the entries") << five << QVariant(3) << 1 << typed;
+    QTest::newRow("lastUsed without entry, size typed far past the entries") << zero << QVariant(4) << -1 << typed;
 }
 
 void tst_CliRun::databaseChoice()
@@ -267,6 +277,7 @@ void tst_CliRun::databaseChoice()
     QFETCH(QStringList, arguments);
     QFETCH(QVariant, lastUsed);
     QFETCH(int, opened);
+    QFETCH(QVariant, size);
 
     const QStringList paths{createSQLite(QStringLiteral("kolme.sqlite")),
                             createSQLite(QStringLiteral("viisi.sqlite"))};
@@ -274,6 +285,8 @@ void tst_CliRun::databaseChoice()
                                     {CompanyDatabases::sqliteEntry(3, paths.at(0)),
                                      CompanyDatabases::sqliteEntry(5, paths.at(1))},
                                     lastUsed);
+    if (size.isValid())
+        QSettings(m_settingsPath, QSettings::IniFormat).setValue(QStringLiteral("databases/settings/size"), size);
     const Result result = runWithConfig(arguments);
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     if (opened < 0) {

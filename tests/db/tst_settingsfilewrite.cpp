@@ -71,6 +71,24 @@ QStringList storedNames(const QString &fileName)
     return names;
 }
 
+// The company list as every reader takes it, the settings object standing
+// in its group.
+QStringList readNames(QSettings &settings)
+{
+    settings.beginGroup(QStringLiteral("databases"));
+    const int size = SettingsFileWrite::listSize(&settings, QStringLiteral("settings"));
+    settings.beginReadArray(QStringLiteral("settings"));
+    QStringList names;
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        names.append(settings.value(QStringLiteral("number")).toString() + QLatin1Char(':')
+                     + settings.value(QStringLiteral("name")).toString());
+    }
+    settings.endArray();
+    settings.endGroup();
+    return names;
+}
+
 // One of several programs writing the file at once: its own key and a key
 // they share, in turns.
 const char writerArgument[] = "--write-in-turns";
@@ -200,6 +218,10 @@ private slots:
     void listEditedEntryByEntry();
     void groupValuesFromTheListsDecision();
     void listSizeTypedByHand();
+    void listSizeAsReadersTakeIt_data();
+    void listSizeAsReadersTakeIt();
+    void writeGivesTheListItsTrueSize_data();
+    void writeGivesTheListItsTrueSize();
     void programsWritingAtOnce();
     void linkAndModeKept();
     void newFileRenamedIntoPlace();
@@ -742,6 +764,132 @@ void tst_SettingsFileWrite::listSizeTypedByHand()
     QVERIFY(write.write());
     QCOMPARE(sizes, QVector<int>({1, 1}));
     QCOMPARE(storedNames(fileName), QStringList({"1:A", "2:B"}));
+}
+
+// The company list under a size typed by hand (or written by an older
+// program): how many entries a reader takes, and what it reads there, the
+// same as what the writer holds.
+void tst_SettingsFileWrite::listSizeAsReadersTakeIt_data()
+{
+    QTest::addColumn<QByteArray>("list"); // the lines of the group [databases]
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QStringList>("read");
+
+    const QByteArray a("settings\\1\\name=A\nsettings\\1\\number=1\n");
+    const QByteArray b("settings\\2\\name=B\nsettings\\2\\number=2\n");
+    const QByteArray c("settings\\3\\name=C\nsettings\\3\\number=3\n");
+    QTest::newRow("the largest number, one entry") << a + "settings\\size=2147483647\n" << 1 << QStringList{"1:A"};
+    QTest::newRow("a million, one entry") << a + "settings\\size=1000000\n" << 1 << QStringList{"1:A"};
+    QTest::newRow("five, three entries") << a + b + c + "settings\\size=5\n" << 3 << QStringList{"1:A", "2:B", "3:C"};
+    // An entry without keys between two that have them stays in its place.
+    QTest::newRow("five, the second entry without keys")
+        << a + c + "settings\\size=5\n" << 3 << QStringList{"1:A", ":", "3:C"};
+    QTest::newRow("as written") << a + b + c + "settings\\size=3\n" << 3 << QStringList{"1:A", "2:B", "3:C"};
+    QTest::newRow("one, three entries") << a + b + c + "settings\\size=1\n" << 1 << QStringList{"1:A"};
+    QTest::newRow("no size") << a + b << 0 << QStringList();
+    QTest::newRow("no number") << a + b + "settings\\size=kaksi\n" << 0 << QStringList();
+    QTest::newRow("negative") << a + b + "settings\\size=-2\n" << 0 << QStringList();
+}
+
+void tst_SettingsFileWrite::listSizeAsReadersTakeIt()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, size);
+    QFETCH(QStringList, read);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\n" + list);
+    QSettings settings(fileName, QSettings::IniFormat);
+
+    settings.beginGroup(QStringLiteral("databases"));
+    QCOMPARE(SettingsFileWrite::listSize(&settings, QStringLiteral("settings")), size);
+    settings.endGroup();
+    QCOMPARE(SettingsFileWrite::listSize(&settings, QStringLiteral("databases/settings")), size);
+    QCOMPARE(readNames(settings), read);
+
+    // The writer hands an edit the same entries.
+    SettingsFileWrite::Entries held;
+    SettingsFileWrite write(&settings);
+    write.editList(QStringLiteral("databases/settings"), [&held](const SettingsFileWrite::Entries &entries) {
+        held = entries;
+        return entries;
+    });
+    QVERIFY(write.write());
+    QCOMPARE(entryNames(held), read);
+}
+
+// A write of the list gives it its true size, also when the entries keep
+// their number; a program that only reads the list, or finds its change
+// already made, leaves the file as it is.
+void tst_SettingsFileWrite::writeGivesTheListItsTrueSize_data()
+{
+    QTest::addColumn<QByteArray>("list"); // the lines of the group [databases]
+    QTest::addColumn<bool>("rename");      // the first entry renamed
+    QTest::addColumn<bool>("renamedElsewhere"); // by another program before the write
+    QTest::addColumn<bool>("valueBeside"); // a value outside the list written
+    QTest::addColumn<bool>("untouched");   // the file left as it was
+    QTest::addColumn<QByteArray>("size");  // in the file afterwards
+    QTest::addColumn<QStringList>("entries");
+
+    const QByteArray a("settings\\1\\name=A\nsettings\\1\\number=1\n");
+    const QByteArray bc("settings\\2\\name=B\nsettings\\2\\number=2\n"
+                        "settings\\3\\name=C\nsettings\\3\\number=3\n");
+    const QByteArray five = a + bc + "settings\\size=5\n";
+    const QStringList renamed{"1:Uusi", "2:B", "3:C"};
+    QTest::newRow("the largest number, the entry renamed")
+        << a + "settings\\size=2147483647\n" << true << false << false << false << QByteArray("1")
+        << QStringList{"1:Uusi"};
+    QTest::newRow("five, an entry renamed") << five << true << false << false << false << QByteArray("3") << renamed;
+    QTest::newRow("five, a value beside the list written")
+        << five << false << false << true << false << QByteArray("3") << QStringList{"1:A", "2:B", "3:C"};
+    QTest::newRow("five, nothing else written")
+        << five << false << false << false << true << QByteArray("5") << QStringList{"1:A", "2:B", "3:C"};
+    QTest::newRow("five, renamed as another program renamed it")
+        << five << true << true << false << true << QByteArray("5") << renamed;
+    QTest::newRow("one, three entries, the entry renamed")
+        << a + bc + "settings\\size=1\n" << true << false << false << false << QByteArray("1")
+        << QStringList{"1:Uusi"};
+}
+
+void tst_SettingsFileWrite::writeGivesTheListItsTrueSize()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(bool, rename);
+    QFETCH(bool, renamedElsewhere);
+    QFETCH(bool, valueBeside);
+    QFETCH(bool, untouched);
+    QFETCH(QByteArray, size);
+    QFETCH(QStringList, entries);
+    QTemporaryDir folder;
+    const QString fileName = folder.filePath(QStringLiteral("norvela.ini"));
+    writeFile(fileName, "[databases]\n" + list);
+    QSettings settings(fileName, QSettings::IniFormat);
+    QCOMPARE(settings.value(QStringLiteral("databases/settings/1/name")).toString(), QStringLiteral("A"));
+    if (renamedElsewhere) {
+        QVERIFY(writeAsOtherProgram(fileName, [](QSettings &other) {
+            other.setValue(QStringLiteral("databases/settings/1/name"), QStringLiteral("Uusi"));
+        }));
+    }
+    const FileState before = FileState::of(fileName);
+
+    SettingsFileWrite write(&settings);
+    write.editList(QStringLiteral("databases/settings"), [rename](const SettingsFileWrite::Entries &held) {
+        SettingsFileWrite::Entries edited = held;
+        if (rename)
+            edited.first().insert(QStringLiteral("name"), QStringLiteral("Uusi"));
+        return edited;
+    });
+    if (valueBeside)
+        write.setValue(QStringLiteral("databases/lastUsed"), 1);
+    QVERIFY(write.write());
+
+    QCOMPARE(FileState::of(fileName) == before, untouched);
+    const QByteArray written = contents(fileName);
+    QVERIFY2(written.contains("\nsettings\\size=" + size + '\n'), written.constData());
+    const QString copy = folder.filePath(QStringLiteral("copy.ini"));
+    QVERIFY(QFile::copy(fileName, copy));
+    QSettings reread(copy, QSettings::IniFormat);
+    QCOMPARE(readNames(reread), entries);
 }
 
 // Several programs write the file at the same moment, each its own key and

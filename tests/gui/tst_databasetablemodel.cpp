@@ -39,6 +39,8 @@ private slots:
     void entriesSharingANumberFoundByTheirFields();
     void unwritablePasswordFileReported();
     void passwordOfRemovedCompanyGoesAtTheNextSave();
+    void listSizeTypedByHand_data();
+    void listSizeTypedByHand();
 
 private:
     QString settingsFile() const { return m_folder->filePath(QStringLiteral("norvela.conf")); }
@@ -418,6 +420,39 @@ void tst_DatabaseTableModel::passwordOfRemovedCompanyGoesAtTheNextSave()
     auto reloaded = newModel();
     QCOMPARE(reloaded->rowCount(), 1);
     QVERIFY(reloaded->save());
+}
+
+void tst_DatabaseTableModel::listSizeTypedByHand_data()
+{
+    QTest::addColumn<int>("entries");
+    QTest::addColumn<int>("size"); // written as the list's size
+
+    QTest::newRow("the largest number, one entry") << 1 << std::numeric_limits<int>::max();
+    QTest::newRow("five, three entries") << 3 << 5;
+}
+
+// A size typed by hand into the settings file lists the entries there are,
+// and the next save of the list writes its true size.
+void tst_DatabaseTableModel::listSizeTypedByHand()
+{
+    QFETCH(int, entries);
+    QFETCH(int, size);
+    QList<QVariantMap> list;
+    for (int number = 1; number <= entries; ++number)
+        list.append({{"number", number}, {"name", QStringLiteral("Yritys %1").arg(number)}});
+    writeEntries(list);
+    m_registry->appSettings()->setValue(QStringLiteral("databases/settings/size"), size);
+    m_registry->appSettings()->sync();
+    reloadRegistry();
+
+    auto model = newModel();
+    QCOMPARE(model->rowCount(), entries);
+    QCOMPARE(model->number(entries - 1), entries);
+    model->setName(0, QStringLiteral("Uusi nimi Oy"));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("databases/settings/size")).toInt(), entries);
+    QCOMPARE(storedEntries().first(), QStringLiteral("1 Uusi nimi Oy "));
 }
 
 QTEST_MAIN(tst_DatabaseTableModel)

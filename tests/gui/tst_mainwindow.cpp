@@ -1,9 +1,11 @@
 #include "core/invoice.h"
 #include "db/database.h"
+#include "db/databasepasswordstore.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
+#include "gui/widgets/mailprograms.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/otherprogramwrite.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 class TestMainWindow : public QObject
@@ -35,6 +38,8 @@ private slots:
     void failedOpeningLeavesNoDatabase();
     void docksAndColumnToggles();
     void firstStartBesideAnotherProgram();
+    void startWithListSizeTypedByHand_data();
+    void startWithListSizeTypedByHand();
 
 private:
     // Any box the window shows is answered "No" and its text kept, so that
@@ -246,6 +251,81 @@ void TestMainWindow::firstStartBesideAnotherProgram()
     QCOMPARE(registry.databaseNumber(), 5);
     QVERIFY(QFile::exists(otherDatabase));
     QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("laskutus.sqlite"))));
+}
+
+void TestMainWindow::startWithListSizeTypedByHand_data()
+{
+    QTest::addColumn<QString>("list"); // the list whose size is typed by hand
+    QTest::addColumn<int>("lastUsed");
+    // The first company's entry holds a plain password, as an older
+    // version wrote it.
+    QTest::addColumn<bool>("password");
+    QTest::addColumn<int>("opened"); // the company's number
+    QTest::addColumn<QString>("mailProgram");
+    QTest::addColumn<int>("quickSearch"); // -1: no search remembered
+
+    // The first company has an e-mail choice and a search of its own, the
+    // second neither: it gets the last e-mail choice made.
+    const QString companies = QStringLiteral("databases/settings");
+    const QString choices = QStringLiteral("email/databases");
+    const QString searches = QStringLiteral("search/databases");
+    const QString own = QStringLiteral("Mozilla Thunderbird");
+    const QString last = QStringLiteral("Evolution");
+    QTest::newRow("company list, a plain password") << companies << 1 << true << 1 << own << 2;
+    // The first company opens in place of the one last used.
+    QTest::newRow("company list, the last used no longer listed") << companies << 3 << false << 1 << own << 2;
+    QTest::newRow("e-mail choices, a company with its own") << choices << 1 << true << 1 << own << 2;
+    QTest::newRow("e-mail choices, a company without") << choices << 2 << true << 2 << last << -1;
+    QTest::newRow("remembered searches, a company with its own") << searches << 1 << true << 1 << own << 2;
+    QTest::newRow("remembered searches, a company without") << searches << 2 << true << 2 << last << -1;
+}
+
+// A list of the settings file whose size was typed by hand far past its
+// entries: the program starts as usual, moves the plain password of an
+// older file and opens the company with its own e-mail choice and search.
+void TestMainWindow::startWithListSizeTypedByHand()
+{
+    QFETCH(QString, list);
+    QFETCH(int, lastUsed);
+    QFETCH(bool, password);
+    QFETCH(int, opened);
+    QFETCH(QString, mailProgram);
+    QFETCH(int, quickSearch);
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("databases/lastUsed"), lastUsed);
+        QVariantMap first{{"number", 1}, {"filename", folder.filePath(QStringLiteral("eka.sqlite"))}};
+        if (password)
+            first.insert(QStringLiteral("password"), QStringLiteral("salainen"));
+        writeList(settings, QStringLiteral("databases/settings"),
+                  {first, {{"number", 2}, {"filename", folder.filePath(QStringLiteral("toka.sqlite"))}}});
+        settings.setValue(QStringLiteral("email/app"), QStringLiteral("Evolution"));
+        writeList(settings, QStringLiteral("email/databases"), {{{"number", 1}, {"app", "Mozilla Thunderbird"}}});
+        writeList(settings, QStringLiteral("search/databases"), {{{"number", 1}, {"quickSearch", 2}}});
+        settings.setValue(list + QStringLiteral("/size"), std::numeric_limits<int>::max());
+    }
+
+    Registry registry;
+    registry.loadSettings(settingsFile);
+    QCOMPARE(DatabasePasswordStore(registry.appSettings()).password(1),
+             password ? QStringLiteral("salainen") : QString());
+    MainWindow window(&registry);
+    QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(registry.databaseNumber(), opened);
+    QVERIFY(QFile::exists(folder.filePath(opened == 1 ? QStringLiteral("eka.sqlite") : QStringLiteral("toka.sqlite"))));
+    QCOMPARE(window.mainModel()->currentQuickSearch(), quickSearch);
+    QCOMPARE(readEmailSettings(registry.appSettings(), opened).app, mailProgram);
+
+    // The move of the password wrote the company list, with its true size.
+    if (password) {
+        const QString copy = folder.filePath(QStringLiteral("kopio.conf"));
+        QVERIFY(QFile::copy(settingsFile, copy));
+        const QSettings written(copy, QSettings::IniFormat);
+        QVERIFY(!written.contains(QStringLiteral("databases/settings/1/password")));
+        QCOMPARE(written.value(QStringLiteral("databases/settings/size")).toString(), QStringLiteral("2"));
+    }
 }
 
 QTEST_MAIN(TestMainWindow)
