@@ -1,4 +1,5 @@
 #include "tests/cli/support/companydatabases.h"
+#include "tests/support/filestate.h"
 #include "tests/support/testenvironment.h"
 
 #include "db/database.h"
@@ -76,11 +77,6 @@ private:
     QSqlDatabase connection();
     static QByteArray readFile(const QString &fileName);
     static QByteArray errorResponse(const QString &message);
-    // A small file system (tmpfs) on the folder; false when this machine
-    // cannot mount one.
-    bool mountSmallDisk(const QString &folder);
-    // Fills the file system of the folder to its last byte.
-    static void fillDisk(const QString &folder);
     // Enough records that every list's CSV file outgrows 512 bytes.
     void addRecords();
 
@@ -89,7 +85,8 @@ private:
     QString m_settingsPath;
     QString m_backend;
     QString m_postgreSQLDatabase;
-    QString m_mountPoint;
+    // A small file system (tmpfs) on a folder of the test.
+    std::unique_ptr<SmallDisk> m_smallDisk;
     std::unique_ptr<Database> m_database;
 };
 
@@ -132,10 +129,7 @@ void tst_CliReliability::cleanup()
     if (!m_postgreSQLDatabase.isEmpty())
         TestEnvironment::dropPostgreSQLDatabase(m_postgreSQLDatabase);
     m_postgreSQLDatabase.clear();
-    if (!m_mountPoint.isEmpty()) {
-        QProcess::execute(QStringLiteral("umount"), {m_mountPoint});
-        m_mountPoint.clear();
-    }
+    m_smallDisk.reset();
 }
 
 void tst_CliReliability::addBackendColumn()
@@ -235,30 +229,6 @@ QSqlDatabase tst_CliReliability::connection()
             qWarning("%s", qPrintable(error));
     }
     return m_database ? QSqlDatabase::database(m_database->connectionName()) : QSqlDatabase();
-}
-
-bool tst_CliReliability::mountSmallDisk(const QString &folder)
-{
-    QProcess mount;
-    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                          QStringLiteral("size=256k"), QStringLiteral("tmpfs"), folder});
-    if (!mount.waitForFinished(30000) || mount.exitStatus() != QProcess::NormalExit || mount.exitCode() != 0)
-        return false;
-    m_mountPoint = folder;
-    return true;
-}
-
-void tst_CliReliability::fillDisk(const QString &folder)
-{
-    QFile filler(QDir(folder).filePath(QStringLiteral("täyttö")));
-    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return;
-    const QByteArray block(4096, 'x');
-    while (filler.write(block) == block.size()) {
-    }
-    const QByteArray byte(1, 'x');
-    while (filler.write(byte) == 1) {
-    }
 }
 
 void tst_CliReliability::addRecords()
@@ -604,7 +574,9 @@ void tst_CliReliability::exportsOnFullDisk()
 
     const QString folder = path(QStringLiteral("levy"));
     QVERIFY(QDir().mkpath(folder));
-    if (mounted && !mountSmallDisk(folder))
+    if (mounted)
+        m_smallDisk = std::make_unique<SmallDisk>(folder, QStringLiteral("256k"));
+    if (mounted && !m_smallDisk->isMounted())
         QSKIP("no tmpfs can be mounted here; the file size limit rows stand in for it");
     if (!mounted) {
         addRecords();
@@ -621,7 +593,7 @@ void tst_CliReliability::exportsOnFullDisk()
     QCOMPARE(oldFile.write(old), qint64(old.size()));
     oldFile.close();
     if (mounted)
-        fillDisk(folder);
+        m_smallDisk->fillLeaving();
     const QStringList before = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
 
     Result result;

@@ -143,56 +143,6 @@ int writeAfterRelease(const QString &real, const QString &link, const QString &k
     return written ? 0 : 5;
 }
 
-// A small file system (tmpfs) mounted on a folder while it lives; not
-// mounted where this machine cannot mount one.
-class SmallDisk
-{
-public:
-    SmallDisk(const QString &folder, const QString &size)
-        : m_folder(folder)
-    {
-        QProcess mount;
-        mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
-                                              QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder});
-        m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
-    }
-    ~SmallDisk()
-    {
-        if (m_mounted)
-            QProcess::execute(QStringLiteral("umount"), {m_folder});
-    }
-    SmallDisk(const SmallDisk &) = delete;
-    SmallDisk &operator=(const SmallDisk &) = delete;
-
-    bool isMounted() const { return m_mounted; }
-
-    // Fills the disk to the last byte but for the room that a file of the
-    // size takes.
-    void fillLeaving(qint64 bytes) const
-    {
-        const QString spare = m_folder + QStringLiteral("/spare");
-        {
-            QFile file(spare);
-            if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(int(bytes), 's')) != bytes || !file.flush())
-                qWarning("no room for the spare file");
-        }
-        QFile filler(m_folder + QStringLiteral("/filler"));
-        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-            return;
-        const QByteArray block(4096, 'x');
-        while (filler.write(block) == block.size()) {
-        }
-        const QByteArray byte(1, 'x');
-        while (filler.write(byte) == 1) {
-        }
-        QFile::remove(spare);
-    }
-
-private:
-    QString m_folder;
-    bool m_mounted = false;
-};
-
 } // namespace
 
 class tst_SettingsFileWrite : public QObject

@@ -5,6 +5,7 @@
 #include "gui/widgets/icondndframe.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/support/filestate.h"
+#include "tests/support/otherprogramwrite.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -929,9 +930,6 @@ void tst_DatabaseDialog::unwritableSortColumnIsTold()
     QVERIFY2(fileContents().contains("sort=1\n"), fileContents().constData());
 }
 
-// Another program leaves a settings file that cannot be read as it was
-// written (a quote left open would fold the rest of the file into one
-// value): Sulje tells the failure, stays open and leaves the file as it is.
 void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs_data()
 {
     QTest::addColumn<QByteArray>("broken");
@@ -941,7 +939,9 @@ void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs_data()
 }
 
 // Another program left the file so that it cannot be read as it was
-// written: Sulje leaves it as it is and says why, as the start does.
+// written (a quote left open would fold the rest of the file into one
+// value): Sulje leaves it as it is, stays open and says why, as the start
+// does.
 void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs()
 {
     QFETCH(QByteArray, broken);
@@ -957,13 +957,7 @@ void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs()
     const int line = contents.left(at).count('\n') + 1;
     contents.replace("name=Xyritys", broken);
     contents.append("\n[printers]\ninvoice=Laskut\n");
-    const QString other = m_folder->filePath(QStringLiteral("other.conf"));
-    {
-        QFile file(other);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(contents), qint64(contents.size()));
-    }
-    QVERIFY(::rename(QFile::encodeName(other).constData(), QFile::encodeName(settingsFile()).constData()) == 0);
+    QVERIFY(writeBytesAsOtherProgram(settingsFile(), contents));
     const FileState before = FileState::of(settingsFile());
 
     act(dialog, QStringLiteral("rename Ayritys|Ayritys uusi"));

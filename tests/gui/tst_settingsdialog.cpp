@@ -1428,13 +1428,7 @@ void TestSettingsDialog::fileBrokenByAnotherProgramToldAsAtStart()
     contents.append("\n[notes]\n");
     const int line = contents.count('\n') + 1;
     contents.append(broken + "\nafter=1\n");
-    const QString other = fileName + QStringLiteral(".other");
-    {
-        QFile file(other);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(contents), qint64(contents.size()));
-    }
-    QVERIFY(std::rename(QFile::encodeName(other).constData(), QFile::encodeName(fileName).constData()) == 0);
+    QVERIFY(writeBytesAsOtherProgram(fileName, contents));
     const FileState before = FileState::of(fileName);
 
     pressOk(dialog.get());

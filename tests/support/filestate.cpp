@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <csignal>
 #include <sys/resource.h>
@@ -89,4 +90,46 @@ FileSizeLimit::~FileSizeLimit()
 bool FileSizeLimit::isSet() const
 {
     return m_set;
+}
+
+SmallDisk::SmallDisk(const QString &folder, const QString &size)
+    : m_folder(folder)
+{
+    QProcess mount;
+    mount.start(QStringLiteral("mount"), {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                                          QStringLiteral("size=") + size, QStringLiteral("tmpfs"), folder});
+    m_mounted = mount.waitForFinished(30000) && mount.exitStatus() == QProcess::NormalExit && mount.exitCode() == 0;
+}
+
+SmallDisk::~SmallDisk()
+{
+    if (m_mounted)
+        QProcess::execute(QStringLiteral("umount"), {m_folder});
+}
+
+bool SmallDisk::isMounted() const
+{
+    return m_mounted;
+}
+
+void SmallDisk::fillLeaving(qint64 bytes) const
+{
+    // A file of the size keeps its room while the rest is filled.
+    const QString spare = m_folder + QStringLiteral("/spare");
+    if (bytes > 0) {
+        QFile file(spare);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(int(bytes), 's')) != bytes || !file.flush())
+            qWarning("no room for the spare file");
+    }
+    QFile filler(m_folder + QStringLiteral("/filler"));
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return;
+    const QByteArray block(4096, 'x');
+    while (filler.write(block) == block.size()) {
+    }
+    const QByteArray byte(1, 'x');
+    while (filler.write(byte) == 1) {
+    }
+    if (bytes > 0)
+        QFile::remove(spare);
 }

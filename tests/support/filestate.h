@@ -59,4 +59,25 @@ private:
     void (*m_oldHandler)(int) = nullptr;
 };
 
+// A small file system (tmpfs) mounted on a folder while it lives; not
+// mounted where this machine cannot mount one.
+class SmallDisk
+{
+public:
+    // size as mount takes it ("64k").
+    SmallDisk(const QString &folder, const QString &size);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk &) = delete;
+    SmallDisk &operator=(const SmallDisk &) = delete;
+
+    bool isMounted() const;
+    // Fills the disk to its last byte but for the room that a file of the
+    // size takes.
+    void fillLeaving(qint64 bytes = 0) const;
+
+private:
+    QString m_folder;
+    bool m_mounted = false;
+};
+
 #endif

@@ -45,3 +45,19 @@ void writeList(QSettings &settings, const QString &array, const QList<QVariantMa
     }
     settings.endArray();
 }
+
+bool writeBytesAsOtherProgram(const QString &fileName, const QByteArray &contents)
+{
+    const QString other = fileName + QStringLiteral(".other");
+    QFile file(other);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size() || !file.flush()) {
+        qWarning().noquote() << "cannot write" << other;
+        return false;
+    }
+    file.close();
+    if (std::rename(QFile::encodeName(other).constData(), QFile::encodeName(fileName).constData()) != 0) {
+        qWarning().noquote() << "cannot rename" << other;
+        return false;
+    }
+    return true;
+}

@@ -1,6 +1,7 @@
 #ifndef NORVELA_OTHERPROGRAMWRITE_H
 #define NORVELA_OTHERPROGRAMWRITE_H
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QVariantMap>
@@ -17,6 +18,10 @@ class QTextCodec;
 // warning, when a step fails.
 bool writeAsOtherProgram(const QString &fileName, const std::function<void(QSettings &)> &change,
                          QTextCodec *codec = nullptr);
+
+// Another program's file of these bytes (one that may not read as it was
+// meant to) written beside the file and renamed into place.
+bool writeBytesAsOtherProgram(const QString &fileName, const QByteArray &contents);
 
 // The array written whole, as QSettings writes one: what stood there before
 // removed, then each entry's fields.
