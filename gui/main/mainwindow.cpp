@@ -299,7 +299,14 @@ bool MainWindow::openDatabase(int number)
 
     int index = 0;
     QString databaseName;
-    const int count = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
+    int count = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
+    if (count == 0) {
+        // The default entry, unless another program wrote its list since
+        // this one read the file: then the list is as that program left it,
+        // and its entry is found below like any other, under its own number.
+        addDefaultDatabase(settings);
+        count = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
+    }
     settings->beginReadArray(QStringLiteral("settings"));
     bool matched = false;
     if (number >= 1) {
@@ -322,18 +329,6 @@ bool MainWindow::openDatabase(int number)
         databaseName = settings->value(QStringLiteral("databaseName")).toString();
     }
     settings->endArray();
-    if (count == 0) {
-        addDefaultDatabase(settings);
-        // Another program may have written its list since this one read the
-        // file: the entry opened is the first of the list as it is now, and
-        // its own number is the one used.
-        settings->beginReadArray(QStringLiteral("settings"));
-        settings->setArrayIndex(0);
-        const int firstNumber = settings->value(QStringLiteral("number"), 1).toInt();
-        number = firstNumber >= 1 ? firstNumber : 1;
-        databaseName = settings->value(QStringLiteral("databaseName")).toString();
-        settings->endArray();
-    }
     settings->endGroup();
     m_registry->setDatabaseNumber(number);
 

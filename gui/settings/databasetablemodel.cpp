@@ -97,14 +97,14 @@ struct ReadEntry
     Action action = Keep;
     // The fields set by a change.
     QVariantMap fields;
-    bool hasPassword = false;
+    // Empty for none.
     QString password;
 };
 
 struct AddedEntry
 {
     QVariantMap fields;
-    bool hasPassword = false;
+    // Empty for none.
     QString password;
     // Its file is still the one the dialog proposed for its name.
     bool proposedFile = false;
@@ -171,8 +171,11 @@ QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVect
 // removed where they are found, every other one as it is held, and the
 // added ones at the end, each on a number and, when the dialog chose its
 // file, on a file that no other program's entry holds.
+//
+// modelFiles: the files of this program's rows, when a proposed file is to
+// be checked; null when no addition has one.
 EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<ReadEntry> &read,
-                      const QVector<AddedEntry> &added, int largestInModel, const QSet<QString> &modelFiles,
+                      const QVector<AddedEntry> &added, int largestInModel, const QSet<QString> *modelFiles,
                       const QString &folder, const DatabasePasswordStore &store)
 {
     const QVector<int> found = findReadEntries(held, read);
@@ -189,14 +192,12 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     QSet<int> othersNumbers;
     // The SQLite files that the entries of the file name, when a file
     // proposed here is to be checked against them.
-    const bool filesWanted = std::any_of(added.cbegin(), added.cend(),
-                                         [](const AddedEntry &entry) { return entry.proposedFile; });
     QSet<QString> heldFiles;
     // The numbers of the companies that stay.
     QSet<int> keptNumbers;
     for (int h = 0; h < held.size(); ++h) {
         largest = qMax(largest, numberOf(held.at(h)));
-        if (filesWanted)
+        if (modelFiles)
             heldFiles.insert(sqliteFile(held.at(h)));
         const int i = readBy.at(h);
         if (i < 0) {
@@ -215,7 +216,7 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
         if (entry.action == ReadEntry::Change) {
             for (auto it = entry.fields.cbegin(); it != entry.fields.cend(); ++it)
                 fields.insert(it.key(), it.value());
-            store.markEntry(&fields, entry.hasPassword);
+            store.markEntry(&fields, !entry.password.isEmpty());
         }
         keptNumbers.insert(numberOf(fields));
         edited.readAt[i] = edited.entries.size();
@@ -223,12 +224,12 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
         if (entry.action != ReadEntry::Change)
             edited.origins.append(EditedList::Untouched);
         else
-            edited.origins.append(entry.hasPassword ? EditedList::TouchedWithPassword
-                                                    : EditedList::TouchedWithoutPassword);
+            edited.origins.append(entry.password.isEmpty() ? EditedList::TouchedWithoutPassword
+                                                           : EditedList::TouchedWithPassword);
     }
     edited.freedNumbers -= keptNumbers;
     heldFiles.remove(QString());
-    QSet<QString> takenFiles = heldFiles + modelFiles;
+    QSet<QString> takenFiles = modelFiles ? heldFiles + *modelFiles : QSet<QString>();
     for (const AddedEntry &entry : added) {
         QVariantMap fields = entry.fields;
         // Taken by a company that another program added meanwhile: the next
@@ -245,11 +246,11 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
             fields.insert(QStringLiteral("filename"), file);
             takenFiles.insert(file);
         }
-        store.markEntry(&fields, entry.hasPassword);
+        store.markEntry(&fields, !entry.password.isEmpty());
         edited.addedAt.append(edited.entries.size());
         edited.entries.append(fields);
-        edited.origins.append(entry.hasPassword ? EditedList::TouchedWithPassword
-                                                : EditedList::TouchedWithoutPassword);
+        edited.origins.append(entry.password.isEmpty() ? EditedList::TouchedWithoutPassword
+                                                       : EditedList::TouchedWithPassword);
     }
     return edited;
 }
@@ -265,7 +266,7 @@ DatabasePasswordStore::Changes passwordsAfterList(const EditedList &edited, cons
     DatabasePasswordStore::Changes after;
     for (int k = 0; k < added.size(); ++k) {
         const QString key = DatabasePasswordStore::entryKey(edited.entries.at(edited.addedAt.at(k)));
-        if (added.at(k).hasPassword) {
+        if (!added.at(k).password.isEmpty()) {
             after.set.insert(key, added.at(k).password);
             // Stored first under the number it was added with.
             unused.insert(DatabasePasswordStore::entryKey(added.at(k).fields));
@@ -275,7 +276,7 @@ DatabasePasswordStore::Changes passwordsAfterList(const EditedList &edited, cons
     }
     for (int i = 0; i < read.size(); ++i) {
         const ReadEntry &entry = read.at(i);
-        if (entry.action == ReadEntry::Change && entry.hasPassword && edited.readAt.at(i) >= 0)
+        if (entry.action == ReadEntry::Change && !entry.password.isEmpty() && edited.readAt.at(i) >= 0)
             after.set.insert(DatabasePasswordStore::entryKey(edited.entries.at(edited.readAt.at(i))), entry.password);
     }
     for (int i = 0; i < edited.entries.size(); ++i) {
@@ -429,7 +430,6 @@ bool DatabaseTableModel::save()
     QVector<int> addedRows;
     DatabasePasswordStore::Changes passwordsFirst;
     QSet<QString> unused;
-    QSet<QString> modelFiles;
     bool changed = !m_removed.empty();
     int largest = 0;
     for (int row = 0; row < rowCount(); ++row) {
@@ -439,10 +439,9 @@ bool DatabaseTableModel::save()
         if (!current.stored) {
             AddedEntry addition;
             addition.fields = fieldsToWrite(entry);
-            addition.hasPassword = !entry.password.isEmpty();
             addition.proposedFile = entry.temporaryFilename;
             addition.password = entry.password;
-            if (addition.hasPassword)
+            if (!entry.password.isEmpty())
                 passwordsFirst.add.insert(passwordKey(entry), entry.password);
             added.append(addition);
             addedRows.append(row);
@@ -458,12 +457,11 @@ bool DatabaseTableModel::save()
         readEntry.fields = fieldsToWrite(entry, &stored.fields);
         if (!readEntry.fields.isEmpty() || entry.password != stored.fields.password) {
             readEntry.action = ReadEntry::Change;
-            readEntry.hasPassword = !entry.password.isEmpty();
             readEntry.password = entry.password;
             changed = true;
             // The password under the entry's key now; the keys it was
             // found under before go once the list no longer uses them.
-            if (readEntry.hasPassword)
+            if (!entry.password.isEmpty())
                 passwordsFirst.set.insert(passwordKey(entry), entry.password);
             else
                 unused.insert(passwordKey(entry));
@@ -483,11 +481,14 @@ bool DatabaseTableModel::save()
     }
     if (!changed)
         return true;
-    // The files of this program's rows, which a file proposed anew avoids.
+    // The files of this program's rows, which a file proposed anew avoids;
+    // looked at only when an addition has such a file.
+    std::optional<QSet<QString>> modelFiles;
     if (std::any_of(added.cbegin(), added.cend(), [](const AddedEntry &entry) { return entry.proposedFile; })) {
+        modelFiles.emplace();
         for (const Row &row : m_rows) {
             if (!row.entry.filename.isEmpty())
-                modelFiles.insert(QFileInfo(row.entry.filename).absoluteFilePath());
+                modelFiles->insert(QFileInfo(row.entry.filename).absoluteFilePath());
         }
     }
 
@@ -505,7 +506,7 @@ bool DatabaseTableModel::save()
     SettingsFileWrite write(settings);
     write.beginGroup(QLatin1String(databasesGroup));
     write.editList(QLatin1String(entriesArray), [&](const SettingsFileWrite::Entries &held) {
-        edited = editedList(held, read, added, largest, modelFiles, folder, store);
+        edited = editedList(held, read, added, largest, modelFiles ? &*modelFiles : nullptr, folder, store);
         return edited.entries;
     });
     write.endGroup();
