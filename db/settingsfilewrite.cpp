@@ -316,8 +316,10 @@ bool putList(QSettings *settings, const QString &array, const HeldList &held,
         }
     }
     // Also a size that differs from the entries only as written (typed by
-    // hand) becomes the list's true size.
-    if (held.writtenSize != wanted.size()) {
+    // hand) becomes the list's true size; a list that is not there and
+    // stays empty gets none.
+    const bool absent = held.writtenSize < 0 && held.entries.isEmpty() && held.beyondSize.isEmpty();
+    if (held.writtenSize != wanted.size() && !(absent && wanted.isEmpty())) {
         settings->setValue(QStringLiteral("size"), int(wanted.size()));
         changed = true;
     }

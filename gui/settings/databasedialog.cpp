@@ -383,11 +383,14 @@ bool DatabaseDialog::saveList()
         updateWidgets();
     if (!saved) {
         // The list may be stored though its passwords are not: the message
-        // says which.
-        QMessageBox::critical(this, windowTitle(),
-                              m_model->listSaved()
-                                  ? m_model->lastError()
-                                  : tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError()));
+        // says which, and what the stored list could not take.
+        QString message = tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError());
+        if (m_model->listSaved()) {
+            message = m_model->lastError();
+            if (!m_model->lostEdits().isEmpty())
+                message += QLatin1Char(' ') + lostEditsText(m_model->lostEdits());
+        }
+        QMessageBox::critical(this, windowTitle(), message);
         return false;
     }
     if (!sortChanged)

@@ -63,6 +63,7 @@ private slots:
     void staleListActsOnlyOnItsOwnCompanies();
     void removedCompanyLeavesNothingToItsNumber();
     void passwordOfRemovedCompanyGoes();
+    void lostEditToldWhenPasswordsFail();
     void removeCompany();
     void removeOnlyCompany();
     void emptyListCannotBeEdited();
@@ -1071,6 +1072,9 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
     }
     QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told});
     QCOMPARE(storedEntries(), entries);
+    // No other list of the file gains anything.
+    QVERIFY(!fileContents().contains("[email]"));
+    QVERIFY(!fileContents().contains("[search]"));
     if (opened < 0) {
         // Nothing opened; the list shows what the file holds.
         QVERIFY(dialog.isVisible());
@@ -1230,6 +1234,50 @@ void tst_DatabaseDialog::passwordOfRemovedCompanyGoes()
 
     QVERIFY(renameAndClose(0, QStringLiteral("Xyritys uusi")));
     QCOMPARE(storeKeys(), QStringList());
+}
+
+// The list is stored while the password file is not, and an edit of a
+// company that another program removed could not be stored: the one
+// message says both.
+void tst_DatabaseDialog::lostEditToldWhenPasswordsFail()
+{
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("x.sqlite")}},
+                  {{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                   {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}},
+                  {{"number", 3}, {"name", "Yyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("y.sqlite")}}});
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginReadArray(QStringLiteral("settings"));
+    settings->setArrayIndex(1);
+    QVERIFY(DatabasePasswordStore(settings).setEntryPassword(QStringLiteral("salainen")));
+    settings->endArray();
+    settings->endGroup();
+    m_answerer->setAnswerByKeys(true);
+
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    otherProgramActs(QStringLiteral("remove Xyritys"));
+    act(dialog, QStringLiteral("remove Palvelin Oy;rename Xyritys|X uusi"));
+    const QString store = DatabasePasswordStore::fileNameFor(settingsFile());
+    QVERIFY(QFile::rename(store, store + QStringLiteral(".aside")));
+    QVERIFY(QDir().mkdir(store));
+    m_answerer->clear();
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    QVERIFY(dialog.isVisible());
+    QCOMPARE(storedEntries(), QStringList{"3 Yyritys (sqlite y.sqlite)"});
+    const QStringList texts = m_answerer->texts();
+    QCOMPARE(texts.size(), 1);
+    QVERIFY2(texts.first().startsWith(QStringLiteral("Yritysluettelo tallennettiin, mutta salasanojen "
+                                                     "tallentaminen epäonnistui. ")),
+             qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith(QStringLiteral(" Muutoksia yrityksiin \"Xyritys\" ei tallennettu, koska toinen "
+                                                   "ohjelma on poistanut ne yritysluettelosta tai muuttanut niiden "
+                                                   "numeroa tai tietokantaa.")),
+             qPrintable(texts.first()));
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    QVERIFY(QDir().rmdir(store));
+    QVERIFY(QFile::rename(store + QStringLiteral(".aside"), store));
 }
 
 void tst_DatabaseDialog::removeCompany()
