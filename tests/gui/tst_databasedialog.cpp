@@ -131,6 +131,8 @@ private:
     // password is stored.
     QStringList storeKeys() const;
     QStringList markedKeys();
+    // The password of the entry at the index, stored as the programs store it.
+    bool storeEntryPassword(int index, const QString &password);
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<Registry> m_registry;
@@ -435,6 +437,18 @@ QStringList tst_DatabaseDialog::storeKeys() const
     QStringList keys = QJsonDocument::fromJson(file.readAll()).object().keys();
     keys.sort();
     return keys;
+}
+
+bool tst_DatabaseDialog::storeEntryPassword(int index, const QString &password)
+{
+    QSettings *settings = m_registry->appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginReadArray(QStringLiteral("settings"));
+    settings->setArrayIndex(index);
+    const bool stored = DatabasePasswordStore(settings).setEntryPassword(password);
+    settings->endArray();
+    settings->endGroup();
+    return stored;
 }
 
 QStringList tst_DatabaseDialog::markedKeys()
@@ -1182,15 +1196,8 @@ void tst_DatabaseDialog::passwordOfRemovedCompanyGoes()
                    {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}},
                   {{"number", 3}, {"name", "Toinen Oy"}, {"type", "postgresql"}, {"host", "db.example"},
                    {"port", 5432}, {"databaseName", "toinen"}, {"username", "norvela"}}});
-    for (const int number : {2, 3}) {
-        QSettings *settings = m_registry->appSettings();
-        settings->beginGroup(QStringLiteral("databases"));
-        settings->beginReadArray(QStringLiteral("settings"));
-        settings->setArrayIndex(number - 1);
-        QVERIFY(DatabasePasswordStore(settings).setEntryPassword(QStringLiteral("salainen %1").arg(number)));
-        settings->endArray();
-        settings->endGroup();
-    }
+    for (const int number : {2, 3})
+        QVERIFY(storeEntryPassword(number - 1, QStringLiteral("salainen %1").arg(number)));
     QCOMPARE(storeKeys().size(), 2);
     m_answerer->setAnswerByKeys(true);
 
@@ -1245,13 +1252,7 @@ void tst_DatabaseDialog::lostEditToldWhenPasswordsFail()
                   {{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
                    {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}},
                   {{"number", 3}, {"name", "Yyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("y.sqlite")}}});
-    QSettings *settings = m_registry->appSettings();
-    settings->beginGroup(QStringLiteral("databases"));
-    settings->beginReadArray(QStringLiteral("settings"));
-    settings->setArrayIndex(1);
-    QVERIFY(DatabasePasswordStore(settings).setEntryPassword(QStringLiteral("salainen")));
-    settings->endArray();
-    settings->endGroup();
+    QVERIFY(storeEntryPassword(1, QStringLiteral("salainen")));
     m_answerer->setAnswerByKeys(true);
 
     DatabaseDialog dialog(m_registry.get());
