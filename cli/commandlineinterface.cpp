@@ -394,19 +394,19 @@ bool CommandLineInterface::openDatabase(int number, bool keepOpen)
     if (number < 1)
         number = settings->value(QStringLiteral("lastUsed"), -1).toInt();
 
-    const int size = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
     settings->beginReadArray(QStringLiteral("settings"));
     int index = -1;
     if (number > 0) {
-        for (int i = 0; i < size; ++i) {
+        for (const int i : entries) {
             settings->setArrayIndex(i);
             if (settings->value(QStringLiteral("number")).toInt() == number) {
                 index = i;
                 break;
             }
         }
-    } else if (number < 0 && size > 0) {
-        index = 0;
+    } else if (number < 0 && !entries.isEmpty()) {
+        index = entries.first();
     }
     if (index < 0) {
         settings->endArray();

@@ -246,9 +246,9 @@ bool DatabasePasswordStore::movePlainPasswords()
     QHash<QString, QString> found;
     bool plainFound = false;
     m_settings->beginGroup(QLatin1String(databasesGroup));
-    const int size = SettingsFileWrite::listSize(m_settings, QLatin1String(entriesArray));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(m_settings, QLatin1String(entriesArray));
     m_settings->beginReadArray(QLatin1String(entriesArray));
-    for (int i = 0; i < size; ++i) {
+    for (const int i : entries) {
         m_settings->setArrayIndex(i);
         if (!m_settings->contains(QLatin1String(passwordKey)))
             continue;

@@ -193,10 +193,17 @@ struct ListKeys
     // sees.
     QSet<int> beyondSize;
 
-    // Entries without a key past the last one that has any are nothing
-    // that anybody wrote: a size typed by hand (two thousand million, say)
-    // must not make a list of that many.
-    int size() const { return entries.isEmpty() ? 0 : entries.lastKey(); }
+    // Only entries that have a key are the list's: a size typed by hand (two
+    // thousand million, say), or a key typed far past the others, must not
+    // make a list of that many.
+    QVector<int> indexes() const
+    {
+        QVector<int> result;
+        result.reserve(entries.size());
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            result.append(it.key() - 1);
+        return result;
+    }
 };
 
 ListKeys listKeys(QSettings *settings, const QString &array)
@@ -224,13 +231,17 @@ ListKeys listKeys(QSettings *settings, const QString &array)
     return list;
 }
 
-// A list as a settings object holds it under the array key: its entries,
-// the size written and the numbers of entries past it.
+// A list as a settings object holds it under the array key: its entries in
+// the order of their numbers, the size written and the numbers of entries
+// past it.
 struct HeldList
 {
     SettingsFileWrite::Entries entries;
     int writtenSize = -1;
     QSet<int> beyondSize;
+    // The entries stand at the numbers one to their count, with no number
+    // left out between them.
+    bool inPlace = true;
 };
 
 HeldList heldList(QSettings *settings, const QString &array)
@@ -239,12 +250,14 @@ HeldList heldList(QSettings *settings, const QString &array)
     HeldList list;
     list.writtenSize = keys.writtenSize;
     list.beyondSize = keys.beyondSize;
-    list.entries.resize(keys.size());
+    list.inPlace = keys.entries.isEmpty() || keys.entries.lastKey() == keys.entries.size();
+    list.entries.reserve(keys.entries.size());
     settings->beginGroup(array);
     for (auto it = keys.entries.cbegin(); it != keys.entries.cend(); ++it) {
-        SettingsFileWrite::Entry &entry = list.entries[it.key() - 1];
+        SettingsFileWrite::Entry entry;
         for (const QString &key : it.value())
             entry.insert(key.mid(key.indexOf(QLatin1Char('/')) + 1), settings->value(key));
+        list.entries.append(entry);
     }
     settings->endGroup();
     return list;
@@ -292,6 +305,17 @@ bool putValues(QSettings *settings, const QString &key, const SettingsFileWrite:
 bool putList(QSettings *settings, const QString &array, const HeldList &held,
              const SettingsFileWrite::Entries &wanted)
 {
+    if (!held.inPlace) {
+        // Numbers left out between the entries (typed by hand): the list is
+        // written anew, its entries at one to their count.
+        settings->remove(array);
+        settings->beginGroup(array);
+        for (int i = 0; i < wanted.size(); ++i)
+            putValues(settings, QString::number(i + 1), nullptr, wanted.at(i));
+        settings->setValue(QStringLiteral("size"), int(wanted.size()));
+        settings->endGroup();
+        return true;
+    }
     bool changed = false;
     settings->beginGroup(array);
     for (int i = 0; i < wanted.size(); ++i) {
@@ -699,9 +723,9 @@ bool SettingsFileWrite::sameEntry(const Entry &stored, const Entry &wanted)
     return true;
 }
 
-int SettingsFileWrite::listSize(QSettings *settings, const QString &array)
+QVector<int> SettingsFileWrite::listIndexes(QSettings *settings, const QString &array)
 {
-    return listKeys(settings, array).size();
+    return listKeys(settings, array).indexes();
 }
 
 QString SettingsFileWrite::fileProblem(const QString &fileName)

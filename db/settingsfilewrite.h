@@ -103,13 +103,14 @@ public:
     // Whether two entries have the same fields, each reading the same.
     static bool sameEntry(const Entry &stored, const Entry &wanted);
 
-    // The number of entries of the list under the array key (relative to
-    // where the settings object stands), as every reader of a list and the
-    // writer take it: up to the last entry that has any key, never past the
-    // size written. A size typed by hand far past the entries makes no list
-    // of that many. Costs one walk over the keys under the array. Readers
-    // go on with beginReadArray() and setArrayIndex() up to this number.
-    static int listSize(QSettings *settings, const QString &array);
+    // The entries of the list under the array key (relative to where the
+    // settings object stands), as every reader of a list and the writer
+    // take them: their indexes for QSettings::setArrayIndex(), in order,
+    // those that have any key and are not past the size written. A size
+    // typed by hand far past the entries, or a key far past the others,
+    // makes no list of that many. Costs one walk over the keys under the
+    // array. Readers go on with beginReadArray() and setArrayIndex().
+    static QVector<int> listIndexes(QSettings *settings, const QString &array);
 
     // Why the settings file cannot be used as it was written: it is not a
     // regular file, cannot be read, holds a NUL byte or an odd quote that

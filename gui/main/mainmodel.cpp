@@ -1112,9 +1112,9 @@ void MainModel::loadCriteria()
 
     QSettings *settings = m_registry->appSettings();
     settings->beginGroup(QLatin1String(searchGroup));
-    const int count = SettingsFileWrite::listSize(settings, QLatin1String(searchArray));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QLatin1String(searchArray));
     settings->beginReadArray(QLatin1String(searchArray));
-    for (int i = 0; i < count; ++i) {
+    for (const int i : entries) {
         settings->setArrayIndex(i);
         if (settings->value(QLatin1String(numberKey), 0).toInt() != databaseNumber)
             continue;

@@ -299,30 +299,31 @@ bool MainWindow::openDatabase(int number)
 
     int index = 0;
     QString databaseName;
-    int count = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
-    if (count == 0) {
+    QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
+    if (entries.isEmpty()) {
         // The default entry, unless another program wrote its list since
         // this one read the file: then the list is as that program left it,
         // and its entry is found below like any other, under its own number.
         addDefaultDatabase(settings);
-        count = SettingsFileWrite::listSize(settings, QStringLiteral("settings"));
+        entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
     }
     settings->beginReadArray(QStringLiteral("settings"));
     bool matched = false;
     if (number >= 1) {
-        for (int i = 0; i < count && !matched; ++i) {
-            settings->setArrayIndex(i);
+        for (int k = 0; k < entries.size() && !matched; ++k) {
+            settings->setArrayIndex(entries.at(k));
             if (settings->value(QStringLiteral("number")).toInt() == number) {
-                index = i;
+                index = entries.at(k);
                 databaseName = settings->value(QStringLiteral("databaseName")).toString();
                 matched = true;
             }
         }
     }
-    if (!matched && count > 0) {
+    if (!matched && !entries.isEmpty()) {
         // Falling back to the first entry: record that entry's own number,
         // so that the saved search and "lastUsed" name a database that exists.
-        settings->setArrayIndex(0);
+        index = entries.first();
+        settings->setArrayIndex(index);
         const int firstNumber = settings->value(QStringLiteral("number"), -1).toInt();
         if (firstNumber >= 1)
             number = firstNumber;

@@ -366,9 +366,9 @@ void DatabaseTableModel::load()
     QSettings *settings = m_registry->appSettings();
     DatabasePasswordStore passwords(settings);
     settings->beginGroup(QLatin1String(databasesGroup));
-    const int size = SettingsFileWrite::listSize(settings, QLatin1String(entriesArray));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QLatin1String(entriesArray));
     settings->beginReadArray(QLatin1String(entriesArray));
-    for (int i = 0; i < size; ++i) {
+    for (const int i : entries) {
         settings->setArrayIndex(i);
         const int rowNumber = rowCount();
         beginInsertRows(QModelIndex(), rowNumber, rowNumber);
@@ -599,11 +599,11 @@ bool DatabaseTableModel::isInList(int row)
     // What another program wrote since.
     settings->sync();
     settings->beginGroup(QLatin1String(databasesGroup));
-    const int size = SettingsFileWrite::listSize(settings, QLatin1String(entriesArray));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QLatin1String(entriesArray));
     settings->beginReadArray(QLatin1String(entriesArray));
     bool found = false;
-    for (int i = 0; i < size && !found; ++i) {
-        settings->setArrayIndex(i);
+    for (int k = 0; k < entries.size() && !found; ++k) {
+        settings->setArrayIndex(entries.at(k));
         if (settings->value(QLatin1String(numberKey)).toInt() != stored->fields.number)
             continue;
         QVariantMap entry;

@@ -56,9 +56,9 @@ EmailSettingsItem readEmailSettings(QSettings *settings, int databaseNumber)
     settings->beginGroup(QStringLiteral("email"));
     read(item);
     if (databaseNumber >= 1) {
-        const int count = SettingsFileWrite::listSize(settings, QStringLiteral("databases"));
+        const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("databases"));
         settings->beginReadArray(QStringLiteral("databases"));
-        for (int i = 0; i < count; ++i) {
+        for (const int i : entries) {
             settings->setArrayIndex(i);
             if (settings->value(QStringLiteral("number"), 0).toInt() == databaseNumber) {
                 read(item);

@@ -76,10 +76,10 @@ QStringList storedNames(const QString &fileName)
 QStringList readNames(QSettings &settings)
 {
     settings.beginGroup(QStringLiteral("databases"));
-    const int size = SettingsFileWrite::listSize(&settings, QStringLiteral("settings"));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(&settings, QStringLiteral("settings"));
     settings.beginReadArray(QStringLiteral("settings"));
     QStringList names;
-    for (int i = 0; i < size; ++i) {
+    for (const int i : entries) {
         settings.setArrayIndex(i);
         names.append(settings.value(QStringLiteral("number")).toString() + QLatin1Char(':')
                      + settings.value(QStringLiteral("name")).toString());
@@ -731,9 +731,13 @@ void tst_SettingsFileWrite::listSizeAsReadersTakeIt_data()
     QTest::newRow("the largest number, one entry") << a + "settings\\size=2147483647\n" << 1 << QStringList{"1:A"};
     QTest::newRow("a million, one entry") << a + "settings\\size=1000000\n" << 1 << QStringList{"1:A"};
     QTest::newRow("five, three entries") << a + b + c + "settings\\size=5\n" << 3 << QStringList{"1:A", "2:B", "3:C"};
-    // An entry without keys between two that have them stays in its place.
+    // An entry without keys is no entry; nor is one far past the others
+    // counted up to.
     QTest::newRow("five, the second entry without keys")
-        << a + c + "settings\\size=5\n" << 3 << QStringList{"1:A", ":", "3:C"};
+        << a + c + "settings\\size=5\n" << 2 << QStringList{"1:A", "3:C"};
+    QTest::newRow("the largest number, a key typed there")
+        << a + "settings\\2147483647\\name=Z\nsettings\\2147483647\\number=9\nsettings\\size=2147483647\n" << 2
+        << QStringList{"1:A", "9:Z"};
     QTest::newRow("as written") << a + b + c + "settings\\size=3\n" << 3 << QStringList{"1:A", "2:B", "3:C"};
     QTest::newRow("one, three entries") << a + b + c + "settings\\size=1\n" << 1 << QStringList{"1:A"};
     QTest::newRow("no size") << a + b << 0 << QStringList();
@@ -752,9 +756,9 @@ void tst_SettingsFileWrite::listSizeAsReadersTakeIt()
     QSettings settings(fileName, QSettings::IniFormat);
 
     settings.beginGroup(QStringLiteral("databases"));
-    QCOMPARE(SettingsFileWrite::listSize(&settings, QStringLiteral("settings")), size);
+    QCOMPARE(SettingsFileWrite::listIndexes(&settings, QStringLiteral("settings")).size(), size);
     settings.endGroup();
-    QCOMPARE(SettingsFileWrite::listSize(&settings, QStringLiteral("databases/settings")), size);
+    QCOMPARE(SettingsFileWrite::listIndexes(&settings, QStringLiteral("databases/settings")).size(), size);
     QCOMPARE(readNames(settings), read);
 
     // The writer hands an edit the same entries.
@@ -796,6 +800,9 @@ void tst_SettingsFileWrite::writeGivesTheListItsTrueSize_data()
         << five << false << false << false << true << QByteArray("5") << QStringList{"1:A", "2:B", "3:C"};
     QTest::newRow("five, renamed as another program renamed it")
         << five << true << true << false << true << QByteArray("5") << renamed;
+    QTest::newRow("a key typed far past the others, the entry renamed")
+        << a + "settings\\2147483647\\name=Z\nsettings\\2147483647\\number=9\nsettings\\size=2147483647\n" << true
+        << false << false << false << QByteArray("2") << QStringList{"1:Uusi", "9:Z"};
     QTest::newRow("one, three entries, the entry renamed")
         << a + bc + "settings\\size=1\n" << true << false << false << false << QByteArray("1")
         << QStringList{"1:Uusi"};
@@ -840,6 +847,21 @@ void tst_SettingsFileWrite::writeGivesTheListItsTrueSize()
     QVERIFY(QFile::copy(fileName, copy));
     QSettings reread(copy, QSettings::IniFormat);
     QCOMPARE(readNames(reread), entries);
+    if (untouched)
+        return;
+    // Written, the entries stand at one to their count, as QSettings reads
+    // an array.
+    QStringList byIndex;
+    reread.beginGroup(QStringLiteral("databases"));
+    const int count = reread.beginReadArray(QStringLiteral("settings"));
+    for (int i = 0; i < count; ++i) {
+        reread.setArrayIndex(i);
+        byIndex << reread.value(QStringLiteral("number")).toString() + QLatin1Char(':')
+                       + reread.value(QStringLiteral("name")).toString();
+    }
+    reread.endArray();
+    reread.endGroup();
+    QCOMPARE(byIndex, entries);
 }
 
 // Several programs write the file at the same moment, each its own key and

@@ -41,6 +41,7 @@ private slots:
     void passwordOfRemovedCompanyGoesAtTheNextSave();
     void listSizeTypedByHand_data();
     void listSizeTypedByHand();
+    void keyTypedFarPastTheOthers();
 
 private:
     QString settingsFile() const { return m_folder->filePath(QStringLiteral("norvela.conf")); }
@@ -453,6 +454,31 @@ void tst_DatabaseTableModel::listSizeTypedByHand()
     QSettings reread(settingsFile(), QSettings::IniFormat);
     QCOMPARE(reread.value(QStringLiteral("databases/settings/size")).toInt(), entries);
     QCOMPARE(storedEntries().first(), QStringLiteral("1 Uusi nimi Oy "));
+}
+
+// An entry typed by hand at the largest number an int holds, with the
+// size to match: the list is its three entries, and the next save writes
+// them at one to three.
+void tst_DatabaseTableModel::keyTypedFarPastTheOthers()
+{
+    writeEntries({{{"number", 1}, {"name", "Yritys 1"}}, {{"number", 2}, {"name", "Yritys 2"}}});
+    QSettings *settings = m_registry->appSettings();
+    settings->setValue(QStringLiteral("databases/settings/2147483647/number"), 9);
+    settings->setValue(QStringLiteral("databases/settings/2147483647/name"), QStringLiteral("Kaukana Oy"));
+    settings->setValue(QStringLiteral("databases/settings/size"), std::numeric_limits<int>::max());
+    settings->sync();
+    reloadRegistry();
+
+    auto model = newModel();
+    QCOMPARE(model->rowCount(), 3);
+    QCOMPARE(model->number(2), 9);
+    model->setName(0, QStringLiteral("Uusi nimi Oy"));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(storedEntries(), (QStringList{"1 Uusi nimi Oy ", "2 Yritys 2 ", "9 Kaukana Oy "}));
+    QFile file(settingsFile());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(!written.contains("2147483647") && written.contains("settings\\size=3\n"), written.constData());
 }
 
 QTEST_MAIN(tst_DatabaseTableModel)
