@@ -1,6 +1,7 @@
 #include "databasetablemodel.h"
 
 #include "core/recordlimits.h"
+#include "db/companyentry.h"
 #include "db/databasepasswordstore.h"
 #include "db/registry.h"
 #include "db/settingsfilewrite.h"
@@ -60,32 +61,12 @@ QString passwordKey(const DatabaseSettings &entry)
     return DatabasePasswordStore::entryKey(entry.number, entry.host, entry.port, entry.databaseName, entry.username);
 }
 
-bool isPostgreSql(const QVariantMap &entry)
-{
-    return entry.value(QStringLiteral("type")).toString().compare(QLatin1String("postgresql"), Qt::CaseInsensitive) == 0;
-}
-
-// Whether two entries name one database: the same SQLite file, or the same
-// PostgreSQL database on the same server and port.
-bool sameDatabase(const QVariantMap &left, const QVariantMap &right)
-{
-    const auto text = [](const QVariantMap &entry, const char *key) {
-        return entry.value(QLatin1String(key)).toString();
-    };
-    if (isPostgreSql(left) != isPostgreSql(right))
-        return false;
-    if (!isPostgreSql(left))
-        return text(left, "filename") == text(right, "filename");
-    return text(left, "host") == text(right, "host") && text(left, "databaseName") == text(right, "databaseName")
-           && left.value(QStringLiteral("port")).toInt() == right.value(QStringLiteral("port")).toInt();
-}
-
 // The SQLite file an entry names, as an absolute path; empty for another
 // kind of database.
 QString sqliteFile(const QVariantMap &entry)
 {
     const QString name = entry.value(QStringLiteral("filename")).toString();
-    return isPostgreSql(entry) || name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
+    return CompanyEntry::isPostgreSql(entry) || name.isEmpty() ? QString() : QFileInfo(name).absoluteFilePath();
 }
 
 // One entry that this program read of the list, and what it does to it.
@@ -154,7 +135,7 @@ QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVect
             for (const int h : byNumber.value(read.at(i).number)) {
                 if (taken.at(h))
                     continue;
-                if (wholeEntry ? SettingsFileWrite::sameEntry(held.at(h), values) : sameDatabase(held.at(h), values)) {
+                if (wholeEntry ? SettingsFileWrite::sameEntry(held.at(h), values) : CompanyEntry::sameDatabase(held.at(h), values)) {
                     found[i] = h;
                     taken[h] = true;
                     break;
@@ -609,7 +590,7 @@ bool DatabaseTableModel::isInList(int row)
         QVariantMap entry;
         for (const QString &key : settings->childKeys())
             entry.insert(key, settings->value(key));
-        found = sameDatabase(entry, stored->values);
+        found = CompanyEntry::sameDatabase(entry, stored->values);
     }
     settings->endArray();
     settings->endGroup();
@@ -621,6 +602,12 @@ QString DatabaseTableModel::storedName(int row) const
 {
     const Row &current = m_rows.at(size_t(row));
     return current.stored ? current.stored->fields.name : current.entry.name;
+}
+
+QVariantMap DatabaseTableModel::storedEntry(int row) const
+{
+    const Row &current = m_rows.at(size_t(row));
+    return current.stored ? current.stored->values : QVariantMap();
 }
 
 QString DatabaseTableModel::proposedFilename(const QString &name, const QString &folder, const QSet<QString> &taken)

@@ -72,6 +72,10 @@ public:
     bool isInList(int row);
     // The name of the row's company as this program read or last saved it.
     QString storedName(int row) const;
+    // The row's entry as this program read it from the file or last wrote
+    // it there, keyed relative to the entry; empty for a company added here
+    // and not saved yet.
+    QVariantMap storedEntry(int row) const;
 
     // The absolute path of a new SQLite file for a company of that name in
     // the folder, taken neither by an existing file nor by a path of taken.
