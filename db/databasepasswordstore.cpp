@@ -138,21 +138,34 @@ bool DatabasePasswordStore::updateEntryPasswords(const Changes &changes)
     m_lastError.clear();
     if (changes.isEmpty())
         return true;
-    // Removals alone have nothing to remove from a store that is not there.
+    // Removals and moves alone have nothing to take from a store that is
+    // not there.
     if (changes.set.isEmpty() && changes.add.isEmpty() && !QFileInfo::exists(fileName()))
         return true;
     return changePasswords([&](QJsonObject *passwords) {
+        QHash<QString, QString> moved;
+        for (auto it = changes.moved.cbegin(); it != changes.moved.cend(); ++it) {
+            for (const QString &from : it.value()) {
+                const QString password = passwords->value(from).toString();
+                if (!password.isEmpty()) {
+                    moved.insert(it.key(), password);
+                    break;
+                }
+            }
+        }
         for (const QString &key : changes.remove)
             passwords->remove(key);
         if (changes.keepOnly) {
             for (auto it = passwords->begin(); it != passwords->end();) {
                 if (changes.keepOnly->contains(it.key()) || changes.set.contains(it.key())
-                    || changes.add.contains(it.key()))
+                    || changes.add.contains(it.key()) || changes.moved.contains(it.key()))
                     ++it;
                 else
                     it = passwords->erase(it);
             }
         }
+        for (auto it = moved.cbegin(); it != moved.cend(); ++it)
+            passwords->insert(it.key(), it.value());
         for (auto it = changes.set.cbegin(); it != changes.set.cend(); ++it) {
             if (it.value().isEmpty())
                 passwords->remove(it.key());

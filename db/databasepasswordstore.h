@@ -50,11 +50,19 @@ public:
         // hold already.
         QHash<QString, QString> add;
         QSet<QString> remove;
-        // When given, every other key that set and add do not name goes too:
-        // the keys that the entries of the company list use.
+        // Each key takes the password that the file holds, before these
+        // changes, under the first of its listed keys that holds one: an
+        // entry's password following the entry to its new key. Where none
+        // of them holds one, the key is left as it is; set wins over it.
+        QHash<QString, QStringList> moved;
+        // When given, every other key that set, add and moved do not name
+        // goes too: the keys that the entries of the company list use.
         std::optional<QSet<QString>> keepOnly;
 
-        bool isEmpty() const { return set.isEmpty() && add.isEmpty() && remove.isEmpty() && !keepOnly; }
+        bool isEmpty() const
+        {
+            return set.isEmpty() && add.isEmpty() && remove.isEmpty() && moved.isEmpty() && !keepOnly;
+        }
     };
 
     // The store beside the given settings file (not owned, must outlive this).
@@ -84,9 +92,10 @@ public:
     QString password(int number);
     // Stores the password of the number; an empty password removes it.
     bool setPassword(int number, const QString &password);
-    // Sets, adds and removes the passwords of those keys in the file as it
-    // is now; an empty password removes its key. Writes only when something
-    // changes, and does not even create the file for removals alone.
+    // Sets, adds, moves and removes the passwords of those keys in the file
+    // as it is now; an empty password removes its key. Writes only when
+    // something changes, and does not even create the file for removals and
+    // moves alone.
     bool updateEntryPasswords(const Changes &changes);
 
     // Records in the entry of the company list whether a password of it is

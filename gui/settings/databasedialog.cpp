@@ -101,7 +101,7 @@ void DatabaseDialog::openDatabase()
         return;
     QStringList lost = m_model->lostEdits();
     if (m_currentRow < 0 || m_model->isInList(m_currentRow)) {
-        tellLostEdits(lost);
+        tellUnsaved(lost);
         accept();
         return;
     }
@@ -112,8 +112,9 @@ void DatabaseDialog::openDatabase()
     QString message = tr("Yritystä \"%1\" ei avattu, koska toinen ohjelma on poistanut sen yritysluettelosta tai "
                          "muuttanut sen numeroa tai tietokantaa. Luettelossa ovat nyt asetustiedoston yritykset.")
                           .arg(name);
-    if (!lost.isEmpty())
-        message += QLatin1Char(' ') + lostEditsText(lost);
+    const QString unsaved = unsavedText(lost);
+    if (!unsaved.isEmpty())
+        message += QLatin1Char(' ') + unsaved;
     QMessageBox::warning(this, windowTitle(), message);
     reloadList();
 }
@@ -319,24 +320,40 @@ bool DatabaseDialog::saveSettings()
 {
     if (!saveList())
         return false;
-    tellLostEdits(m_model->lostEdits());
+    tellUnsaved(m_model->lostEdits());
     return true;
 }
 
-QString DatabaseDialog::lostEditsText(const QStringList &names) const
+QString DatabaseDialog::unsavedText(const QStringList &lostEdits) const
 {
-    QStringList quoted;
-    for (const QString &name : names)
-        quoted << QStringLiteral("\"%1\"").arg(name);
-    return tr("Muutoksia yrityksiin %1 ei tallennettu, koska toinen ohjelma on poistanut ne yritysluettelosta tai "
-              "muuttanut niiden numeroa tai tietokantaa.")
-        .arg(quoted.join(QStringLiteral(", ")));
+    const auto quoted = [](const QStringList &names) {
+        QStringList quoted;
+        for (const QString &name : names)
+            quoted << QStringLiteral("\"%1\"").arg(name);
+        return quoted.join(QStringLiteral(", "));
+    };
+    QStringList texts;
+    if (!lostEdits.isEmpty())
+        texts << tr("Muutoksia yrityksiin %1 ei tallennettu, koska toinen ohjelma on poistanut ne yritysluettelosta "
+                    "tai muuttanut niiden numeroa tai tietokantaa.")
+                     .arg(quoted(lostEdits));
+    const QStringList kept = m_model->keptRemovals();
+    if (kept.size() == 1)
+        texts << tr("Yritystä %1 ei poistettu yritysluettelosta, koska toinen ohjelma on muuttanut sen numeroa tai "
+                    "tietokantaa.")
+                     .arg(quoted(kept));
+    else if (kept.size() > 1)
+        texts << tr("Yrityksiä %1 ei poistettu yritysluettelosta, koska toinen ohjelma on muuttanut niiden numeroa "
+                    "tai tietokantaa.")
+                     .arg(quoted(kept));
+    return texts.join(QLatin1Char(' '));
 }
 
-void DatabaseDialog::tellLostEdits(const QStringList &names)
+void DatabaseDialog::tellUnsaved(const QStringList &lostEdits)
 {
-    if (!names.isEmpty())
-        QMessageBox::warning(this, windowTitle(), lostEditsText(names));
+    const QString text = unsavedText(lostEdits);
+    if (!text.isEmpty())
+        QMessageBox::warning(this, windowTitle(), text);
 }
 
 void DatabaseDialog::reloadList()
@@ -387,8 +404,9 @@ bool DatabaseDialog::saveList()
         QString message = tr("Yritysluettelon tallentaminen epäonnistui. %1").arg(m_model->lastError());
         if (m_model->listSaved()) {
             message = m_model->lastError();
-            if (!m_model->lostEdits().isEmpty())
-                message += QLatin1Char(' ') + lostEditsText(m_model->lostEdits());
+            const QString unsaved = unsavedText(m_model->lostEdits());
+            if (!unsaved.isEmpty())
+                message += QLatin1Char(' ') + unsaved;
         }
         QMessageBox::critical(this, windowTitle(), message);
         return false;

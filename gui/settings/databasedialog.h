@@ -52,13 +52,15 @@ private:
     // company of the list.
     QString buildFilename(const QString &name) const;
     // False, after telling why, when the company list could not be written;
-    // edits that could not be stored because another program removed their
-    // company are told too.
+    // edits and removals that could not be stored because another program
+    // removed or changed their company are told too.
     bool saveSettings();
-    // saveSettings() without telling the lost edits.
+    // saveSettings() without telling what was not stored.
     bool saveList();
-    QString lostEditsText(const QStringList &names) const;
-    void tellLostEdits(const QStringList &names);
+    // What the last save could not store: the edits of these companies and
+    // the removals the model kept; empty when it stored everything.
+    QString unsavedText(const QStringList &lostEdits) const;
+    void tellUnsaved(const QStringList &lostEdits);
     // Shows the list as the settings file holds it now.
     void reloadList();
     // The model row of the company that is open; -1 when none is.

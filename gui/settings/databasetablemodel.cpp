@@ -78,7 +78,10 @@ struct ReadEntry
     Action action = Keep;
     // The fields set by a change.
     QVariantMap fields;
-    // Empty for none.
+    // The user changed the password in this dialog: it is stored (empty
+    // for none). A password left as it was read is never written: the
+    // entry keeps the one the store holds at the write.
+    bool passwordChanged = false;
     QString password;
 };
 
@@ -99,14 +102,21 @@ struct EditedList
     QVector<int> readAt;
     // Where each added entry stands in entries.
     QVector<int> addedAt;
-    // Of each entry of entries: whether this program changed or added it,
-    // and if so, whether it has a password.
+    // Of each entry of entries: whether this program set its password
+    // (added it, or changed its password), and if so, whether it has one.
     enum Origin { Untouched, TouchedWithPassword, TouchedWithoutPassword };
     QVector<Origin> origins;
     // The numbers of the companies that this program removed and that no
     // company left in the list has: their e-mail choices and remembered
     // searches go with them.
     QSet<int> freedNumbers;
+    // The read entries that this program removed but that another program
+    // changed meanwhile (their number or database): they stay.
+    QVector<int> keptRemovals;
+    // The passwords of the entries changed here, password left alone, whose
+    // key this program changed: each new key takes what the store holds
+    // under the entry's key as the file held it (or its number's older key).
+    QHash<QString, QStringList> movedPasswords;
 };
 
 // The entries of each number, by where they stand in the list.
@@ -148,6 +158,24 @@ QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVect
     return found;
 }
 
+// An entry changed here whose password the user left alone keeps the one
+// that the store holds for it at the write (also one that another program
+// stored meanwhile), under its new key where this program changed what the
+// key is made of. A password that another program's user name has is never
+// moved under a user name that this program gave the entry.
+void movePassword(const QVariantMap &held, const QVariantMap &read, const QVariantMap &written,
+                  QHash<QString, QStringList> *moved)
+{
+    const QString heldKey = DatabasePasswordStore::entryKey(held);
+    const QString writtenKey = DatabasePasswordStore::entryKey(written);
+    if (heldKey == writtenKey)
+        return;
+    const auto user = [](const QVariantMap &entry) { return entry.value(QStringLiteral("username")).toString(); };
+    if (user(written) != user(held) && user(held) != user(read))
+        return;
+    moved->insert(writtenKey, {heldKey, DatabasePasswordStore::numberKey(numberOf(held))});
+}
+
 // The held list as this program leaves it: the entries it read changed or
 // removed where they are found, every other one as it is held, and the
 // added ones at the end, each on a number and, when the dialog chose its
@@ -168,6 +196,24 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
 
     EditedList edited;
     edited.readAt.fill(-1, read.size());
+    // A removal whose company is not found: gone, unless an entry that this
+    // program did not read has its database, or its number and name, which
+    // means another program changed it; it then stays, and is told.
+    for (int i = 0; i < read.size(); ++i) {
+        if (found.at(i) >= 0 || read.at(i).action != ReadEntry::Remove)
+            continue;
+        const QVariantMap &values = *read.at(i).values;
+        for (int h = 0; h < held.size(); ++h) {
+            if (readBy.at(h) < 0
+                && (CompanyEntry::sameDatabase(held.at(h), values)
+                    || (numberOf(held.at(h)) == read.at(i).number
+                        && held.at(h).value(QStringLiteral("name")).toString()
+                               == values.value(QStringLiteral("name")).toString()))) {
+                edited.keptRemovals.append(i);
+                break;
+            }
+        }
+    }
     int largest = largestInModel;
     // The numbers of the entries that this program did not read.
     QSet<int> othersNumbers;
@@ -197,12 +243,15 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
         if (entry.action == ReadEntry::Change) {
             for (auto it = entry.fields.cbegin(); it != entry.fields.cend(); ++it)
                 fields.insert(it.key(), it.value());
-            store.markEntry(&fields, !entry.password.isEmpty());
+            if (entry.passwordChanged)
+                store.markEntry(&fields, !entry.password.isEmpty());
+            else
+                movePassword(held.at(h), *entry.values, fields, &edited.movedPasswords);
         }
         keptNumbers.insert(numberOf(fields));
         edited.readAt[i] = edited.entries.size();
         edited.entries.append(fields);
-        if (entry.action != ReadEntry::Change)
+        if (!entry.passwordChanged)
             edited.origins.append(EditedList::Untouched);
         else
             edited.origins.append(entry.password.isEmpty() ? EditedList::TouchedWithoutPassword
@@ -236,8 +285,10 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
     return edited;
 }
 
-// The passwords once the list is written: those of the companies changed or
-// added here under their keys as written, and the keys that this program
+// The passwords once the list is written: those that this program's user
+// set, of the companies changed or added here, under their keys as written,
+// those of the companies changed here moved under their new keys, and the
+// keys that this program
 // made unused gone, unless an entry of the list may still use them: an
 // entry that this program left alone keeps whatever it may use, one it
 // changed or added the key of its password, if it has one.
@@ -274,7 +325,10 @@ DatabasePasswordStore::Changes passwordsAfterList(const EditedList &edited, cons
             break;
         }
     }
+    after.moved = edited.movedPasswords;
     for (auto it = after.set.cbegin(); it != after.set.cend(); ++it)
+        unused.remove(it.key());
+    for (auto it = after.moved.cbegin(); it != after.moved.cend(); ++it)
         unused.remove(it.key());
     after.remove = unused;
     return after;
@@ -392,6 +446,7 @@ bool DatabaseTableModel::save()
     m_lastError.clear();
     m_listSaved = false;
     m_lostEdits.clear();
+    m_keptRemovals.clear();
     QSettings *settings = m_registry->appSettings();
     DatabasePasswordStore store(settings);
     // What an earlier save could not give the store goes first.
@@ -436,10 +491,13 @@ bool DatabaseTableModel::save()
         readEntry.values = &stored.values;
         readEntry.number = stored.fields.number;
         readEntry.fields = fieldsToWrite(entry, &stored.fields);
-        if (!readEntry.fields.isEmpty() || entry.password != stored.fields.password) {
+        readEntry.passwordChanged = entry.password != stored.fields.password;
+        if (!readEntry.fields.isEmpty() || readEntry.passwordChanged) {
             readEntry.action = ReadEntry::Change;
-            readEntry.password = entry.password;
             changed = true;
+        }
+        if (readEntry.passwordChanged) {
+            readEntry.password = entry.password;
             // The password under the entry's key now; the keys it was
             // found under before go once the list no longer uses them.
             if (!entry.password.isEmpty())
@@ -542,6 +600,8 @@ bool DatabaseTableModel::save()
         stored.fields = entryAt(row);
         stored.values = edited.entries.at(at);
     }
+    for (const int i : qAsConst(edited.keptRemovals))
+        m_keptRemovals.append(m_removed.at(size_t(i - readRows.size())).fields.name);
     m_removed.clear();
 
     if (!passwordsStored) {
@@ -567,6 +627,11 @@ bool DatabaseTableModel::listSaved() const
 QStringList DatabaseTableModel::lostEdits() const
 {
     return m_lostEdits;
+}
+
+QStringList DatabaseTableModel::keptRemovals() const
+{
+    return m_keptRemovals;
 }
 
 bool DatabaseTableModel::isInList(int row)

@@ -30,15 +30,18 @@ class Registry;
 // search, and an added one is appended. Every other entry stays as the file
 // holds it, also one that another program added, changed or removed
 // meanwhile: an entry that is no longer there stays removed, and what this
-// program did to it is told (lostEdits()), never done to another. A new
+// program did to it is told (lostEdits(), keptRemovals()), never done to
+// another. A new
 // company whose number another program took meanwhile gets the next free
 // one, and one whose proposed file another entry names now gets a file of
 // its own; its row here follows.
 //
 // Passwords are read from and written to the protected password file
-// (DatabasePasswordStore), keyed by company number and connection, and
-// changed only for the entries this program changed; a key that no entry of
-// the list as written uses goes at each write of the list.
+// (DatabasePasswordStore), keyed by company number and connection. A
+// password goes to the store only when the user changed it here; an entry
+// changed in other fields keeps what the store holds for it at the write,
+// under its new key where its key changed. A key that no entry of the list
+// as written uses goes at each write of the list.
 class DatabaseTableModel : public NumberNameTableModel
 {
     Q_OBJECT
@@ -62,10 +65,14 @@ public:
     QString lastError() const;
     bool listSaved() const;
     // The names, as this program read them, of the companies whose edits the
-    // last save could not store,
-    // because another program had removed them (or given them another
-    // number or database) meanwhile.
+    // last save could not store, because another program had removed them
+    // (or given them another number or database) meanwhile.
     QStringList lostEdits() const;
+    // The names, as this program read them, of the companies that the last
+    // save did not remove because another program had changed their number
+    // or database meanwhile: the list keeps that program's entry. A company
+    // that another program removed is simply gone.
+    QStringList keptRemovals() const;
     // Whether the company of the row is in the list as the file holds it
     // now, found by its number and database (one added here and not saved
     // yet is); one that is not counts as removed elsewhere from then on.
@@ -138,6 +145,7 @@ private:
     QString m_lastError;
     bool m_listSaved = false;
     QStringList m_lostEdits;
+    QStringList m_keptRemovals;
 };
 
 #endif
