@@ -4,6 +4,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -73,6 +75,8 @@ private slots:
     void movedStoreOthersCanReach_data();
     void movedStoreOthersCanReach();
     void entriesSharingANumber();
+    void passwordsFollowTheirEntries_data();
+    void passwordsFollowTheirEntries();
     void postgreSQLLoginThroughALink();
 };
 
@@ -430,6 +434,86 @@ void tst_DatabasePasswordStore::entriesSharingANumber()
     QCOMPARE(entryPassword(&settings, 0), QStringLiteral("uusi eka"));
     QCOMPARE(entryPassword(&settings, 1), QString());
     QCOMPARE(entryPassword(&settings, 2), QStringLiteral("kolmas"));
+}
+
+void tst_DatabasePasswordStore::passwordsFollowTheirEntries_data()
+{
+    // "key=password" pairs; no pairs for no store at all.
+    QTest::addColumn<QStringList>("before");
+    // "new key<old key,older key": the new key takes the first one's password.
+    QTest::addColumn<QStringList>("moved");
+    QTest::addColumn<QStringList>("set");
+    // Whether only the keys of the entry "4 new" are used by the list.
+    QTest::addColumn<bool>("sweep");
+    QTest::addColumn<QStringList>("after");
+
+    QTest::newRow("to a new key") << QStringList{"3 old=salainen", "5 other=toinen"} << QStringList{"4 new<3 old,3"}
+                                  << QStringList() << false
+                                  << QStringList{"3 old=salainen", "4 new=salainen", "5 other=toinen"};
+    QTest::newRow("from the number's older key")
+        << QStringList{"3=vanha"} << QStringList{"4 new<3 old,3"} << QStringList() << false
+        << QStringList{"3=vanha", "4 new=vanha"};
+    QTest::newRow("the entry's own key first")
+        << QStringList{"3=vanha", "3 old=oma"} << QStringList{"4 new<3 old,3"} << QStringList() << false
+        << QStringList{"3 old=oma", "3=vanha", "4 new=oma"};
+    QTest::newRow("none to move leaves the new key")
+        << QStringList{"4 new=jo", "5 other=toinen"} << QStringList{"4 new<3 old,3"} << QStringList() << false
+        << QStringList{"4 new=jo", "5 other=toinen"};
+    QTest::newRow("a password set wins") << QStringList{"3 old=salainen"} << QStringList{"4 new<3 old,3"}
+                                         << QStringList{"4 new=annettu"} << false
+                                         << QStringList{"3 old=salainen", "4 new=annettu"};
+    QTest::newRow("the old key swept, the new kept")
+        << QStringList{"3 old=salainen", "5 other=toinen"} << QStringList{"4 new<3 old,3"} << QStringList() << true
+        << QStringList{"4 new=salainen"};
+    QTest::newRow("no store, none made") << QStringList() << QStringList{"4 new<3 old,3"} << QStringList() << true
+                                         << QStringList();
+}
+
+// An entry whose key the company list changed takes the password that the
+// store holds for it under its old key (or its number's older key) at the
+// moment of the change, also one stored there by another program.
+void tst_DatabasePasswordStore::passwordsFollowTheirEntries()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, moved);
+    QFETCH(QStringList, set);
+    QFETCH(bool, sweep);
+    QFETCH(QStringList, after);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QSettings settings(dir.filePath(QStringLiteral("norvela.conf")), QSettings::IniFormat);
+    DatabasePasswordStore store(&settings);
+    const auto pairs = [](const QStringList &texts) {
+        QHash<QString, QString> hash;
+        for (const QString &text : texts)
+            hash.insert(text.section(QLatin1Char('='), 0, 0), text.section(QLatin1Char('='), 1));
+        return hash;
+    };
+    if (!before.isEmpty()) {
+        DatabasePasswordStore::Changes initial;
+        initial.set = pairs(before);
+        QVERIFY(store.updateEntryPasswords(initial));
+    }
+
+    DatabasePasswordStore::Changes changes;
+    for (const QString &move : moved)
+        changes.moved.insert(move.section(QLatin1Char('<'), 0, 0),
+                             move.section(QLatin1Char('<'), 1).split(QLatin1Char(',')));
+    changes.set = pairs(set);
+    if (sweep)
+        changes.keepOnly = QSet<QString>{QStringLiteral("4 new")};
+    QVERIFY(store.updateEntryPasswords(changes));
+
+    if (after.isEmpty()) {
+        QVERIFY(!QFile::exists(store.fileName()));
+        return;
+    }
+    const QJsonObject held = QJsonDocument::fromJson(contents(store.fileName())).object();
+    QStringList stored;
+    for (auto it = held.constBegin(); it != held.constEnd(); ++it)
+        stored << it.key() + QLatin1Char('=') + it.value().toString();
+    stored.sort();
+    QCOMPARE(stored, after);
 }
 
 // The whole way: a PostgreSQL company opened through a settings file that

@@ -61,6 +61,10 @@ private slots:
     void fileBrokenByAnotherProgramLeftAsItIs();
     void staleListActsOnlyOnItsOwnCompanies_data();
     void staleListActsOnlyOnItsOwnCompanies();
+    void staleRemovalOfChangedCompanyKept_data();
+    void staleRemovalOfChangedCompanyKept();
+    void staleEditKeepsPasswordsItDidNotChange_data();
+    void staleEditKeepsPasswordsItDidNotChange();
     void removedCompanyLeavesNothingToItsNumber();
     void passwordOfRemovedCompanyGoes();
     void lostEditToldWhenPasswordsFail();
@@ -113,13 +117,21 @@ private:
     // once it has been clicked.
     static void pushByAlt(DatabaseDialog &dialog, Qt::Key key, const char *button);
     static void typeInto(QLineEdit *edit, const QString &text);
+    // The company chosen, Muokkaa on, the field clicked and its text typed
+    // anew.
+    void editField(DatabaseDialog &dialog, const QString &company, QWidget *field, const QString &text);
+    // Sulje by its letter, after Muokkaa off: the server's fields, shown
+    // while editing, share letters with it.
+    static void closeByKeys(DatabaseDialog &dialog);
     // The company of that name made current in the table by the arrow keys.
     static void chooseCompany(DatabaseDialog &dialog, const QString &name);
     // A user's step in a shown company list: "rename <name>|<new name>",
     // "remove <name>", "add <name>", "add <name>|<database>|<password>"
-    // for a PostgreSQL company of db.example, "user <name>|<user name>" for
-    // a PostgreSQL company's user, or "open <name>" (Avaa); an empty step
-    // does nothing, and steps joined by ";" are taken in turn.
+    // for a PostgreSQL company of db.example, "user <name>|<user name>",
+    // "password <name>|<password>" or "port <name>|<port>" for a
+    // PostgreSQL company, "number <name>|<number>", "file <name>|<file in
+    // the test folder>" for an SQLite company, or "open <name>" (Avaa); an
+    // empty step does nothing, and steps joined by ";" are taken in turn.
     void act(DatabaseDialog &dialog, const QString &step);
     // Each entry of the file in its order: "number name (sqlite file)" or
     // "number name (postgresql database)".
@@ -130,6 +142,8 @@ private:
     // The keys of the password store; those of the entries that say their
     // password is stored.
     QStringList storeKeys() const;
+    // "key password" of each key of the password store.
+    QStringList storeContents() const;
     QStringList markedKeys();
     // The password of the entry at the index, stored as the programs store it.
     bool storeEntryPassword(int index, const QString &password);
@@ -285,7 +299,7 @@ void tst_DatabaseDialog::otherProgramActs(const QString &step)
     dialog.show();
     QVERIFY(activate(&dialog));
     act(dialog, step);
-    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    closeByKeys(dialog);
     QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
 }
 
@@ -316,6 +330,28 @@ void tst_DatabaseDialog::typeInto(QLineEdit *edit, const QString &text)
     QTest::mouseClick(edit, Qt::LeftButton);
     QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(edit, text);
+}
+
+void tst_DatabaseDialog::editField(DatabaseDialog &dialog, const QString &company, QWidget *field, const QString &text)
+{
+    chooseCompany(dialog, company);
+    if (!child<QPushButton>(dialog, "editPushButton")->isChecked())
+        pushByAlt(dialog, Qt::Key_M, "editPushButton");
+    // A spin box is clicked and typed into through its line edit.
+    QWidget *typed = field;
+    if (auto *spinBox = qobject_cast<QAbstractSpinBox *>(field))
+        typed = spinBox->findChild<QLineEdit *>();
+    QTest::mouseClick(typed, Qt::LeftButton);
+    QCOMPARE(QApplication::focusWidget(), field);
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, text);
+}
+
+void tst_DatabaseDialog::closeByKeys(DatabaseDialog &dialog)
+{
+    if (child<QPushButton>(dialog, "editPushButton")->isChecked())
+        pushByAlt(dialog, Qt::Key_M, "editPushButton");
+    pushByAlt(dialog, Qt::Key_S, "closePushButton");
 }
 
 void tst_DatabaseDialog::chooseCompany(DatabaseDialog &dialog, const QString &name)
@@ -370,8 +406,15 @@ void tst_DatabaseDialog::act(DatabaseDialog &dialog, const QString &step)
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(dialog, "usernameLineEdit"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::ControlModifier);
         QTest::keyClicks(QApplication::focusWidget(), values.at(1));
-        // Out of the way of Sulje, whose letter the password's label shares.
-        pushByAlt(dialog, Qt::Key_M, "editPushButton");
+    } else if (verb == QLatin1String("password")) {
+        editField(dialog, values.at(0), child<QLineEdit>(dialog, "passwordLineEdit"), values.at(1));
+    } else if (verb == QLatin1String("port")) {
+        editField(dialog, values.at(0), child<QSpinBox>(dialog, "portSpinBox"), values.at(1));
+    } else if (verb == QLatin1String("number")) {
+        editField(dialog, values.at(0), child<QSpinBox>(dialog, "numberSpinBox"), values.at(1));
+    } else if (verb == QLatin1String("file")) {
+        editField(dialog, values.at(0), child<QLineEdit>(dialog, "filenameLineEdit"),
+                  QDir::toNativeSeparators(m_folder->filePath(values.at(1))));
     } else if (verb == QLatin1String("add")) {
         pushByAlt(dialog, Qt::Key_L, "addPushButton");
         // The name has the keyboard.
@@ -437,6 +480,19 @@ QStringList tst_DatabaseDialog::storeKeys() const
     QStringList keys = QJsonDocument::fromJson(file.readAll()).object().keys();
     keys.sort();
     return keys;
+}
+
+QStringList tst_DatabaseDialog::storeContents() const
+{
+    QFile file(DatabasePasswordStore::fileNameFor(settingsFile()));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    const QJsonObject passwords = QJsonDocument::fromJson(file.readAll()).object();
+    QStringList contents;
+    for (auto it = passwords.constBegin(); it != passwords.constEnd(); ++it)
+        contents << it.key() + QLatin1Char(' ') + it.value().toString();
+    contents.sort();
+    return contents;
 }
 
 bool tst_DatabaseDialog::storeEntryPassword(int index, const QString &password)
@@ -1125,6 +1181,164 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
     }
 }
 
+void tst_DatabaseDialog::staleRemovalOfChangedCompanyKept_data()
+{
+    QTest::addColumn<QString>("otherSteps");
+    QTest::addColumn<QString>("thisSteps");
+    QTest::addColumn<QStringList>("entries");
+    // The message that this program's Sulje or Avaa gives; empty for none.
+    QTest::addColumn<QString>("told");
+    // The company Avaa opens; 0 when the dialog closes by Sulje.
+    QTest::addColumn<int>("opened");
+
+    const QString x = QStringLiteral("1 Xyritys (sqlite x.sqlite)");
+    const QString pg = QStringLiteral("2 Pg Oy (postgresql pg)");
+    const QString y = QStringLiteral("3 Yyritys (sqlite y.sqlite)");
+    const QString keptY = QStringLiteral("Yritystä \"Yyritys\" ei poistettu yritysluettelosta, koska toinen ohjelma on "
+                                         "muuttanut sen numeroa tai tietokantaa.");
+    QTest::newRow("file changed there, removed here")
+        << "file Yyritys|y2.sqlite" << "remove Yyritys" << QStringList{x, pg, "3 Yyritys (sqlite y2.sqlite)"} << keptY
+        << 0;
+    QTest::newRow("number changed there, removed here")
+        << "number Yyritys|7" << "remove Yyritys" << QStringList{x, pg, "7 Yyritys (sqlite y.sqlite)"} << keptY << 0;
+    QTest::newRow("port changed there, removed here")
+        << "port Pg Oy|5433" << "remove Pg Oy" << QStringList{x, pg, y}
+        << QString(keptY).replace(QLatin1String("Yyritys"), QLatin1String("Pg Oy")) << 0;
+    QTest::newRow("two changed there, removed here, another opened")
+        << "file Yyritys|y2.sqlite;port Pg Oy|5433" << "remove Yyritys;remove Pg Oy;open Xyritys"
+        << QStringList{x, pg, "3 Yyritys (sqlite y2.sqlite)"}
+        << QStringLiteral("Yrityksiä \"Yyritys\", \"Pg Oy\" ei poistettu yritysluettelosta, koska toinen ohjelma on "
+                          "muuttanut niiden numeroa tai tietokantaa.")
+        << 1;
+    QTest::newRow("removed there, removed here") << "remove Yyritys" << "remove Yyritys" << QStringList{x, pg}
+                                                 << QString() << 0;
+}
+
+// A company that another program gave another file, number or port while
+// this program's list was open is not removed by this program's stale
+// removal: the file keeps that program's entry and the user is told. One
+// that another program removed is simply gone.
+void tst_DatabaseDialog::staleRemovalOfChangedCompanyKept()
+{
+    QFETCH(QString, otherSteps);
+    QFETCH(QString, thisSteps);
+    QFETCH(QStringList, entries);
+    QFETCH(QString, told);
+    QFETCH(int, opened);
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("x.sqlite")}},
+                  {{"number", 2}, {"name", "Pg Oy"}, {"type", "postgresql"}, {"host", "db.example"}, {"port", 5432},
+                   {"databaseName", "pg"}, {"username", "norvela"}},
+                  {{"number", 3}, {"name", "Yyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("y.sqlite")}}});
+    m_answerer->setAnswerByKeys(true);
+
+    DatabaseDialog dialog(m_registry.get());
+    dialog.show();
+    QVERIFY(activate(&dialog));
+    otherProgramActs(otherSteps);
+    if (QTest::currentTestFailed())
+        return;
+    const int asked = m_answerer->messages().size();
+    act(dialog, thisSteps);
+    if (QTest::currentTestFailed())
+        return;
+    if (opened == 0)
+        closeByKeys(dialog);
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(dialog.result(), int(opened > 0 ? QDialog::Accepted : QDialog::Rejected));
+    if (opened > 0)
+        QCOMPARE(dialog.selectedDatabase(), opened);
+    QStringList messages;
+    for (int i = asked; i < m_answerer->messages().size(); ++i) {
+        if (m_answerer->messages().at(i).icon != QMessageBox::Question)
+            messages << m_answerer->messages().at(i).text;
+    }
+    QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(storedEntries(), entries);
+}
+
+void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange_data()
+{
+    // Pg Oy (3) on db.example:5432, database pg, user matti.
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<QString>("otherSteps");
+    QTest::addColumn<QString>("thisSteps");
+    // "key password" of the store after the other program's Sulje, and
+    // after this program's.
+    QTest::addColumn<QStringList>("afterOther");
+    QTest::addColumn<QStringList>("afterThis");
+    // The keys of the entries that say their password is stored, and
+    // "number password" as the programs read it at last.
+    QTest::addColumn<QStringList>("marked");
+    QTest::addColumn<QStringList>("passwords");
+
+    const QString matti = QStringLiteral("3 matti@db.example:5432/pg");
+    const QString maija = QStringLiteral("3 maija@db.example:5432/pg");
+    const QStringList newOne{matti + QStringLiteral(" uusi")};
+    QTest::newRow("password set there where there was none")
+        << QString() << "password Pg Oy|uusi" << "rename Pg Oy|Pg Oyj" << newOne << newOne << QStringList{matti}
+        << QStringList{"3 uusi"};
+    QTest::newRow("password changed there")
+        << "vanha" << "password Pg Oy|uusi" << "rename Pg Oy|Pg Oyj" << newOne << newOne << QStringList{matti}
+        << QStringList{"3 uusi"};
+    const QStringList maijas{maija + QStringLiteral(" maijan")};
+    QTest::newRow("user and password changed there")
+        << "vanha" << "user Pg Oy|maija;password Pg Oy|maijan" << "rename Pg Oy|Pg Oyj" << maijas << maijas
+        << QStringList{maija} << QStringList{"3 maijan"};
+    QTest::newRow("password changed there, port changed here")
+        << "vanha" << "password Pg Oy|uusi" << "port Pg Oy|5433" << newOne
+        << QStringList{"3 matti@db.example:5433/pg uusi"} << QStringList{"3 matti@db.example:5433/pg"}
+        << QStringList{"3 uusi"};
+    // Maija's password is not given to the user this program chose.
+    QTest::newRow("user changed there, user changed here")
+        << "vanha" << "user Pg Oy|maija;password Pg Oy|maijan" << "user Pg Oy|pekka" << maijas << QStringList()
+        << QStringList{"3 pekka@db.example:5432/pg"} << QStringList();
+    QTest::newRow("password changed there and here")
+        << "vanha" << "password Pg Oy|uusi" << "password Pg Oy|oma" << newOne << QStringList{matti + " oma"}
+        << QStringList{matti} << QStringList{"3 oma"};
+}
+
+// A stale list's edit of a company writes only the password that its user
+// changed: one that another program stored meanwhile stays, follows the
+// company to its new key, and is never given to another user.
+void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange()
+{
+    QFETCH(QString, initial);
+    QFETCH(QString, otherSteps);
+    QFETCH(QString, thisSteps);
+    QFETCH(QStringList, afterOther);
+    QFETCH(QStringList, afterThis);
+    QFETCH(QStringList, marked);
+    QFETCH(QStringList, passwords);
+    writeEntries({{{"number", 1}, {"name", "Ayritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("a.sqlite")}},
+                  {{"number", 2}, {"name", "Byritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("b.sqlite")}},
+                  {{"number", 3}, {"name", "Pg Oy"}, {"type", "postgresql"}, {"host", "db.example"}, {"port", 5432},
+                   {"databaseName", "pg"}, {"username", "matti"}}});
+    if (!initial.isEmpty())
+        QVERIFY(storeEntryPassword(2, initial));
+    m_answerer->setAnswerByKeys(true);
+
+    {
+        DatabaseDialog dialog(m_registry.get());
+        dialog.show();
+        QVERIFY(activate(&dialog));
+        otherProgramActs(otherSteps);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(storeContents(), afterOther);
+        act(dialog, thisSteps);
+        if (QTest::currentTestFailed())
+            return;
+        closeByKeys(dialog);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(m_answerer->texts(), QStringList());
+        QCOMPARE(storeContents(), afterThis);
+    }
+    // Both programs have quit.
+    QCOMPARE(storeContents(), afterThis);
+    QCOMPARE(markedKeys(), marked);
+    QCOMPARE(storedPasswords(), passwords);
+}
+
 // A removed company's e-mail choice and remembered search go with it: a
 // new company under its number starts with the defaults.
 void tst_DatabaseDialog::removedCompanyLeavesNothingToItsNumber()
@@ -1208,7 +1422,7 @@ void tst_DatabaseDialog::passwordOfRemovedCompanyGoes()
     QVERIFY(activate(&dialog));
     otherProgramActs(QStringLiteral("remove Palvelin Oy"));
     act(dialog, QStringLiteral("user Palvelin Oy|toinen"));
-    pushByAlt(dialog, Qt::Key_S, "closePushButton");
+    closeByKeys(dialog);
     QVERIFY(!dialog.isVisible());
     QCOMPARE(storedPasswords(), QStringList{"3 salainen 3"});
     QCOMPARE(storeKeys(), markedKeys());
