@@ -10,6 +10,7 @@
 #include "core/recordmerge.h"
 #include "core/settings.h"
 #include "core/widearithmetic.h"
+#include "db/companyentry.h"
 #include "db/database.h"
 #include "db/postgresqldatabase.h"
 #include "db/query.h"
@@ -33,6 +34,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 const int MainModel::noInvoiceId = std::numeric_limits<int>::max();
@@ -1144,14 +1146,26 @@ void MainModel::saveCriteria()
                       : searchEntry(databaseNumber, m_currentQuickSearch, *m_criteria);
     }
 
+    SettingsFileWrite write(m_registry->appSettings());
+    // A company that another program removed from the company list gets no
+    // search: its number may go to a company added later, which would open
+    // with this search. Decided on the company list as the same write
+    // finds it; the searches are then left as they are.
+    std::shared_ptr<const QSet<int>> listed;
+    if (current)
+        listed = CompanyEntry::listedNumbers(&write);
+    const auto unlisted = std::make_shared<bool>(false);
     // Other programs keep the searches of their companies in the same list,
     // and may have changed it since this program read it: the entries are
     // taken by their number from the list as the file holds it, and only
     // this company's entry is written, whole and first. Entries without a
     // valid number and further entries of this company go.
-    SettingsFileWrite write(m_registry->appSettings());
     write.beginGroup(QLatin1String(searchGroup));
-    write.editList(QLatin1String(searchArray), [databaseNumber, current](const SettingsFileWrite::Entries &held) {
+    write.editList(QLatin1String(searchArray), [databaseNumber, current, listed,
+                                                unlisted](const SettingsFileWrite::Entries &held) {
+        *unlisted = current && !listed->contains(databaseNumber);
+        if (*unlisted)
+            return held;
         if (current && !held.isEmpty() && SettingsFileWrite::sameEntry(held.first(), *current))
             return held;
         SettingsFileWrite::Entries entries;
@@ -1165,7 +1179,13 @@ void MainModel::saveCriteria()
         return entries;
     });
     write.endGroup();
-    write.write();
+    // Not told to the user, as a window's layout that is not stored: the
+    // search is in force until the company is closed.
+    if (write.write() && *unlisted) {
+        qCWarning(logUi).noquote() << tr("Yrityksen %1 hakua ei tallennettu, koska yritys ei ole enää "
+                                         "yritysluettelossa.")
+                                          .arg(databaseNumber);
+    }
 }
 
 void MainModel::loadCriteriaTo(InvoiceCriteria *criteria, QSettings *settings)

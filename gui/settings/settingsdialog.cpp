@@ -514,6 +514,14 @@ bool SettingsDialog::saveChanges()
     m_productModel->committed();
     m_bankAccountModel->committed();
     m_savedFileSettings.reset();
+    // Everything else is saved: only the e-mail choice of a company that
+    // another program removed from the company list was left out.
+    if (fileChanged && fileWritten.emailUnlisted) {
+        progress.finish();
+        QMessageBox::warning(this, windowTitle(),
+                             tr("Sähköpostiohjelman valintaa ei tallennettu, koska yritys ei ole enää "
+                                "yritysluettelossa."));
+    }
     return true;
 }
 

@@ -48,8 +48,10 @@ class Ui_SettingsDialog;
 // transaction is rolled back, the working copies return to what they were
 // before, and neither the settings record in memory nor the printer and
 // e-mail choices of the settings file change; the dialog stays open with
-// the user's edits. The pickers open the dialog with only their tab
-// enabled; OK then saves the master data alone.
+// the user's edits. An e-mail choice of a company that is no longer in the
+// company list is not stored; the rest is, and the user is told. The
+// pickers open the dialog with only their tab enabled; OK then saves the
+// master data alone.
 class SettingsDialog : public QDialog
 {
     Q_OBJECT
@@ -166,6 +168,10 @@ private:
         bool entryMade = false;
         // The company's whole entry as that edit decided it.
         QVariantMap ownEntry;
+        // No entry of the company list holds the company's number: the
+        // e-mail choice was not stored, neither its entry nor the plain
+        // keys.
+        bool emailUnlisted = false;
     };
 
     void setupUi();

@@ -5,6 +5,7 @@
 #include "core/printscript.h"
 #include "core/settings.h"
 #include "core/settingsmerge.h"
+#include "db/companyentry.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "db/settingsfilewrite.h"
@@ -401,15 +402,24 @@ void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *wri
     if (changed.isEmpty())
         return;
 
+    // A company that another program removed from the company list gets
+    // no choice: its number may go to a company added later, which would
+    // find this choice as its own. Decided on the company list as the same
+    // write finds it.
+    const std::shared_ptr<const QSet<int>> listed = CompanyEntry::listedNumbers(write);
+
     // The company's entry is found by its number and changed in the list
     // as the file holds it at the moment of writing: every other company's
     // entry stays as it is there, wherever it stands.
     write->beginGroup(QStringLiteral("email"));
-    write->editList(QStringLiteral("databases"), [chosen, changed, written](const Entries &held) {
+    write->editList(QStringLiteral("databases"), [chosen, changed, written, listed](const Entries &held) {
+        written->entry.clear();
+        written->emailUnlisted = !listed->contains(chosen.number);
+        if (written->emailUnlisted)
+            return held;
         const EmailListEdit edit = editEmailList(held, chosen, changed);
         // What this (the last) edit wrote into the entry, and what it
         // replaced.
-        written->entry.clear();
         written->entryMade = !edit.found;
         written->ownEntry = edit.own;
         for (auto it = edit.own.cbegin(); it != edit.own.cend(); ++it) {
@@ -423,9 +433,12 @@ void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *wri
     });
 
     // The last choice made in any company: this company's whole choice as
-    // the list edit just decided it, all three keys from one entry.
+    // the list edit just decided it, all three keys from one entry; none
+    // when that edit stored no choice.
     write->editValues(QString(), [written](const Entry &held) {
         written->email.clear();
+        if (written->emailUnlisted)
+            return held;
         Entry values = held;
         bool differs = false;
         QVector<FileWriteValue> plain;

@@ -10,9 +10,11 @@
 #include "tests/gui/support/storedsearches.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/filestate.h"
+#include "tests/support/otherprogramwrite.h"
 #include "tests/support/testenvironment.h"
 
 #include <QAbstractItemModelTester>
+#include <QDir>
 #include <QSettings>
 #include <QSortFilterProxyModel>
 #include <QtTest>
@@ -35,6 +37,8 @@ private slots:
     void storedDatePairs();
     void saveDropsInvalidAndDuplicateEntries();
     void searchesOfTwoProgramsKeptApart();
+    void searchOnlyForListedCompany_data();
+    void searchOnlyForListedCompany();
 
 private:
     // An open SQLite company with the given invoices (number, customer).
@@ -450,6 +454,63 @@ void TestMainModel::searchesOfTwoProgramsKeptApart()
     QVERIFY(model->search());
     const Entry epsilon{{"number", "1"}, {"dueDate1", "2024-04-01"}, {"dueDate2", "2024-04-30"}};
     QCOMPARE(stored(), StoredSearches::text({epsilon, beta, fourth}));
+}
+
+void TestMainModel::searchOnlyForListedCompany_data()
+{
+    // The company that another program removes from the company list.
+    QTest::addColumn<int>("removed");
+    QTest::newRow("this company removed") << 1;
+    QTest::newRow("another company removed") << 2;
+}
+
+// Another program removes a company from the company list (with its
+// remembered search) while this program has company 1 open; then the user
+// picks Pikahaku > Avoimet here. The search is remembered only while the
+// company is still in the list, so that a company added later under the
+// number does not open with it; otherwise that is logged.
+void TestMainModel::searchOnlyForListedCompany()
+{
+    using StoredSearches::Entry;
+    QFETCH(int, removed);
+    Fixture fixture;
+    QVERIFY(openCompany(fixture, QStringLiteral("sqlite")));
+    const QString file = fixture.company->settingsFileName();
+    QSettings *settings = fixture.registry->appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    settings->beginWriteArray(QStringLiteral("settings"), 2);
+    settings->setArrayIndex(1);
+    settings->setValue(QStringLiteral("number"), 2);
+    settings->setValue(QStringLiteral("filename"),
+                       QDir(fixture.company->folder()).filePath(QStringLiteral("b.sqlite")));
+    settings->endArray();
+    settings->endGroup();
+    const Entry recent{{"number", "1"}, {"quickSearch", "0"}};
+    const Entry other{{"number", "2"}, {"quickSearch", "1"}};
+    settings->beginGroup(QStringLiteral("search"));
+    writeList(*settings, QStringLiteral("databases"), {recent, other});
+    settings->endGroup();
+    settings->sync();
+
+    QVERIFY(writeAsOtherProgram(file, [removed](QSettings &other) {
+        other.beginGroup(QStringLiteral("databases"));
+        removeListEntries(other, QStringLiteral("settings"), removed);
+        other.endGroup();
+        other.beginGroup(QStringLiteral("search"));
+        removeListEntries(other, QStringLiteral("databases"), removed);
+        other.endGroup();
+    }));
+    const bool listed = removed != 1;
+    if (!listed) {
+        QTest::ignoreMessage(QtWarningMsg,
+                             "Yrityksen 1 hakua ei tallennettu, koska yritys ei ole enää yritysluettelossa.");
+    }
+    QVERIFY(fixture.model->quickSearch(2));
+    QCOMPARE(fixture.model->currentQuickSearch(), 2);
+
+    const Entry open{{"number", "1"}, {"quickSearch", "2"}};
+    QCOMPARE(StoredSearches::text(StoredSearches::read(file)),
+             StoredSearches::text(listed ? QList<Entry>{open} : QList<Entry>{other}));
 }
 
 QTEST_GUILESS_MAIN(TestMainModel)

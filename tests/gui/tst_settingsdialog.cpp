@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -99,6 +100,8 @@ private slots:
     void mergesEmailSettingsPerCompany();
     void emailChoicesStayWithTheirCompanies_data();
     void emailChoicesStayWithTheirCompanies();
+    void emailChoiceOnlyForListedCompany_data();
+    void emailChoiceOnlyForListedCompany();
     void untouchedChoicesKeepOtherProgramsWrite_data();
     void untouchedChoicesKeepOtherProgramsWrite();
     void everyFileChoiceSavedAndAsked_data();
@@ -168,6 +171,9 @@ private:
     // The numbers of the e-mail list's entries in their order.
     static QList<int> emailListNumbers(QSettings *settings);
     static QString describe(const EmailSettingsItem &item);
+    // A company of that number added to the company list (after this
+    // company's entry), as the main window always has a list.
+    void listCompany(QSettings *settings, int number) const;
     // Another program with company 2 open (on this company's database: the
     // e-mail choices go by the company's number), started on the settings
     // file as it is now: the user chooses its e-mail program's path in its
@@ -341,6 +347,21 @@ QList<int> TestSettingsDialog::emailListNumbers(QSettings *settings)
 QString TestSettingsDialog::describe(const EmailSettingsItem &item)
 {
     return QStringLiteral("%1 | %2 | %3").arg(item.app, item.appPath, item.appArgs);
+}
+
+void TestSettingsDialog::listCompany(QSettings *settings, int number) const
+{
+    settings->beginGroup(QStringLiteral("databases"));
+    const int size = settings->beginReadArray(QStringLiteral("settings"));
+    settings->endArray();
+    settings->beginWriteArray(QStringLiteral("settings"), size + 1);
+    settings->setArrayIndex(size);
+    settings->setValue(QStringLiteral("number"), number);
+    settings->setValue(QStringLiteral("name"), QStringLiteral("Yritys %1").arg(number));
+    settings->setValue(QStringLiteral("filename"),
+                       QDir(m_company->folder()).filePath(QStringLiteral("yritys%1.sqlite").arg(number)));
+    settings->endArray();
+    settings->endGroup();
 }
 
 bool TestSettingsDialog::otherCompanyChoosesEmailPath(const QString &path)
@@ -649,6 +670,7 @@ void TestSettingsDialog::mergesEmailSettingsPerCompany()
     QVERIFY(openCompany(QStringLiteral("sqlite")));
     m_registry->setDatabaseNumber(2);
     QSettings *settings = m_registry->appSettings();
+    listCompany(settings, 2);
     settings->beginGroup(QStringLiteral("email"));
     settings->setValue(QStringLiteral("app"), QStringLiteral("Evolution"));
     settings->setValue(QStringLiteral("appPath"), QStringLiteral("/usr/bin/evolution"));
@@ -710,6 +732,7 @@ void TestSettingsDialog::emailChoicesStayWithTheirCompanies()
     QFETCH(QString, backend);
     QVERIFY(openCompany(backend));
     QSettings *settings = m_registry->appSettings();
+    listCompany(settings, 2);
     // Both companies use one mail program.
     const EmailSettingsItem shared{0, QStringLiteral("KMail"), QStringLiteral("/usr/bin/kmail"),
                                    QStringLiteral("--composer")};
@@ -752,6 +775,76 @@ void TestSettingsDialog::emailChoicesStayWithTheirCompanies()
         QCOMPARE(describe(readEmailSettings(holder, 0)), describe(first));
         // This company's entry first, then the other's.
         QCOMPARE(emailListNumbers(holder), (QList<int>{1, 2}));
+    }
+}
+
+void TestSettingsDialog::emailChoiceOnlyForListedCompany_data()
+{
+    QTest::addColumn<QString>("backend");
+    // The company that another program removes from the company list.
+    QTest::addColumn<int>("removed");
+    for (const char *backend : {"sqlite", "postgresql"}) {
+        QTest::addRow("%s, this company removed", backend) << QString::fromLatin1(backend) << 1;
+        QTest::addRow("%s, another company removed", backend) << QString::fromLatin1(backend) << 2;
+    }
+}
+
+// Another program removes a company from the company list (with its e-mail
+// choice) while this program has company 1 open in the settings dialog.
+// The user renames the seller, types another mail program and presses OK:
+// the seller's name is stored either way; the mail program only while the
+// company is still in the list, otherwise the user is told and the dialog
+// closes, leaving no choice under the number for a company added later.
+void TestSettingsDialog::emailChoiceOnlyForListedCompany()
+{
+    QFETCH(QString, backend);
+    QFETCH(int, removed);
+    QVERIFY(openCompany(backend));
+    QSettings *settings = m_registry->appSettings();
+    listCompany(settings, 2);
+    const EmailSettingsItem loaded = storeKnownChoices(settings);
+
+    auto dialog = makeDialog();
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+
+    QVERIFY(writeAsOtherProgram(settings->fileName(), [removed](QSettings &file) {
+        file.beginGroup(QStringLiteral("databases"));
+        removeListEntries(file, QStringLiteral("settings"), removed);
+        file.endGroup();
+        file.beginGroup(QStringLiteral("email"));
+        removeListEntries(file, QStringLiteral("databases"), removed);
+        file.endGroup();
+    }, settings->iniCodec()));
+
+    retype(dialog.get(), SettingsDialog::GeneralTab, "nameLineEdit", QStringLiteral("Uusi Oy"));
+    typeEmailPath(dialog.get(), QStringLiteral("/usr/bin/y-mail"));
+    QVERIFY(!QTest::currentTestFailed());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    const bool listed = removed != 1;
+    if (listed) {
+        QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    } else {
+        QCOMPARE(m_answerer->messages().size(), 1);
+        const ModalAnswerer::Message message = m_answerer->messages().first();
+        QCOMPARE(message.title, QStringLiteral("Ohjaustiedot"));
+        QCOMPARE(message.icon, QMessageBox::Warning);
+        QCOMPARE(message.text, QStringLiteral("Sähköpostiohjelman valintaa ei tallennettu, koska yritys ei ole "
+                                              "enää yritysluettelossa."));
+    }
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(storedSettings().sellerName, QStringLiteral("Uusi Oy"));
+
+    EmailSettingsItem chosen = loaded;
+    chosen.appPath = QStringLiteral("/usr/bin/y-mail");
+    const NewStart start(settings->fileName());
+    for (QSettings *holder : {settings, start.settings()}) {
+        QCOMPARE(emailListNumbers(holder).contains(1), listed);
+        QCOMPARE(describe(readEmailSettings(holder, 0)), describe(listed ? chosen : loaded));
+        if (listed)
+            QCOMPARE(describe(readEmailSettings(holder, 1)), describe(chosen));
     }
 }
 

@@ -46,6 +46,22 @@ void writeList(QSettings &settings, const QString &array, const QList<QVariantMa
     settings.endArray();
 }
 
+void removeListEntries(QSettings &settings, const QString &array, int number)
+{
+    QList<QVariantMap> kept;
+    const int size = settings.beginReadArray(array);
+    for (int i = 0; i < size; ++i) {
+        settings.setArrayIndex(i);
+        QVariantMap entry;
+        for (const QString &key : settings.allKeys())
+            entry.insert(key, settings.value(key));
+        if (entry.value(QStringLiteral("number")).toInt() != number)
+            kept << entry;
+    }
+    settings.endArray();
+    writeList(settings, array, kept);
+}
+
 bool writeBytesAsOtherProgram(const QString &fileName, const QByteArray &contents)
 {
     const QString other = fileName + QStringLiteral(".other");

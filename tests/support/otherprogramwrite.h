@@ -27,4 +27,8 @@ bool writeBytesAsOtherProgram(const QString &fileName, const QByteArray &content
 // removed, then each entry's fields.
 void writeList(QSettings &settings, const QString &array, const QList<QVariantMap> &entries);
 
+// The array written whole without its entries of that "number", as a
+// program that removed a company writes its lists.
+void removeListEntries(QSettings &settings, const QString &array, int number);
+
 #endif
