@@ -5,16 +5,47 @@
 #include "tests/support/otherprogramwrite.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <cstdio>
 #include <limits>
 #include <memory>
+
+namespace {
+
+// Another program that adds a PostgreSQL company with a password to the
+// list of the settings file, through the company list as the dialog does,
+// and ends.
+const char addCompanyArgument[] = "--add-company-with-password";
+
+int addCompanyWithPassword(const QString &fileName)
+{
+    Registry registry;
+    registry.loadSettings(fileName);
+    DatabaseTableModel model(&registry);
+    model.load();
+    model.addDatabase(model.nextNumber(), QStringLiteral("Kolmas Oy"), QString());
+    const int row = model.rowCount() - 1;
+    model.setDatabaseType(row, QStringLiteral("postgresql"));
+    model.setHost(row, QStringLiteral("db.example"));
+    model.setPort(row, 5432);
+    model.setDatabaseName(row, QStringLiteral("kolmas"));
+    model.setUsername(row, QStringLiteral("norvela"));
+    model.setPassword(row, QStringLiteral("kolmas salasana"));
+    return model.save() ? 0 : 1;
+}
+
+} // namespace
 
 // The company list as the settings file holds it: loading, saving and
 // loading again, with the passwords kept in the protected file.
@@ -37,6 +68,13 @@ private slots:
     void entriesSharingANumberKeepTheirPasswords();
     void entriesSharingANumberFoundByTheirFields_data();
     void entriesSharingANumberFoundByTheirFields();
+    void companyMadeAnewElsewhereOnAnotherDatabase();
+    void addedCompanyFile_data();
+    void addedCompanyFile();
+    void removalLeavesTheNumberToItsOtherCompany();
+    void passwordUnderTheNumberAloneKept();
+    void newPasswordStoredForAUserChangedElsewhere();
+    void passwordStoredRightAfterTheReleaseStays();
     void unwritablePasswordFileReported();
     void passwordOfRemovedCompanyGoesAtTheNextSave();
     void listSizeTypedByHand_data();
@@ -50,8 +88,18 @@ private:
     // The list as another program writes it: a file of its own, renamed
     // into the place of the settings file.
     void otherProgramWrites(const QList<QVariantMap> &entries);
-    // "number name host" of each entry of the file, in its order.
-    QStringList storedEntries() const;
+    // The entries of a list of the file, in their order: the fields of
+    // each joined by spaces, a file by its name.
+    QStringList storedList(const QString &array, const QStringList &fields) const;
+    // "number name host" of each entry of the company list; another field
+    // in place of the host when given.
+    QStringList storedEntries(const QString &field = QStringLiteral("host")) const
+    {
+        return storedList(QStringLiteral("databases/settings"), {QStringLiteral("number"), QStringLiteral("name"), field});
+    }
+    // "number password" of each company that has a password, as a program
+    // started now reads the list.
+    QStringList passwordsAsRead() const;
     std::unique_ptr<DatabaseTableModel> newModel();
     void reloadRegistry();
 
@@ -101,7 +149,7 @@ void tst_DatabaseTableModel::otherProgramWrites(const QList<QVariantMap> &entrie
     }));
 }
 
-QStringList tst_DatabaseTableModel::storedEntries() const
+QStringList tst_DatabaseTableModel::storedList(const QString &array, const QStringList &fields) const
 {
     // Read from a copy, which no settings object of this process has seen.
     const QString copy = m_folder->filePath(QStringLiteral("kopio.conf"));
@@ -109,16 +157,32 @@ QStringList tst_DatabaseTableModel::storedEntries() const
     if (!QFile::copy(settingsFile(), copy))
         return {QStringLiteral("no settings file")};
     QSettings reread(copy, QSettings::IniFormat);
-    reread.beginGroup(QStringLiteral("databases"));
     QStringList entries;
-    const int size = reread.beginReadArray(QStringLiteral("settings"));
+    const int size = reread.beginReadArray(array);
     for (int i = 0; i < size; ++i) {
         reread.setArrayIndex(i);
-        entries << QStringLiteral("%1 %2 %3").arg(reread.value(QStringLiteral("number")).toString(),
-                                                  reread.value(QStringLiteral("name")).toString(),
-                                                  reread.value(QStringLiteral("host")).toString());
+        QStringList values;
+        for (const QString &field : fields) {
+            const QString value = reread.value(field).toString();
+            values << (field == QLatin1String("filename") ? QFileInfo(value).fileName() : value);
+        }
+        entries << values.join(QLatin1Char(' '));
     }
     return entries;
+}
+
+QStringList tst_DatabaseTableModel::passwordsAsRead() const
+{
+    Registry registry;
+    registry.loadSettings(settingsFile());
+    DatabaseTableModel model(&registry);
+    model.load();
+    QStringList passwords;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        if (!model.password(row).isEmpty())
+            passwords << QStringLiteral("%1 %2").arg(model.number(row)).arg(model.password(row));
+    }
+    return passwords;
 }
 
 std::unique_ptr<DatabaseTableModel> tst_DatabaseTableModel::newModel()
@@ -363,6 +427,229 @@ void tst_DatabaseTableModel::entriesSharingANumberFoundByTheirFields()
     QCOMPARE(storedEntries(), entries);
 }
 
+// Another program removed a PostgreSQL company and made one of the same name
+// anew, under its number and with the file that was proposed for that name,
+// but on another database. This program, which read the company before, finds
+// it no longer in the list: a rename of it is told as lost and leaves the new
+// company as it is, and Avaa finds it gone.
+void tst_DatabaseTableModel::companyMadeAnewElsewhereOnAnotherDatabase()
+{
+    const QVariantMap file{{"number", 1}, {"name", "Xyritys"}, {"filename", m_folder->filePath("x.sqlite")}};
+    QVariantMap server{{"number", 2}, {"name", "Pyritys"}, {"type", "postgresql"}, {"host", "db.example"},
+                       {"port", 5432}, {"databaseName", "p"}, {"username", "norvela"},
+                       {"filename", m_folder->filePath("pyritys.sqlite")}};
+    writeEntries({file, server});
+    reloadRegistry();
+    auto renaming = newModel();
+    auto opening = newModel();
+    server.insert(QStringLiteral("databaseName"), QStringLiteral("p2"));
+    otherProgramWrites({file, server});
+
+    renaming->setName(1, QStringLiteral("P uusi"));
+    QVERIFY2(renaming->save(), qPrintable(renaming->lastError()));
+    QCOMPARE(renaming->lostEdits(), QStringList{"Pyritys"});
+    QCOMPARE(storedEntries(QStringLiteral("databaseName")), (QStringList{"1 Xyritys ", "2 Pyritys p2"}));
+    QVERIFY(opening->isInList(0));
+    QVERIFY(!opening->isInList(1));
+}
+
+void tst_DatabaseTableModel::addedCompanyFile_data()
+{
+    // Entries that another program appends to Xyritys (1), Ayritys (2) and
+    // Yyritys (3) while this program's list is open; files in the folder.
+    QTest::addColumn<QList<QVariantMap>>("otherAdded");
+    // The companies added here, each under the next number: its name, its
+    // file in the folder and whether the user typed it (else it is the one
+    // proposed for the name).
+    QTest::addColumn<QList<QVariantMap>>("added");
+    QTest::addColumn<QStringList>("entries");
+
+    const QStringList three{"1 Xyritys x.sqlite", "2 Ayritys a.sqlite", "3 Yyritys y.sqlite"};
+    QTest::newRow("a third company of one name")
+        << QList<QVariantMap>{{{"number", 4}, {"name", "Uusi Oy"}, {"filename", "uusi-oy.sqlite"}},
+                              {{"number", 5}, {"name", "Uusi Oy"}, {"filename", "uusi-oy-1.sqlite"}}}
+        << QList<QVariantMap>{{{"name", "Uusi Oy"}, {"filename", "uusi-oy.sqlite"}}}
+        << three + QStringList{"4 Uusi Oy uusi-oy.sqlite", "5 Uusi Oy uusi-oy-1.sqlite", "6 Uusi Oy uusi-oy-2.sqlite"};
+    // Typed beside a company whose file was proposed: the proposed file is
+    // checked against the list as the file holds it, the typed one is not.
+    QTest::newRow("the file of another company typed")
+        << QList<QVariantMap>{}
+        << QList<QVariantMap>{{{"name", "Uusi Oy"}, {"filename", "uusi-oy.sqlite"}},
+                              {{"name", "Kopio"}, {"filename", "x.sqlite"}, {"typed", true}}}
+        << three + QStringList{"4 Uusi Oy uusi-oy.sqlite", "5 Kopio x.sqlite"};
+}
+
+// A company added here gets a file that no other company of the list as
+// the file holds it names, when its file is the one proposed for its name;
+// a file the user typed stays as typed.
+void tst_DatabaseTableModel::addedCompanyFile()
+{
+    QFETCH(QList<QVariantMap>, otherAdded);
+    QFETCH(QList<QVariantMap>, added);
+    QFETCH(QStringList, entries);
+    const auto inFolder = [this](QVariantMap entry) {
+        entry.insert(QStringLiteral("filename"), m_folder->filePath(entry.value(QStringLiteral("filename")).toString()));
+        return entry;
+    };
+    QList<QVariantMap> list{inFolder({{"number", 1}, {"name", "Xyritys"}, {"filename", "x.sqlite"}}),
+                            inFolder({{"number", 2}, {"name", "Ayritys"}, {"filename", "a.sqlite"}}),
+                            inFolder({{"number", 3}, {"name", "Yyritys"}, {"filename", "y.sqlite"}})};
+    writeEntries(list);
+    reloadRegistry();
+    auto model = newModel();
+    for (const QVariantMap &entry : otherAdded)
+        list.append(inFolder(entry));
+    otherProgramWrites(list);
+
+    for (const QVariantMap &entry : added) {
+        model->addDatabase(model->nextNumber(), entry.value(QStringLiteral("name")).toString(),
+                           inFolder(entry).value(QStringLiteral("filename")).toString());
+        model->setTemporaryFilename(model->rowCount() - 1, !entry.value(QStringLiteral("typed")).toBool());
+    }
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(storedEntries(QStringLiteral("filename")), entries);
+}
+
+// Two companies share a number (a list edited by hand). Removing one leaves
+// the other the e-mail choice and the remembered search of the number; those
+// of a number that no company has any more go.
+void tst_DatabaseTableModel::removalLeavesTheNumberToItsOtherCompany()
+{
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"filename", m_folder->filePath("x.sqlite")}},
+                  {{"number", 1}, {"name", "Ayritys"}, {"filename", m_folder->filePath("a.sqlite")}},
+                  {{"number", 2}, {"name", "Yyritys"}, {"filename", m_folder->filePath("y.sqlite")}}});
+    QSettings *settings = m_registry->appSettings();
+    writeList(*settings, QStringLiteral("email/databases"),
+              {{{"number", 1}, {"app", "kmail"}}, {{"number", 2}, {"app", "evolution"}}});
+    writeList(*settings, QStringLiteral("search/databases"),
+              {{{"number", 1}, {"text", "Ayrityksen haku"}}, {{"number", 2}, {"text", "Yyrityksen haku"}}});
+    settings->sync();
+    reloadRegistry();
+
+    auto model = newModel();
+    QVERIFY(model->removeRows(2, 1));
+    QVERIFY(model->removeRows(0, 1));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(storedEntries(), QStringList{"1 Ayritys "});
+    QCOMPARE(storedList(QStringLiteral("email/databases"), {"number", "app"}), QStringList{"1 kmail"});
+    QCOMPARE(storedList(QStringLiteral("search/databases"), {"number", "text"}), QStringList{"1 Ayrityksen haku"});
+}
+
+// A password that an older version stored under the company's number alone
+// stays while the company is listed, whatever a save of the list changes.
+void tst_DatabaseTableModel::passwordUnderTheNumberAloneKept()
+{
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"filename", m_folder->filePath("x.sqlite")}},
+                  {{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                   {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}}});
+    QVERIFY(DatabasePasswordStore(m_registry->appSettings()).setPassword(2, QStringLiteral("vanha salasana")));
+    reloadRegistry();
+    auto model = newModel();
+    QCOMPARE(model->password(1), QStringLiteral("vanha salasana"));
+
+    model->setName(0, QStringLiteral("X uusi"));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(passwordsAsRead(), QStringList{"2 vanha salasana"});
+    model->addDatabase(model->nextNumber(), QStringLiteral("Uusi Oy"), m_folder->filePath(QStringLiteral("uusi-oy.sqlite")));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(storedEntries(), (QStringList{"1 X uusi ", "2 Palvelin Oy db.example", "3 Uusi Oy "}));
+    QCOMPARE(passwordsAsRead(), QStringList{"2 vanha salasana"});
+}
+
+// Another program changed a company's user name, and its password went to
+// the key of that name, while the user here typed a new password for the
+// company: the new password is the company's, for the user name as the list
+// holds it.
+void tst_DatabaseTableModel::newPasswordStoredForAUserChangedElsewhere()
+{
+    const QVariantMap file{{"number", 1}, {"name", "Xyritys"}, {"filename", m_folder->filePath("x.sqlite")}};
+    QVariantMap server{{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                       {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}};
+    writeEntries({file, server});
+    DatabasePasswordStore::Changes stored;
+    stored.set.insert(DatabasePasswordStore::entryKey(server), QStringLiteral("vanha salasana"));
+    QVERIFY(DatabasePasswordStore(m_registry->appSettings()).updateEntryPasswords(stored));
+    reloadRegistry();
+    auto model = newModel();
+    QCOMPARE(model->password(1), QStringLiteral("vanha salasana"));
+
+    DatabasePasswordStore::Changes moved;
+    moved.remove.insert(DatabasePasswordStore::entryKey(server));
+    server.insert(QStringLiteral("username"), QStringLiteral("kirjanpito"));
+    moved.set.insert(DatabasePasswordStore::entryKey(server), QStringLiteral("vanha salasana"));
+    otherProgramWrites({file, server});
+    QVERIFY(DatabasePasswordStore(m_registry->appSettings()).updateEntryPasswords(moved));
+
+    model->setPassword(1, QStringLiteral("uusi salasana"));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(storedEntries(QStringLiteral("username")), (QStringList{"1 Xyritys ", "2 Palvelin Oy kirjanpito"}));
+    QCOMPARE(passwordsAsRead(), QStringList{"2 uusi salasana"});
+}
+
+// Another program adds a company with a password the moment this program's
+// write of the list lets go of the settings file's lock: the password stays,
+// for this program takes the keys that no company uses out of the password
+// file before it lets go of that lock.
+//
+// The locks order the programs. This program reaches the settings file
+// through a link and saves in a thread of its own. A value set into a
+// settings object on the link is written by the save: before the save takes
+// the file's lock, and once it has let go of it, under the lock that
+// QSettings takes for its writes through the link. The test holds the
+// file's lock until the first such value is in the file, then sets another
+// and holds the link's lock: once its list is in the file, the program goes
+// no further than the link's lock until the other program (this executable
+// in a mode of its own), waiting for the file's lock, has added its company.
+void tst_DatabaseTableModel::passwordStoredRightAfterTheReleaseStays()
+{
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"filename", m_folder->filePath("x.sqlite")}},
+                  {{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                   {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}}});
+    const QString link = m_folder->filePath(QStringLiteral("linkki.conf"));
+    QVERIFY(QFile::link(settingsFile(), link));
+    m_registry->loadSettings(link);
+    DatabaseTableModel model(m_registry.get());
+    model.load();
+    model.setName(0, QStringLiteral("X uusi"));
+
+    bool saved = false;
+    std::unique_ptr<QThread> program(QThread::create([&model, &saved]() { saved = model.save(); }));
+    const auto finished = qScopeGuard([&program]() { program->wait(); });
+    QSettings direct(link, QSettings::IniFormat);
+    // Written by the program's save only, never by this object's own timer.
+    const auto setDirectly = [&direct](const QString &key) {
+        direct.setValue(key, true);
+        QCoreApplication::removePostedEvents(&direct, QEvent::UpdateRequest);
+    };
+    QLockFile fileLock(QFileInfo(settingsFile()).canonicalFilePath() + QStringLiteral(".lock"));
+    QLockFile linkLock(link + QStringLiteral(".lock"));
+    const auto fileHolds = [this](const QByteArray &text) {
+        QFile file(settingsFile());
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+    };
+
+    QVERIFY(fileLock.tryLock(0));
+    setDirectly(QStringLiteral("direct/first"));
+    program->start();
+    QTRY_VERIFY_WITH_TIMEOUT(fileHolds("first=true"), 60000);
+    setDirectly(QStringLiteral("direct/later"));
+    QVERIFY(linkLock.tryLock(0));
+    fileLock.unlock();
+    QTRY_VERIFY_WITH_TIMEOUT(storedEntries().contains(QStringLiteral("1 X uusi ")), 60000);
+
+    QProcess other;
+    other.setProcessChannelMode(QProcess::ForwardedChannels);
+    other.start(QCoreApplication::applicationFilePath(), {QLatin1String(addCompanyArgument), settingsFile()});
+    QVERIFY(other.waitForFinished(60000));
+    QCOMPARE(other.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(other.exitCode(), 0);
+    linkLock.unlock();
+    program->wait();
+    QVERIFY(saved);
+    QCOMPARE(storedEntries(), (QStringList{"1 X uusi ", "2 Palvelin Oy db.example", "3 Kolmas Oy db.example"}));
+    QCOMPARE(passwordsAsRead(), QStringList{"3 kolmas salasana"});
+}
+
 void tst_DatabaseTableModel::unwritablePasswordFileReported()
 {
     auto model = newModel();
@@ -481,5 +768,16 @@ void tst_DatabaseTableModel::keyTypedFarPastTheOthers()
     QVERIFY2(!written.contains("2147483647") && written.contains("settings\\size=3\n"), written.constData());
 }
 
-QTEST_MAIN(tst_DatabaseTableModel)
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], addCompanyArgument) == 0) {
+        QCoreApplication application(argc, argv);
+        return addCompanyWithPassword(QString::fromLocal8Bit(argv[2]));
+    }
+    QApplication application(argc, argv);
+    application.setAttribute(Qt::AA_Use96Dpi, true);
+    tst_DatabaseTableModel test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_databasetablemodel.moc"
