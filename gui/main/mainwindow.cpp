@@ -5,6 +5,7 @@
 #include "core/payment.h"
 #include "core/product.h"
 #include "core/settings.h"
+#include "db/companyentry.h"
 #include "db/database.h"
 #include "db/databaseerror.h"
 #include "db/registry.h"
@@ -45,6 +46,9 @@ namespace {
 
 const char databasesGroup[] = "databases";
 const char lastUsedKey[] = "lastUsed";
+// Beside "lastUsed": the database of the company opened last, which tells it
+// from another entry of the same number. An older version leaves it as it is.
+const char lastUsedEntryGroup[] = "lastUsedEntry";
 const char helpAddress[] = "https://www.norvela.fi/norvela/ohjeet/";
 
 void addHeaderActions(QTableView *view, const QList<QAction *> &actions)
@@ -58,6 +62,16 @@ void setColumnShown(QTableView *view, int column, bool shown, int width)
     view->setColumnHidden(column, !shown);
     if (shown)
         view->setColumnWidth(column, width);
+}
+
+// The values of the group or array entry where the settings object stands,
+// keyed relative to it.
+QVariantMap currentValues(QSettings *settings)
+{
+    QVariantMap values;
+    for (const QString &key : settings->childKeys())
+        values.insert(key, settings->value(key));
+    return values;
 }
 
 } // namespace
@@ -294,11 +308,18 @@ bool MainWindow::openDatabase(int number)
 {
     QSettings *settings = m_registry->appSettings();
     settings->beginGroup(QLatin1String(databasesGroup));
-    if (number < 1)
+    // The company opened last: its number, and its database, which finds it
+    // among the entries that share the number.
+    QVariantMap lastDatabase;
+    if (number < 1) {
         number = settings->value(QLatin1String(lastUsedKey), -1).toInt();
+        settings->beginGroup(QLatin1String(lastUsedEntryGroup));
+        lastDatabase = currentValues(settings);
+        settings->endGroup();
+    }
 
     int index = 0;
-    QString databaseName;
+    QVariantMap entry;
     QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
     if (entries.isEmpty()) {
         // The default entry, unless another program wrote its list since
@@ -314,8 +335,24 @@ bool MainWindow::openDatabase(int number)
             settings->setArrayIndex(entries.at(k));
             if (settings->value(QStringLiteral("number")).toInt() == number) {
                 index = entries.at(k);
-                databaseName = settings->value(QStringLiteral("databaseName")).toString();
+                entry = currentValues(settings);
                 matched = true;
+            }
+        }
+    }
+    if (matched && !lastDatabase.isEmpty()) {
+        // Another entry of the number may be the company opened last. When
+        // none names its database (an older version wrote "lastUsed" alone),
+        // the first entry of the number is the company.
+        for (int k = 0; k < entries.size(); ++k) {
+            settings->setArrayIndex(entries.at(k));
+            if (settings->value(QStringLiteral("number")).toInt() != number)
+                continue;
+            const QVariantMap candidate = currentValues(settings);
+            if (CompanyEntry::sameDatabase(candidate, lastDatabase)) {
+                index = entries.at(k);
+                entry = candidate;
+                break;
             }
         }
     }
@@ -327,10 +364,52 @@ bool MainWindow::openDatabase(int number)
         const int firstNumber = settings->value(QStringLiteral("number"), -1).toInt();
         if (firstNumber >= 1)
             number = firstNumber;
-        databaseName = settings->value(QStringLiteral("databaseName")).toString();
+        entry = currentValues(settings);
     }
     settings->endArray();
     settings->endGroup();
+    return openListEntry(index, number, entry);
+}
+
+bool MainWindow::openDatabase(const QVariantMap &entry)
+{
+    const int number = entry.value(QStringLiteral("number")).toInt();
+    QSettings *settings = m_registry->appSettings();
+    // What another program wrote since the company was chosen.
+    settings->sync();
+    settings->beginGroup(QLatin1String(databasesGroup));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
+    settings->beginReadArray(QStringLiteral("settings"));
+    int index = -1;
+    QVariantMap held;
+    for (int k = 0; k < entries.size() && index < 0; ++k) {
+        settings->setArrayIndex(entries.at(k));
+        if (settings->value(QStringLiteral("number")).toInt() != number)
+            continue;
+        held = currentValues(settings);
+        if (CompanyEntry::sameDatabase(held, entry))
+            index = entries.at(k);
+    }
+    settings->endArray();
+    settings->endGroup();
+    if (index < 0) {
+        // Another program removed the company, or gave it another number or
+        // database, since it was chosen: nothing is opened, least of all
+        // another company of its number, and the open one stays open.
+        QMessageBox::warning(this, windowTitle(),
+                             tr("Yritystä \"%1\" ei avattu, koska toinen ohjelma on poistanut sen yritysluettelosta "
+                                "tai muuttanut sen numeroa tai tietokantaa.")
+                                 .arg(entry.value(QStringLiteral("name")).toString()));
+        updateWindowTitle();
+        updateWidgetsEnabled();
+        return false;
+    }
+    return openListEntry(index, number, held);
+}
+
+bool MainWindow::openListEntry(int index, int number, const QVariantMap &entry)
+{
+    const QString databaseName = entry.value(QStringLiteral("databaseName")).toString();
     m_registry->setDatabaseNumber(number);
 
     bool ok = true;
@@ -374,9 +453,18 @@ bool MainWindow::openDatabase(int number)
         }
         updateInvoiceSelection();
         if (ok) {
-            SettingsFileWrite write(settings);
+            // The fields of the entry that name its database, so that the
+            // next start finds this company also among others of its number.
+            QVariantMap database;
+            for (const char *key : {"type", "filename", "host", "port", "databaseName"}) {
+                if (entry.contains(QLatin1String(key)))
+                    database.insert(QLatin1String(key), entry.value(QLatin1String(key)));
+            }
+            SettingsFileWrite write(m_registry->appSettings());
             write.beginGroup(QLatin1String(databasesGroup));
             write.setValue(QLatin1String(lastUsedKey), number);
+            write.editValues(QLatin1String(lastUsedEntryGroup),
+                             [&database](const SettingsFileWrite::Entry &) { return database; });
             write.endGroup();
             write.write();
         } else {

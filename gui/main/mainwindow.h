@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QMainWindow>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -42,8 +43,15 @@ public:
     // Queues opening company database number (-1: the one used last) for
     // when the event loop runs and the window can parent its messages.
     void openDatabaseLater(int number);
-    // True when a database is open and an invoice is in the form.
+    // True when a database is open and an invoice is in the form. The
+    // first entry of the number is opened; without a number, the company
+    // opened last.
     bool openDatabase(int number);
+    // Opens the company of an entry of the company list (keys relative to
+    // the entry): the entry of its number that names its database, whatever
+    // other entry shares the number. False, after telling the user, when the
+    // list holds no such entry any more: the company open before stays open.
+    bool openDatabase(const QVariantMap &entry);
     // Writes the default SQLite entry into the settings file at once; the
     // group "databases" is open.
     void addDefaultDatabase(QSettings *settings);
@@ -183,6 +191,10 @@ protected:
 private:
     void setupUi();
     void createWindowActions();
+    // Opens the entry of the company list at the array index as company
+    // number; entry holds its fields. The rest of openDatabase(): the
+    // registry's number, the opening, its messages and "lastUsed".
+    bool openListEntry(int index, int number, const QVariantMap &entry);
 
     bool doCreateInvoice();
     // goToInvoice without storing the current invoice first.

@@ -20,7 +20,13 @@ void MainWindow::showDatabaseDialog()
         return;
     if (!saveInvoice())
         return;
-    openDatabase(dialog.selectedDatabase());
+    // The company chosen is its entry, not its number alone: another entry
+    // may share the number.
+    const QVariantMap entry = dialog.selectedEntry();
+    if (entry.isEmpty())
+        openDatabase(dialog.selectedDatabase());
+    else
+        openDatabase(entry);
 }
 
 void MainWindow::showAboutDialog()

@@ -94,6 +94,11 @@ int DatabaseDialog::selectedDatabase() const
     return m_currentRow >= 0 ? m_model->number(m_currentRow) : -1;
 }
 
+QVariantMap DatabaseDialog::selectedEntry() const
+{
+    return m_currentRow >= 0 ? m_model->storedEntry(m_currentRow) : QVariantMap();
+}
+
 void DatabaseDialog::openDatabase()
 {
     // A list that could not be written stays open with the user's edits.

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -26,6 +27,9 @@ public:
 
     // The number of the company shown; -1 when none is.
     int selectedDatabase() const;
+    // The entry of the company shown, as the settings file holds it after
+    // the dialog's save (keys relative to the entry); empty when none is.
+    QVariantMap selectedEntry() const;
 
 public slots:
     void openDatabase();

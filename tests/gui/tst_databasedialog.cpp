@@ -3,6 +3,7 @@
 #include "db/settingsfilewrite.h"
 #include "gui/settings/databasedialog.h"
 #include "gui/widgets/icondndframe.h"
+#include "tests/gui/support/dialogkeys.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/support/filestate.h"
 #include "tests/support/otherprogramwrite.h"
@@ -111,11 +112,6 @@ private:
     std::unique_ptr<Registry> otherProgram();
     // Another program's company list: shown, the step taken, and Sulje.
     void otherProgramActs(const QString &step);
-    static bool activate(QWidget *window);
-    static void pressAlt(DatabaseDialog &dialog, Qt::Key key);
-    // The button pushed by its underlined letter, as a user does; returns
-    // once it has been clicked.
-    static void pushByAlt(DatabaseDialog &dialog, Qt::Key key, const char *button);
     static void typeInto(QLineEdit *edit, const QString &text);
     // The company chosen, Muokkaa on, the field clicked and its text typed
     // anew.
@@ -123,8 +119,6 @@ private:
     // Sulje by its letter, after Muokkaa off: the server's fields, shown
     // while editing, share letters with it.
     static void closeByKeys(DatabaseDialog &dialog);
-    // The company of that name made current in the table by the arrow keys.
-    static void chooseCompany(DatabaseDialog &dialog, const QString &name);
     // A user's step in a shown company list: "rename <name>|<new name>",
     // "remove <name>", "add <name>", "add <name>|<database>|<password>"
     // for a PostgreSQL company of db.example, "user <name>|<user name>",
@@ -303,28 +297,6 @@ void tst_DatabaseDialog::otherProgramActs(const QString &step)
     QVERIFY2(!dialog.isVisible(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
 }
 
-bool tst_DatabaseDialog::activate(QWidget *window)
-{
-    window->activateWindow();
-    return QTest::qWaitFor([window]() { return QApplication::activeWindow() == window; });
-}
-
-void tst_DatabaseDialog::pressAlt(DatabaseDialog &dialog, Qt::Key key)
-{
-    // A window of the other program or a message may have had the keyboard.
-    QVERIFY(activate(&dialog));
-    QWidget *focus = QApplication::focusWidget();
-    QTest::keyClick(focus && focus->window() == &dialog ? focus : &dialog, key, Qt::AltModifier);
-}
-
-void tst_DatabaseDialog::pushByAlt(DatabaseDialog &dialog, Qt::Key key, const char *button)
-{
-    QSignalSpy clicked(child<QPushButton>(dialog, button), &QAbstractButton::clicked);
-    pressAlt(dialog, key);
-    // Mnemonics click their buttons after a short animation.
-    QTRY_COMPARE(clicked.count(), 1);
-}
-
 void tst_DatabaseDialog::typeInto(QLineEdit *edit, const QString &text)
 {
     QTest::mouseClick(edit, Qt::LeftButton);
@@ -352,17 +324,6 @@ void tst_DatabaseDialog::closeByKeys(DatabaseDialog &dialog)
     if (child<QPushButton>(dialog, "editPushButton")->isChecked())
         pushByAlt(dialog, Qt::Key_M, "editPushButton");
     pushByAlt(dialog, Qt::Key_S, "closePushButton");
-}
-
-void tst_DatabaseDialog::chooseCompany(DatabaseDialog &dialog, const QString &name)
-{
-    auto *table = child<QTableView>(dialog, "tableView");
-    table->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(table, Qt::Key_Home, Qt::ControlModifier);
-    const auto current = [table]() { return table->currentIndex().siblingAtColumn(1).data().toString(); };
-    for (int row = 0; row < table->model()->rowCount() && current() != name; ++row)
-        QTest::keyClick(table, Qt::Key_Down);
-    QCOMPARE(current(), name);
 }
 
 void tst_DatabaseDialog::act(DatabaseDialog &dialog, const QString &step)

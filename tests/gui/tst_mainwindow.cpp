@@ -5,7 +5,9 @@
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "gui/main/mainwindow.h"
+#include "gui/settings/databasedialog.h"
 #include "gui/widgets/mailprograms.h"
+#include "tests/gui/support/dialogkeys.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/otherprogramwrite.h"
@@ -17,10 +19,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QSqlDatabase>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -40,6 +45,11 @@ private slots:
     void firstStartBesideAnotherProgram();
     void startWithListSizeTypedByHand_data();
     void startWithListSizeTypedByHand();
+    void chosenCompanyOpens_data();
+    void chosenCompanyOpens();
+    void startAfterOlderVersionOpenedAnother();
+    void chosenCompanyGoneBeforeOpening_data();
+    void chosenCompanyGoneBeforeOpening();
 
 private:
     // Any box the window shows is answered "No" and its text kept, so that
@@ -47,6 +57,16 @@ private:
     std::unique_ptr<ModalAnswerer> m_answerer;
 
     QAction *action(QWidget *window, const char *name) const;
+    // The entry of the company list for "number name": an SQLite file in
+    // the folder named by the name's first letter ("3 Yyritys": y.sqlite).
+    static QVariantMap companyEntry(const QTemporaryDir &folder, const QString &company);
+    static void writeCompanies(const QTemporaryDir &folder, const QStringList &companies);
+    // The file name of the company database open in the registry; empty
+    // when none is.
+    static QString openFile(const Registry &registry);
+    // F10 in the window, the steps in the company list it opens; the
+    // steps close the list.
+    void inCompanyList(MainWindow &window, const std::function<void(QWidget &)> &steps);
 };
 
 void TestMainWindow::initTestCase()
@@ -67,6 +87,50 @@ void TestMainWindow::cleanup()
 QAction *TestMainWindow::action(QWidget *window, const char *name) const
 {
     return window->findChild<QAction *>(QLatin1String(name));
+}
+
+QVariantMap TestMainWindow::companyEntry(const QTemporaryDir &folder, const QString &company)
+{
+    const QString name = company.section(QLatin1Char(' '), 1);
+    return {{"number", company.section(QLatin1Char(' '), 0, 0).toInt()},
+            {"name", name},
+            {"type", "sqlite"},
+            {"filename", folder.filePath(name.left(1).toLower() + QStringLiteral(".sqlite"))}};
+}
+
+void TestMainWindow::writeCompanies(const QTemporaryDir &folder, const QStringList &companies)
+{
+    QList<QVariantMap> entries;
+    for (const QString &company : companies)
+        entries << companyEntry(folder, company);
+    QSettings settings(folder.filePath(QStringLiteral("norvela.conf")), QSettings::IniFormat);
+    writeList(settings, QStringLiteral("databases/settings"), entries);
+}
+
+QString TestMainWindow::openFile(const Registry &registry)
+{
+    if (!registry.isConnected() || !registry.database())
+        return QString();
+    return QFileInfo(QSqlDatabase::database(registry.database()->connectionName(), false).databaseName()).fileName();
+}
+
+void TestMainWindow::inCompanyList(MainWindow &window, const std::function<void(QWidget &)> &steps)
+{
+    bool met = false;
+    bool closed = false;
+    m_answerer->queueHandler([&](QWidget *modal) {
+        met = qobject_cast<DatabaseDialog *>(modal);
+        if (met)
+            steps(*modal);
+        closed = !modal->isVisible();
+        // Left open by a failed step: closed, so that the test goes on to fail.
+        if (!closed)
+            static_cast<QDialog *>(modal)->reject();
+    });
+    QVERIFY(activate(&window));
+    QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_F10);
+    QVERIFY(met);
+    QVERIFY2(closed, qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
 }
 
 void TestMainWindow::firstAndSecondStart()
@@ -326,6 +390,150 @@ void TestMainWindow::startWithListSizeTypedByHand()
         QVERIFY(!written.contains(QStringLiteral("databases/settings/1/password")));
         QCOMPARE(written.value(QStringLiteral("databases/settings/size")).toString(), QStringLiteral("2"));
     }
+}
+
+void TestMainWindow::chosenCompanyOpens_data()
+{
+    QTest::addColumn<QStringList>("companies");
+    QTest::addColumn<QString>("renumbered"); // given the number of Xyritys in the list first
+    QTest::addColumn<QString>("chosen");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("firstOfNumber");
+    QTest::newRow("number given in the list") << QStringList{"1 Xyritys", "3 Yyritys"} << "Yyritys" << "Yyritys"
+                                              << 1 << "y.sqlite" << "x.sqlite";
+    QTest::newRow("number shared in the file") << QStringList{"1 Xyritys", "3 Yyritys", "3 Zyritys"} << ""
+                                               << "Zyritys" << 3 << "z.sqlite" << "y.sqlite";
+}
+
+// Two companies of one number: Avaa opens the one chosen, and so does the
+// next start. A number on the command line opens the first of the number.
+void TestMainWindow::chosenCompanyOpens()
+{
+    QFETCH(QStringList, companies);
+    QFETCH(QString, renumbered);
+    QFETCH(QString, chosen);
+    QFETCH(int, number);
+    QFETCH(QString, file);
+    QFETCH(QString, firstOfNumber);
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    writeCompanies(folder, companies);
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        MainWindow window(&registry);
+        window.show();
+        QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+        QCOMPARE(openFile(registry), QStringLiteral("x.sqlite"));
+        if (!renumbered.isEmpty()) {
+            inCompanyList(window, [&renumbered](QWidget &dialog) {
+                chooseCompany(dialog, renumbered);
+                pushByAlt(dialog, Qt::Key_M, "editPushButton");
+                pressAlt(dialog, Qt::Key_U);
+                QWidget *field = QApplication::focusWidget();
+                QVERIFY(qobject_cast<QSpinBox *>(field));
+                QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(field, QStringLiteral("1"));
+                pushByAlt(dialog, Qt::Key_S, "closePushButton");
+            });
+        }
+        inCompanyList(window, [&chosen](QWidget &dialog) {
+            chooseCompany(dialog, chosen);
+            pushByAlt(dialog, Qt::Key_A, "openPushButton");
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_answerer->texts(), QStringList());
+        QCOMPARE(openFile(registry), file);
+        QCOMPARE(window.windowTitle(), chosen + QStringLiteral(" - Norvela"));
+        // Its e-mail choice and search are those of its number.
+        QCOMPARE(registry.databaseNumber(), number);
+        const QSettings written(settingsFile, QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("databases/lastUsed")).toInt(), number);
+        QCOMPARE(written.value(QStringLiteral("databases/lastUsedEntry/filename")).toString(), folder.filePath(file));
+    }
+    for (const int given : {-1, number}) {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        MainWindow window(&registry);
+        QVERIFY2(window.openDatabase(given), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+        QCOMPARE(openFile(registry), given < 1 ? file : firstOfNumber);
+        QCOMPARE(registry.databaseNumber(), number);
+    }
+}
+
+// An older version opened another company after this one had opened
+// Zyritys: it wrote "lastUsed" alone. The next start opens the company of
+// that number, not Zyritys.
+void TestMainWindow::startAfterOlderVersionOpenedAnother()
+{
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    writeCompanies(folder, {"1 Xyritys", "3 Yyritys", "3 Zyritys"});
+    {
+        QSettings settings(settingsFile, QSettings::IniFormat);
+        settings.setValue(QStringLiteral("databases/lastUsed"), 1);
+        settings.setValue(QStringLiteral("databases/lastUsedEntry/type"), QStringLiteral("sqlite"));
+        settings.setValue(QStringLiteral("databases/lastUsedEntry/filename"), folder.filePath(QStringLiteral("z.sqlite")));
+    }
+    Registry registry;
+    registry.loadSettings(settingsFile);
+    MainWindow window(&registry);
+    QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(openFile(registry), QStringLiteral("x.sqlite"));
+    QCOMPARE(registry.databaseNumber(), 1);
+}
+
+void TestMainWindow::chosenCompanyGoneBeforeOpening_data()
+{
+    // Yyritys as another program leaves it; none: removed.
+    QTest::addColumn<QString>("changed");
+    QTest::newRow("removed") << "";
+    QTest::newRow("another number") << "4 Yyritys";
+    QTest::newRow("another database") << "3 Wyritys";
+}
+
+// Another program changes Yyritys between the company list's Avaa and its
+// opening: nothing is opened, and the company open before stays open.
+void TestMainWindow::chosenCompanyGoneBeforeOpening()
+{
+    QFETCH(QString, changed);
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    writeCompanies(folder, {"1 Xyritys", "3 Yyritys"});
+    Registry registry;
+    registry.loadSettings(settingsFile);
+    MainWindow window(&registry);
+    QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(window.windowTitle(), QStringLiteral("Xyritys - Norvela"));
+
+    const QVariantMap chosen = companyEntry(folder, QStringLiteral("3 Yyritys"));
+    QVERIFY(writeAsOtherProgram(settingsFile, [&](QSettings &other) {
+        QList<QVariantMap> entries{companyEntry(folder, QStringLiteral("1 Xyritys"))};
+        if (!changed.isEmpty()) {
+            // The name stays that of the list.
+            entries << companyEntry(folder, changed);
+            entries.last().insert(QStringLiteral("name"), QStringLiteral("Yyritys"));
+        }
+        writeList(other, QStringLiteral("databases/settings"), entries);
+    }));
+    QVERIFY(!window.openDatabase(chosen));
+    QCOMPARE(m_answerer->messages().size(), 1);
+    QCOMPARE(m_answerer->messages().at(0).title, QStringLiteral("Xyritys - Norvela"));
+    QCOMPARE(m_answerer->messages().at(0).icon, QMessageBox::Warning);
+    QCOMPARE(m_answerer->messages().at(0).text,
+             QStringLiteral("Yritystä \"Yyritys\" ei avattu, koska toinen ohjelma on poistanut sen yritysluettelosta "
+                            "tai muuttanut sen numeroa tai tietokantaa."));
+    QCOMPARE(openFile(registry), QStringLiteral("x.sqlite"));
+    QCOMPARE(registry.databaseNumber(), 1);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Xyritys - Norvela"));
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("y.sqlite"))));
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("w.sqlite"))));
+    const QSettings written(settingsFile, QSettings::IniFormat);
+    QCOMPARE(written.value(QStringLiteral("databases/lastUsed")).toInt(), 1);
+    QCOMPARE(written.value(QStringLiteral("databases/lastUsedEntry/filename")).toString(),
+             folder.filePath(QStringLiteral("x.sqlite")));
 }
 
 QTEST_MAIN(TestMainWindow)
