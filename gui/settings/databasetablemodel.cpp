@@ -117,6 +117,9 @@ struct EditedList
     // key this program changed: each new key takes what the store holds
     // under the entry's key as the file held it (or its number's older key).
     QHash<QString, QStringList> movedPasswords;
+    // The plain passwords of an older file that the entries changed here,
+    // password left alone, had: into the store, by the key as written.
+    QHash<QString, QString> plainPasswords;
 };
 
 // The entries of each number, by where they stand in the list.
@@ -243,10 +246,18 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
         if (entry.action == ReadEntry::Change) {
             for (auto it = entry.fields.cbegin(); it != entry.fields.cend(); ++it)
                 fields.insert(it.key(), it.value());
-            if (entry.passwordChanged)
+            const QString plain = held.at(h).value(QStringLiteral("password")).toString();
+            if (entry.passwordChanged) {
                 store.markEntry(&fields, !entry.password.isEmpty());
-            else
+            } else if (!plain.isEmpty()) {
+                // An older file's plain password is the one the entry has:
+                // it goes into the store under the key as written.
+                edited.plainPasswords.insert(DatabasePasswordStore::entryKey(fields), plain);
+                store.markEntry(&fields, true);
+            } else {
+                fields.remove(QStringLiteral("password"));
                 movePassword(held.at(h), *entry.values, fields, &edited.movedPasswords);
+            }
         }
         keptNumbers.insert(numberOf(fields));
         edited.readAt[i] = edited.entries.size();
@@ -326,6 +337,8 @@ DatabasePasswordStore::Changes passwordsAfterList(const EditedList &edited, cons
         }
     }
     after.moved = edited.movedPasswords;
+    for (auto it = edited.plainPasswords.cbegin(); it != edited.plainPasswords.cend(); ++it)
+        after.set.insert(it.key(), it.value());
     for (auto it = after.set.cbegin(); it != after.set.cend(); ++it)
         unused.remove(it.key());
     for (auto it = after.moved.cbegin(); it != after.moved.cend(); ++it)

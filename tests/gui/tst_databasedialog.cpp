@@ -1219,7 +1219,9 @@ void tst_DatabaseDialog::staleRemovalOfChangedCompanyKept()
 
 void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange_data()
 {
-    // Pg Oy (3) on db.example:5432, database pg, user matti.
+    // Pg Oy (3) on db.example:5432, database pg, user matti; its password
+    // stored, or "plain <password>" in the settings file of an older version
+    // (no other program then).
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("otherSteps");
     QTest::addColumn<QString>("thisSteps");
@@ -1253,6 +1255,10 @@ void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange_data()
     QTest::newRow("user changed there, user changed here")
         << "vanha" << "user Pg Oy|maija;password Pg Oy|maijan" << "user Pg Oy|pekka" << maijas << QStringList()
         << QStringList{"3 pekka@db.example:5432/pg"} << QStringList();
+    QTest::newRow("plain password of an older file, port changed here")
+        << "plain vanha" << QString() << "port Pg Oy|5433" << QStringList()
+        << QStringList{"3 matti@db.example:5433/pg vanha"} << QStringList{"3 matti@db.example:5433/pg"}
+        << QStringList{"3 vanha"};
     QTest::newRow("password changed there and here")
         << "vanha" << "password Pg Oy|uusi" << "password Pg Oy|oma" << newOne << QStringList{matti + " oma"}
         << QStringList{matti} << QStringList{"3 oma"};
@@ -1274,15 +1280,23 @@ void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange()
                   {{"number", 2}, {"name", "Byritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("b.sqlite")}},
                   {{"number", 3}, {"name", "Pg Oy"}, {"type", "postgresql"}, {"host", "db.example"}, {"port", 5432},
                    {"databaseName", "pg"}, {"username", "matti"}}});
-    if (!initial.isEmpty())
+    if (initial.startsWith(QLatin1String("plain "))) {
+        SettingsFileWrite write(m_registry->appSettings());
+        write.setValue(QStringLiteral("databases/settings/3/password"), initial.mid(6));
+        QVERIFY(write.write());
+    } else if (!initial.isEmpty()) {
         QVERIFY(storeEntryPassword(2, initial));
+    }
     m_answerer->setAnswerByKeys(true);
 
     {
         DatabaseDialog dialog(m_registry.get());
         dialog.show();
         QVERIFY(activate(&dialog));
-        otherProgramActs(otherSteps);
+        // No other program at all for none: its start would move a plain
+        // password into the store.
+        if (!otherSteps.isEmpty())
+            otherProgramActs(otherSteps);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(storeContents(), afterOther);
@@ -1294,8 +1308,9 @@ void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange()
         QCOMPARE(m_answerer->texts(), QStringList());
         QCOMPARE(storeContents(), afterThis);
     }
-    // Both programs have quit.
+    // Both programs have quit; no password is left in the clear.
     QCOMPARE(storeContents(), afterThis);
+    QVERIFY(!fileContents().contains("password="));
     QCOMPARE(markedKeys(), marked);
     QCOMPARE(storedPasswords(), passwords);
 }
