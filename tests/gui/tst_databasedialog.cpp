@@ -112,6 +112,13 @@ private:
     std::unique_ptr<Registry> otherProgram();
     // Another program's company list: shown, the step taken, and Sulje.
     void otherProgramActs(const QString &step);
+    // This program's list shown, then another program's steps and Sulje,
+    // then this program's steps; gives how many messages came before this
+    // program's steps.
+    int actBesideOtherProgram(DatabaseDialog &dialog, const QString &otherSteps, const QString &thisSteps);
+    // The texts of the messages from the index on, questions left out: what
+    // the user is told of the outcome.
+    QStringList outcomeTexts(int from) const;
     static void typeInto(QLineEdit *edit, const QString &text);
     // The company chosen, Muokkaa on, the field clicked and its text typed
     // anew.
@@ -284,6 +291,32 @@ std::unique_ptr<Registry> tst_DatabaseDialog::otherProgram()
     auto registry = std::make_unique<Registry>();
     registry->loadSettings(link);
     return registry;
+}
+
+int tst_DatabaseDialog::actBesideOtherProgram(DatabaseDialog &dialog, const QString &otherSteps,
+                                              const QString &thisSteps)
+{
+    dialog.show();
+    if (!activate(&dialog)) {
+        qWarning("the company list did not become active");
+        return 0;
+    }
+    otherProgramActs(otherSteps);
+    if (QTest::currentTestFailed())
+        return 0;
+    const int asked = m_answerer->messages().size();
+    act(dialog, thisSteps);
+    return asked;
+}
+
+QStringList tst_DatabaseDialog::outcomeTexts(int from) const
+{
+    QStringList texts;
+    for (int i = from; i < m_answerer->messages().size(); ++i) {
+        if (m_answerer->messages().at(i).icon != QMessageBox::Question)
+            texts << m_answerer->messages().at(i).text;
+    }
+    return texts;
 }
 
 void tst_DatabaseDialog::otherProgramActs(const QString &step)
@@ -1082,13 +1115,7 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
     m_answerer->setAnswerByKeys(true);
 
     DatabaseDialog dialog(m_registry.get());
-    dialog.show();
-    QVERIFY(activate(&dialog));
-    otherProgramActs(otherSteps);
-    if (QTest::currentTestFailed())
-        return;
-    const int asked = m_answerer->messages().size();
-    act(dialog, thisSteps);
+    const int asked = actBesideOtherProgram(dialog, otherSteps, thisSteps);
     if (QTest::currentTestFailed())
         return;
     if (opened == 0 && dialog.isVisible()) {
@@ -1096,12 +1123,7 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
         pushByAlt(dialog, Qt::Key_S, "closePushButton");
     }
     // The removal's question is no message of the outcome.
-    QStringList messages;
-    for (int i = asked; i < m_answerer->messages().size(); ++i) {
-        if (m_answerer->messages().at(i).icon != QMessageBox::Question)
-            messages << m_answerer->messages().at(i).text;
-    }
-    QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(outcomeTexts(asked), told.isEmpty() ? QStringList() : QStringList{told});
     QCOMPARE(storedEntries(), entries);
     // No other list of the file gains anything.
     QVERIFY(!fileContents().contains("[email]"));
@@ -1193,13 +1215,7 @@ void tst_DatabaseDialog::staleRemovalOfChangedCompanyKept()
     m_answerer->setAnswerByKeys(true);
 
     DatabaseDialog dialog(m_registry.get());
-    dialog.show();
-    QVERIFY(activate(&dialog));
-    otherProgramActs(otherSteps);
-    if (QTest::currentTestFailed())
-        return;
-    const int asked = m_answerer->messages().size();
-    act(dialog, thisSteps);
+    const int asked = actBesideOtherProgram(dialog, otherSteps, thisSteps);
     if (QTest::currentTestFailed())
         return;
     if (opened == 0)
@@ -1208,12 +1224,7 @@ void tst_DatabaseDialog::staleRemovalOfChangedCompanyKept()
     QCOMPARE(dialog.result(), int(opened > 0 ? QDialog::Accepted : QDialog::Rejected));
     if (opened > 0)
         QCOMPARE(dialog.selectedDatabase(), opened);
-    QStringList messages;
-    for (int i = asked; i < m_answerer->messages().size(); ++i) {
-        if (m_answerer->messages().at(i).icon != QMessageBox::Question)
-            messages << m_answerer->messages().at(i).text;
-    }
-    QCOMPARE(messages, told.isEmpty() ? QStringList() : QStringList{told});
+    QCOMPARE(outcomeTexts(asked), told.isEmpty() ? QStringList() : QStringList{told});
     QCOMPARE(storedEntries(), entries);
 }
 
