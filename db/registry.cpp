@@ -214,6 +214,16 @@ int Registry::databaseNumber() const
     return m_databaseNumber;
 }
 
+QVariantMap Registry::databaseEntry() const
+{
+    return m_databaseEntry;
+}
+
+void Registry::setDatabaseEntry(const QVariantMap &entry)
+{
+    m_databaseEntry = entry;
+}
+
 void Registry::setDatabaseNumber(int number)
 {
     m_databaseNumber = number;

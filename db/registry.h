@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 #include <vector>
@@ -58,6 +59,11 @@ public:
     void setDatabase(Database *database);
     int databaseNumber() const;
     void setDatabaseNumber(int number);
+    // The company list's entry of the database opened (keys relative to the
+    // entry), which tells it from another entry of the same number; empty
+    // when the program does not know it.
+    QVariantMap databaseEntry() const;
+    void setDatabaseEntry(const QVariantMap &entry);
     bool isConnected() const;
     // false also frees the four caches, without signals; the settings record
     // and the database pointer stay.
@@ -150,6 +156,7 @@ private:
     std::unique_ptr<Settings> m_storedSettings;
     Database *m_database = nullptr;
     int m_databaseNumber = 0;
+    QVariantMap m_databaseEntry;
     bool m_connected = false;
     std::vector<std::unique_ptr<Customer>> m_customers;
     std::vector<std::unique_ptr<Customer>> m_deletedCustomers;

@@ -411,6 +411,7 @@ bool MainWindow::openListEntry(int index, int number, const QVariantMap &entry)
 {
     const QString databaseName = entry.value(QStringLiteral("databaseName")).toString();
     m_registry->setDatabaseNumber(number);
+    m_registry->setDatabaseEntry(entry);
 
     bool ok = true;
     int result = m_mainModel->openDatabase(index, false);

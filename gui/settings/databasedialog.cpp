@@ -1,6 +1,7 @@
 #include "databasedialog.h"
 
 #include "core/desktoputils.h"
+#include "db/companyentry.h"
 #include "db/registry.h"
 #include "db/settingsfilewrite.h"
 #include "gui/settings/databasetablemodel.h"
@@ -379,11 +380,18 @@ int DatabaseDialog::openCompanyRow() const
 {
     if (!m_registry->isConnected())
         return -1;
+    // Among the entries of its number, the one that names its database.
+    const QVariantMap open = m_registry->databaseEntry();
+    int first = -1;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_model->number(row) == m_registry->databaseNumber())
+        if (m_model->number(row) != m_registry->databaseNumber())
+            continue;
+        if (first < 0)
+            first = row;
+        if (!open.isEmpty() && CompanyEntry::sameDatabase(m_model->storedEntry(row), open))
             return row;
     }
-    return -1;
+    return first;
 }
 
 bool DatabaseDialog::saveList()

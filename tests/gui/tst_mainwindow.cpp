@@ -452,6 +452,13 @@ void TestMainWindow::chosenCompanyOpens()
         const QSettings written(settingsFile, QSettings::IniFormat);
         QCOMPARE(written.value(QStringLiteral("databases/lastUsed")).toInt(), number);
         QCOMPARE(written.value(QStringLiteral("databases/lastUsedEntry/filename")).toString(), folder.filePath(file));
+        // The list shows the company that is open, not the first of its number.
+        QString shown;
+        inCompanyList(window, [&shown](QWidget &dialog) {
+            shown = dialog.findChild<QTableView *>(QStringLiteral("tableView"))->currentIndex().siblingAtColumn(1).data().toString();
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        QCOMPARE(shown, chosen);
     }
     for (const int given : {-1, number}) {
         Registry registry;
