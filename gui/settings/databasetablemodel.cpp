@@ -148,7 +148,8 @@ QVector<int> findReadEntries(const SettingsFileWrite::Entries &held, const QVect
             for (const int h : byNumber.value(read.at(i).number)) {
                 if (taken.at(h))
                     continue;
-                if (wholeEntry ? SettingsFileWrite::sameEntry(held.at(h), values) : CompanyEntry::sameDatabase(held.at(h), values)) {
+                if (wholeEntry ? SettingsFileWrite::sameEntry(held.at(h), values)
+                               : CompanyEntry::sameDatabase(held.at(h), values)) {
                     found[i] = h;
                     taken[h] = true;
                     break;
@@ -299,10 +300,10 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
 // The passwords once the list is written: those that this program's user
 // set, of the companies changed or added here, under their keys as written,
 // those of the companies changed here moved under their new keys, and the
-// keys that this program
-// made unused gone, unless an entry of the list may still use them: an
-// entry that this program left alone keeps whatever it may use, one it
-// changed or added the key of its password, if it has one.
+// keys that this program made unused gone, unless an entry of the list may
+// still use them: an entry whose password this program left alone keeps
+// whatever it may use, one whose password it set the key of its password,
+// if it has one.
 DatabasePasswordStore::Changes passwordsAfterList(const EditedList &edited, const QVector<ReadEntry> &read,
                                                   const QVector<AddedEntry> &added, QSet<QString> unused)
 {

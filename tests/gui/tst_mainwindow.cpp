@@ -455,7 +455,8 @@ void TestMainWindow::chosenCompanyOpens()
         // The list shows the company that is open, not the first of its number.
         QString shown;
         inCompanyList(window, [&shown](QWidget &dialog) {
-            shown = dialog.findChild<QTableView *>(QStringLiteral("tableView"))->currentIndex().siblingAtColumn(1).data().toString();
+            const auto *table = dialog.findChild<QTableView *>(QStringLiteral("tableView"));
+            shown = table->currentIndex().siblingAtColumn(1).data().toString();
             QTest::keyClick(&dialog, Qt::Key_Escape);
         });
         QCOMPARE(shown, chosen);
