@@ -62,8 +62,6 @@ private slots:
     void fileBrokenByAnotherProgramLeftAsItIs();
     void staleListActsOnlyOnItsOwnCompanies_data();
     void staleListActsOnlyOnItsOwnCompanies();
-    void staleRemovalOfChangedCompanyKept_data();
-    void staleRemovalOfChangedCompanyKept();
     void staleEditKeepsPasswordsItDidNotChange_data();
     void staleEditKeepsPasswordsItDidNotChange();
     void removedCompanyLeavesNothingToItsNumber();
@@ -1041,9 +1039,10 @@ void tst_DatabaseDialog::fileBrokenByAnotherProgramLeftAsItIs()
 
 void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies_data()
 {
-    // Xyritys (1), Ayritys (2) and Yyritys (3); with shared, Ayritys has
-    // the number 1 too and Byritys (2) comes before Yyritys.
-    QTest::addColumn<bool>("shared");
+    // Xyritys (1), Ayritys (2) and Yyritys (3); with "shared", Ayritys has
+    // the number 1 too and Byritys (2) comes before Yyritys; with "server",
+    // Pg Oy (2, PostgreSQL) is there in place of Ayritys.
+    QTest::addColumn<QString>("companies");
     QTest::addColumn<QString>("otherSteps");
     // Ends with Sulje unless it opens a company.
     QTest::addColumn<QString>("thisSteps");
@@ -1064,31 +1063,55 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies_data()
                                               "ovat nyt asetustiedoston yritykset.");
     const QString reuse = QStringLiteral("remove Yyritys;add Zyritys");
     QTest::newRow("number reused there, renamed here")
-        << false << reuse << "rename Yyritys|Y yksi" << QStringList{x, a, z} << lostY << 0;
-    QTest::newRow("number reused there, removed here") << false << reuse << "remove Yyritys" << QStringList{x, a, z}
+        << QString() << reuse << "rename Yyritys|Y yksi" << QStringList{x, a, z} << lostY << 0;
+    QTest::newRow("number reused there, removed here") << QString() << reuse << "remove Yyritys" << QStringList{x, a, z}
                                                        << QString() << 0;
     QTest::newRow("number reused there, opened here")
-        << false << reuse << "open Yyritys" << QStringList{x, a, z} << notOpenedY << -1;
+        << QString() << reuse << "open Yyritys" << QStringList{x, a, z} << notOpenedY << -1;
     QTest::newRow("number reused there, renamed and opened here")
-        << false << reuse << "rename Yyritys|Y yksi;open Y yksi" << QStringList{x, a, z} << notOpenedY << -1;
+        << QString() << reuse << "rename Yyritys|Y yksi;open Y yksi" << QStringList{x, a, z} << notOpenedY << -1;
     QTest::newRow("number reused there, another renamed and opened here")
-        << false << reuse << "rename Yyritys|Y yksi;open Xyritys" << QStringList{x, a, z} << lostY << 1;
+        << QString() << reuse << "rename Yyritys|Y yksi;open Xyritys" << QStringList{x, a, z} << lostY << 1;
     QTest::newRow("removed there, opened here")
-        << false << "remove Yyritys" << "open Yyritys" << QStringList{x, a} << notOpenedY << -1;
+        << QString() << "remove Yyritys" << "open Yyritys" << QStringList{x, a} << notOpenedY << -1;
     QTest::newRow("sharing a number, renamed there and removed, renamed here")
-        << true << "rename Ayritys|A kaksi;remove Xyritys" << "rename Xyritys|X yksi"
+        << "shared" << "rename Ayritys|A kaksi;remove Xyritys" << "rename Xyritys|X yksi"
         << QStringList{"1 A kaksi (sqlite a.sqlite)", "2 Byritys (sqlite b.sqlite)", "3 Yyritys (sqlite y.sqlite)"}
         << QString(lostY).replace(QLatin1String("Yyritys"), QLatin1String("Xyritys")) << 0;
     QTest::newRow("both add one name")
-        << false << "add Uusi Oy" << "add Uusi Oy"
+        << QString() << "add Uusi Oy" << "add Uusi Oy"
         << QStringList{x, a, "3 Yyritys (sqlite y.sqlite)", "4 Uusi Oy (sqlite uusi-oy.sqlite)",
                        "5 Uusi Oy (sqlite uusi-oy-1.sqlite)"}
         << QString() << 0;
     QTest::newRow("both add one name, opened here")
-        << false << "add Uusi Oy" << "add Uusi Oy;open Uusi Oy"
+        << QString() << "add Uusi Oy" << "add Uusi Oy;open Uusi Oy"
         << QStringList{x, a, "3 Yyritys (sqlite y.sqlite)", "4 Uusi Oy (sqlite uusi-oy.sqlite)",
                        "5 Uusi Oy (sqlite uusi-oy-1.sqlite)"}
         << QString() << 5;
+
+    // A company that another program gave another file, number or port is
+    // not removed by this program's stale removal: the file keeps that
+    // program's entry and the user is told. One that another program
+    // removed is simply gone (above).
+    const QString pg = QStringLiteral("2 Pg Oy (postgresql pg)");
+    const QString y = QStringLiteral("3 Yyritys (sqlite y.sqlite)");
+    const QString keptY = QStringLiteral("Yritystä \"Yyritys\" ei poistettu yritysluettelosta, koska toinen ohjelma on "
+                                         "muuttanut sen numeroa tai tietokantaa.");
+    QTest::newRow("file changed there, removed here")
+        << "server" << "file Yyritys|y2.sqlite" << "remove Yyritys"
+        << QStringList{x, pg, "3 Yyritys (sqlite y2.sqlite)"} << keptY << 0;
+    QTest::newRow("number changed there, removed here")
+        << "server" << "number Yyritys|7" << "remove Yyritys" << QStringList{x, pg, "7 Yyritys (sqlite y.sqlite)"}
+        << keptY << 0;
+    QTest::newRow("port changed there, removed here")
+        << "server" << "port Pg Oy|5433" << "remove Pg Oy" << QStringList{x, pg, y}
+        << QString(keptY).replace(QLatin1String("Yyritys"), QLatin1String("Pg Oy")) << 0;
+    QTest::newRow("two changed there, removed here, another opened")
+        << "server" << "file Yyritys|y2.sqlite;port Pg Oy|5433" << "remove Yyritys;remove Pg Oy;open Xyritys"
+        << QStringList{x, pg, "3 Yyritys (sqlite y2.sqlite)"}
+        << QStringLiteral("Yrityksiä \"Yyritys\", \"Pg Oy\" ei poistettu yritysluettelosta, koska toinen ohjelma on "
+                          "muuttanut niiden numeroa tai tietokantaa.")
+        << 1;
 }
 
 // Another program changed the list while this program's list was open:
@@ -1097,17 +1120,22 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies_data()
 // told.
 void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
 {
-    QFETCH(bool, shared);
+    QFETCH(QString, companies);
     QFETCH(QString, otherSteps);
     QFETCH(QString, thisSteps);
     QFETCH(QStringList, entries);
     QFETCH(QString, told);
     QFETCH(int, opened);
-    if (shared) {
-        const auto entry = [this](int number, const char *name, const char *file) {
-            return QVariantMap{{"number", number}, {"name", name}, {"type", "sqlite"}, {"filename", m_folder->filePath(file)}};
-        };
+    const auto entry = [this](int number, const char *name, const char *file) {
+        return QVariantMap{{"number", number}, {"name", name}, {"type", "sqlite"}, {"filename", m_folder->filePath(file)}};
+    };
+    if (companies == QLatin1String("shared")) {
         writeEntries({entry(1, "Xyritys", "x.sqlite"), entry(1, "Ayritys", "a.sqlite"), entry(2, "Byritys", "b.sqlite"),
+                      entry(3, "Yyritys", "y.sqlite")});
+    } else if (companies == QLatin1String("server")) {
+        writeEntries({entry(1, "Xyritys", "x.sqlite"),
+                      {{"number", 2}, {"name", "Pg Oy"}, {"type", "postgresql"}, {"host", "db.example"}, {"port", 5432},
+                       {"databaseName", "pg"}, {"username", "norvela"}},
                       entry(3, "Yyritys", "y.sqlite")});
     } else {
         writeThreeCompanies();
@@ -1118,10 +1146,8 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
     const int asked = actBesideOtherProgram(dialog, otherSteps, thisSteps);
     if (QTest::currentTestFailed())
         return;
-    if (opened == 0 && dialog.isVisible()) {
-        QVERIFY(activate(&dialog));
-        pushByAlt(dialog, Qt::Key_S, "closePushButton");
-    }
+    if (opened == 0 && dialog.isVisible())
+        closeByKeys(dialog);
     // The removal's question is no message of the outcome.
     QCOMPARE(outcomeTexts(asked), told.isEmpty() ? QStringList() : QStringList{told});
     QCOMPARE(storedEntries(), entries);
@@ -1162,70 +1188,6 @@ void tst_DatabaseDialog::staleListActsOnlyOnItsOwnCompanies()
             QCOMPARE(QDir::fromNativeSeparators(child<QLineEdit>(dialog, "filenameLineEdit")->text()), file);
         }
     }
-}
-
-void tst_DatabaseDialog::staleRemovalOfChangedCompanyKept_data()
-{
-    QTest::addColumn<QString>("otherSteps");
-    QTest::addColumn<QString>("thisSteps");
-    QTest::addColumn<QStringList>("entries");
-    // The message that this program's Sulje or Avaa gives; empty for none.
-    QTest::addColumn<QString>("told");
-    // The company Avaa opens; 0 when the dialog closes by Sulje.
-    QTest::addColumn<int>("opened");
-
-    const QString x = QStringLiteral("1 Xyritys (sqlite x.sqlite)");
-    const QString pg = QStringLiteral("2 Pg Oy (postgresql pg)");
-    const QString y = QStringLiteral("3 Yyritys (sqlite y.sqlite)");
-    const QString keptY = QStringLiteral("Yritystä \"Yyritys\" ei poistettu yritysluettelosta, koska toinen ohjelma on "
-                                         "muuttanut sen numeroa tai tietokantaa.");
-    QTest::newRow("file changed there, removed here")
-        << "file Yyritys|y2.sqlite" << "remove Yyritys" << QStringList{x, pg, "3 Yyritys (sqlite y2.sqlite)"} << keptY
-        << 0;
-    QTest::newRow("number changed there, removed here")
-        << "number Yyritys|7" << "remove Yyritys" << QStringList{x, pg, "7 Yyritys (sqlite y.sqlite)"} << keptY << 0;
-    QTest::newRow("port changed there, removed here")
-        << "port Pg Oy|5433" << "remove Pg Oy" << QStringList{x, pg, y}
-        << QString(keptY).replace(QLatin1String("Yyritys"), QLatin1String("Pg Oy")) << 0;
-    QTest::newRow("two changed there, removed here, another opened")
-        << "file Yyritys|y2.sqlite;port Pg Oy|5433" << "remove Yyritys;remove Pg Oy;open Xyritys"
-        << QStringList{x, pg, "3 Yyritys (sqlite y2.sqlite)"}
-        << QStringLiteral("Yrityksiä \"Yyritys\", \"Pg Oy\" ei poistettu yritysluettelosta, koska toinen ohjelma on "
-                          "muuttanut niiden numeroa tai tietokantaa.")
-        << 1;
-    QTest::newRow("removed there, removed here") << "remove Yyritys" << "remove Yyritys" << QStringList{x, pg}
-                                                 << QString() << 0;
-}
-
-// A company that another program gave another file, number or port while
-// this program's list was open is not removed by this program's stale
-// removal: the file keeps that program's entry and the user is told. One
-// that another program removed is simply gone.
-void tst_DatabaseDialog::staleRemovalOfChangedCompanyKept()
-{
-    QFETCH(QString, otherSteps);
-    QFETCH(QString, thisSteps);
-    QFETCH(QStringList, entries);
-    QFETCH(QString, told);
-    QFETCH(int, opened);
-    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("x.sqlite")}},
-                  {{"number", 2}, {"name", "Pg Oy"}, {"type", "postgresql"}, {"host", "db.example"}, {"port", 5432},
-                   {"databaseName", "pg"}, {"username", "norvela"}},
-                  {{"number", 3}, {"name", "Yyritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("y.sqlite")}}});
-    m_answerer->setAnswerByKeys(true);
-
-    DatabaseDialog dialog(m_registry.get());
-    const int asked = actBesideOtherProgram(dialog, otherSteps, thisSteps);
-    if (QTest::currentTestFailed())
-        return;
-    if (opened == 0)
-        closeByKeys(dialog);
-    QVERIFY(!dialog.isVisible());
-    QCOMPARE(dialog.result(), int(opened > 0 ? QDialog::Accepted : QDialog::Rejected));
-    if (opened > 0)
-        QCOMPARE(dialog.selectedDatabase(), opened);
-    QCOMPARE(outcomeTexts(asked), told.isEmpty() ? QStringList() : QStringList{told});
-    QCOMPARE(storedEntries(), entries);
 }
 
 void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange_data()
