@@ -4,8 +4,11 @@
 #include <QSet>
 #include <QVariantMap>
 
+#include <QVector>
+
 #include <memory>
 
+class QSettings;
 class SettingsFileWrite;
 
 // An entry of the company list (settings group "databases", array
@@ -20,6 +23,22 @@ bool isPostgreSql(const QVariantMap &entry);
 // PostgreSQL database on the same server and port. Two entries may share a
 // number; their number and their database tell them apart.
 bool sameDatabase(const QVariantMap &left, const QVariantMap &right);
+// The fields of the entry that name its database, those that sameDatabase()
+// compares.
+QVariantMap databaseFields(const QVariantMap &entry);
+
+// The fields of the entry that the settings object stands on.
+QVariantMap read(QSettings *settings);
+// Among the entries (array indexes, as SettingsFileWrite::listIndexes()
+// gives them) of the array the settings object stands in, the first of the
+// number that names the database: its index, -1 when there is none. held,
+// when given, gets its fields.
+int find(QSettings *settings, const QVector<int> &entries, int number, const QVariantMap &database,
+         QVariantMap *held = nullptr);
+// The same in the company list as the file holds it now, read anew: what
+// another program wrote since counts. The settings object stands at the top
+// of the file.
+int findInFile(QSettings *settings, int number, const QVariantMap &database, QVariantMap *held = nullptr);
 
 // The numbers that the entries of the company list hold, as the write finds
 // the list: adds to the write (standing at the top of the file) an edit of

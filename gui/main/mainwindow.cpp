@@ -64,16 +64,6 @@ void setColumnShown(QTableView *view, int column, bool shown, int width)
         view->setColumnWidth(column, width);
 }
 
-// The values of the group or array entry where the settings object stands,
-// keyed relative to it.
-QVariantMap currentValues(QSettings *settings)
-{
-    QVariantMap values;
-    for (const QString &key : settings->childKeys())
-        values.insert(key, settings->value(key));
-    return values;
-}
-
 } // namespace
 
 MainWindow::MainWindow(Registry *registry, QWidget *parent)
@@ -314,7 +304,7 @@ bool MainWindow::openDatabase(int number)
     if (number < 1) {
         number = settings->value(QLatin1String(lastUsedKey), -1).toInt();
         settings->beginGroup(QLatin1String(lastUsedEntryGroup));
-        lastDatabase = currentValues(settings);
+        lastDatabase = CompanyEntry::read(settings);
         settings->endGroup();
     }
 
@@ -330,29 +320,22 @@ bool MainWindow::openDatabase(int number)
     }
     settings->beginReadArray(QStringLiteral("settings"));
     bool matched = false;
+    // The company opened last among the entries of its number; when none
+    // names its database (an older version wrote "lastUsed" alone), the
+    // first entry of the number.
+    if (number >= 1 && !lastDatabase.isEmpty()) {
+        const int found = CompanyEntry::find(settings, entries, number, lastDatabase, &entry);
+        matched = found >= 0;
+        if (matched)
+            index = found;
+    }
     if (number >= 1) {
         for (int k = 0; k < entries.size() && !matched; ++k) {
             settings->setArrayIndex(entries.at(k));
             if (settings->value(QStringLiteral("number")).toInt() == number) {
                 index = entries.at(k);
-                entry = currentValues(settings);
+                entry = CompanyEntry::read(settings);
                 matched = true;
-            }
-        }
-    }
-    if (matched && !lastDatabase.isEmpty()) {
-        // Another entry of the number may be the company opened last. When
-        // none names its database (an older version wrote "lastUsed" alone),
-        // the first entry of the number is the company.
-        for (int k = 0; k < entries.size(); ++k) {
-            settings->setArrayIndex(entries.at(k));
-            if (settings->value(QStringLiteral("number")).toInt() != number)
-                continue;
-            const QVariantMap candidate = currentValues(settings);
-            if (CompanyEntry::sameDatabase(candidate, lastDatabase)) {
-                index = entries.at(k);
-                entry = candidate;
-                break;
             }
         }
     }
@@ -364,7 +347,7 @@ bool MainWindow::openDatabase(int number)
         const int firstNumber = settings->value(QStringLiteral("number"), -1).toInt();
         if (firstNumber >= 1)
             number = firstNumber;
-        entry = currentValues(settings);
+        entry = CompanyEntry::read(settings);
     }
     settings->endArray();
     settings->endGroup();
@@ -374,24 +357,10 @@ bool MainWindow::openDatabase(int number)
 bool MainWindow::openDatabase(const QVariantMap &entry)
 {
     const int number = entry.value(QStringLiteral("number")).toInt();
-    QSettings *settings = m_registry->appSettings();
-    // What another program wrote since the company was chosen.
-    settings->sync();
-    settings->beginGroup(QLatin1String(databasesGroup));
-    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
-    settings->beginReadArray(QStringLiteral("settings"));
-    int index = -1;
+    // As the file holds it now: another program may have written since the
+    // company was chosen.
     QVariantMap held;
-    for (int k = 0; k < entries.size() && index < 0; ++k) {
-        settings->setArrayIndex(entries.at(k));
-        if (settings->value(QStringLiteral("number")).toInt() != number)
-            continue;
-        held = currentValues(settings);
-        if (CompanyEntry::sameDatabase(held, entry))
-            index = entries.at(k);
-    }
-    settings->endArray();
-    settings->endGroup();
+    const int index = CompanyEntry::findInFile(m_registry->appSettings(), number, entry, &held);
     if (index < 0) {
         // Another program removed the company, or gave it another number or
         // database, since it was chosen: nothing is opened, least of all
@@ -456,11 +425,7 @@ bool MainWindow::openListEntry(int index, int number, const QVariantMap &entry)
         if (ok) {
             // The fields of the entry that name its database, so that the
             // next start finds this company also among others of its number.
-            QVariantMap database;
-            for (const char *key : {"type", "filename", "host", "port", "databaseName"}) {
-                if (entry.contains(QLatin1String(key)))
-                    database.insert(QLatin1String(key), entry.value(QLatin1String(key)));
-            }
+            const QVariantMap database = CompanyEntry::databaseFields(entry);
             SettingsFileWrite write(m_registry->appSettings());
             write.beginGroup(QLatin1String(databasesGroup));
             write.setValue(QLatin1String(lastUsedKey), number);

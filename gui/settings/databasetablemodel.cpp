@@ -655,26 +655,8 @@ bool DatabaseTableModel::isInList(int row)
         return true;
     if (stored->gone)
         return false;
-    QSettings *settings = m_registry->appSettings();
-    // What another program wrote since.
-    settings->sync();
-    settings->beginGroup(QLatin1String(databasesGroup));
-    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QLatin1String(entriesArray));
-    settings->beginReadArray(QLatin1String(entriesArray));
-    bool found = false;
-    for (int k = 0; k < entries.size() && !found; ++k) {
-        settings->setArrayIndex(entries.at(k));
-        if (settings->value(QLatin1String(numberKey)).toInt() != stored->fields.number)
-            continue;
-        QVariantMap entry;
-        for (const QString &key : settings->childKeys())
-            entry.insert(key, settings->value(key));
-        found = CompanyEntry::sameDatabase(entry, stored->values);
-    }
-    settings->endArray();
-    settings->endGroup();
-    stored->gone = !found;
-    return found;
+    stored->gone = CompanyEntry::findInFile(m_registry->appSettings(), stored->fields.number, stored->values) < 0;
+    return !stored->gone;
 }
 
 QString DatabaseTableModel::storedName(int row) const
