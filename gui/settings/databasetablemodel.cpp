@@ -520,6 +520,18 @@ bool DatabaseTableModel::save()
                 unused.insert(passwordKey(entry));
             unused << passwordKey(stored.fields) << DatabasePasswordStore::numberKey(stored.fields.number)
                    << DatabasePasswordStore::numberKey(entry.number);
+        } else if (readEntry.action == ReadEntry::Change) {
+            // The password left alone, under the key this program gives the
+            // entry, before the list: a list written when the store then is
+            // not still finds it. An older file's plain one goes into the
+            // store; the store's own is copied from the key it was read
+            // under. The write's own step, under the file's lock, decides on
+            // what the file and the store hold then.
+            if (stored.values.contains(QStringLiteral("password")) && !entry.password.isEmpty())
+                passwordsFirst.set.insert(passwordKey(entry), entry.password);
+            else if (passwordKey(entry) != passwordKey(stored.fields))
+                passwordsFirst.moved.insert(passwordKey(entry), {passwordKey(stored.fields),
+                                                                 DatabasePasswordStore::numberKey(stored.fields.number)});
         }
         read.append(readEntry);
         readRows.append(row);

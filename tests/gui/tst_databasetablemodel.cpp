@@ -76,6 +76,7 @@ private slots:
     void newPasswordStoredForAUserChangedElsewhere();
     void passwordStoredRightAfterTheReleaseStays();
     void unwritablePasswordFileReported();
+    void keyChangeWaitsForThePasswordFile();
     void passwordOfRemovedCompanyGoesAtTheNextSave();
     void listSizeTypedByHand_data();
     void listSizeTypedByHand();
@@ -648,6 +649,37 @@ void tst_DatabaseTableModel::passwordStoredRightAfterTheReleaseStays()
     QVERIFY(saved);
     QCOMPARE(storedEntries(), (QStringList{"1 X uusi ", "2 Palvelin Oy db.example", "3 Kolmas Oy db.example"}));
     QCOMPARE(passwordsAsRead(), QStringList{"3 kolmas salasana"});
+}
+
+// A company given another port while the password file cannot be written:
+// the list stays as it was, where the company still finds its password, and
+// the next save moves the password under the company's new key.
+void tst_DatabaseTableModel::keyChangeWaitsForThePasswordFile()
+{
+    writeEntries({{{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
+                   {"port", 5432}, {"databaseName", "palvelin"}, {"username", "norvela"}}});
+    reloadRegistry();
+    {
+        auto model = newModel();
+        model->setPassword(0, QStringLiteral("salainen"));
+        QVERIFY2(model->save(), qPrintable(model->lastError()));
+    }
+    reloadRegistry();
+    auto model = newModel();
+    model->setPort(0, 5433);
+    const QString aside = passwordFile() + QStringLiteral(".aside");
+    QVERIFY(QFile::rename(passwordFile(), aside));
+    QVERIFY(QDir().mkpath(passwordFile()));
+    QVERIFY(!model->save());
+    QVERIFY(!model->listSaved());
+    QVERIFY(model->lastError().contains(passwordFile()));
+    QCOMPARE(storedEntries(QStringLiteral("port")), QStringList{"2 Palvelin Oy 5432"});
+
+    QVERIFY(QDir().rmdir(passwordFile()));
+    QVERIFY(QFile::rename(aside, passwordFile()));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+    QCOMPARE(storedEntries(QStringLiteral("port")), QStringList{"2 Palvelin Oy 5433"});
+    QCOMPARE(passwordsAsRead(), QStringList{"2 salainen"});
 }
 
 void tst_DatabaseTableModel::unwritablePasswordFileReported()
