@@ -14,6 +14,7 @@
 #include "core/paymentcriteria.h"
 #include "core/product.h"
 #include "core/recordlimits.h"
+#include "db/companyentry.h"
 #include "db/database.h"
 #include "db/postgresqldatabase.h"
 #include "db/query.h"
@@ -391,23 +392,22 @@ bool CommandLineInterface::openDatabase(int number, bool keepOpen)
 
     QSettings *settings = m_registry->appSettings();
     settings->beginGroup(QStringLiteral("databases"));
-    if (number < 1)
-        number = settings->value(QStringLiteral("lastUsed"), -1).toInt();
+    // Without a number, the company that the graphical program opened last,
+    // as its next start opens it: among the entries of that number, the one
+    // that names its database.
+    QVariantMap lastDatabase;
+    if (number < 1) {
+        number = CompanyEntry::lastOpenedNumber(settings);
+        lastDatabase = CompanyEntry::lastOpenedDatabase(settings);
+    }
 
     const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
     settings->beginReadArray(QStringLiteral("settings"));
     int index = -1;
-    if (number > 0) {
-        for (const int i : entries) {
-            settings->setArrayIndex(i);
-            if (settings->value(QStringLiteral("number")).toInt() == number) {
-                index = i;
-                break;
-            }
-        }
-    } else if (number < 0 && !entries.isEmpty()) {
+    if (number > 0)
+        index = CompanyEntry::findToOpen(settings, entries, number, lastDatabase);
+    else if (number < 0 && !entries.isEmpty())
         index = entries.first();
-    }
     if (index < 0) {
         settings->endArray();
         settings->endGroup();

@@ -4,7 +4,19 @@
 
 #include <QSettings>
 
+#include <algorithm>
+
 namespace CompanyEntry {
+
+namespace {
+
+const char databasesGroup[] = "databases";
+const char entriesArray[] = "settings";
+const char numberKey[] = "number";
+const char lastUsedKey[] = "lastUsed";
+const char lastUsedEntryGroup[] = "lastUsedEntry";
+
+} // namespace
 
 bool isPostgreSql(const QVariantMap &entry)
 {
@@ -46,7 +58,7 @@ int find(QSettings *settings, const QVector<int> &entries, int number, const QVa
 {
     for (const int index : entries) {
         settings->setArrayIndex(index);
-        if (settings->value(QStringLiteral("number")).toInt() != number)
+        if (settings->value(QLatin1String(numberKey)).toInt() != number)
             continue;
         const QVariantMap entry = read(settings);
         if (sameDatabase(entry, database)) {
@@ -61,30 +73,94 @@ int find(QSettings *settings, const QVector<int> &entries, int number, const QVa
 int findInFile(QSettings *settings, int number, const QVariantMap &database, QVariantMap *held)
 {
     settings->sync();
-    settings->beginGroup(QStringLiteral("databases"));
-    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
-    settings->beginReadArray(QStringLiteral("settings"));
+    settings->beginGroup(QLatin1String(databasesGroup));
+    const QVector<int> entries = SettingsFileWrite::listIndexes(settings, QLatin1String(entriesArray));
+    settings->beginReadArray(QLatin1String(entriesArray));
     const int index = find(settings, entries, number, database, held);
     settings->endArray();
     settings->endGroup();
     return index;
 }
 
-std::shared_ptr<const QSet<int>> listedNumbers(SettingsFileWrite *write)
+int lastOpenedNumber(QSettings *settings)
 {
-    auto numbers = std::make_shared<QSet<int>>();
-    write->beginGroup(QStringLiteral("databases"));
-    write->editList(QStringLiteral("settings"), [numbers](const SettingsFileWrite::Entries &held) {
-        numbers->clear();
-        for (const SettingsFileWrite::Entry &entry : held) {
-            const int number = entry.value(QStringLiteral("number")).toInt();
-            if (number >= 1)
-                numbers->insert(number);
+    return settings->value(QLatin1String(lastUsedKey), -1).toInt();
+}
+
+QVariantMap lastOpenedDatabase(QSettings *settings)
+{
+    settings->beginGroup(QLatin1String(lastUsedEntryGroup));
+    const QVariantMap database = read(settings);
+    settings->endGroup();
+    return database;
+}
+
+void writeLastOpened(SettingsFileWrite *write, int number, const QVariantMap &entry)
+{
+    const QVariantMap database = databaseFields(entry);
+    write->setValue(QLatin1String(lastUsedKey), number);
+    write->editValues(QLatin1String(lastUsedEntryGroup),
+                      [database](const SettingsFileWrite::Entry &) { return database; });
+}
+
+void followLastOpened(SettingsFileWrite *write, const QVariantMap &was, std::shared_ptr<const QVariantMap> now)
+{
+    // "lastUsed" and "lastUsedEntry" are values of two groups: the first
+    // edit looks at the entry's group, the second decides with the number
+    // and the third writes the entry's group as decided.
+    const auto namesIt = std::make_shared<bool>(false);
+    const auto follows = std::make_shared<bool>(false);
+    write->editValues(QLatin1String(lastUsedEntryGroup), [was, namesIt](const SettingsFileWrite::Entry &held) {
+        *namesIt = !held.isEmpty() && sameDatabase(held, was);
+        return held;
+    });
+    write->editValues(QString(), [was, now, namesIt, follows](const SettingsFileWrite::Entry &held) {
+        const QVariant lastUsed = held.value(QLatin1String(lastUsedKey));
+        *follows = !now->isEmpty() && *namesIt && lastUsed.isValid()
+                   && lastUsed.toInt() == was.value(QLatin1String(numberKey)).toInt();
+        if (!*follows)
+            return held;
+        SettingsFileWrite::Entry values = held;
+        values.insert(QLatin1String(lastUsedKey), now->value(QLatin1String(numberKey)).toInt());
+        return values;
+    });
+    write->editValues(QLatin1String(lastUsedEntryGroup), [now, follows](const SettingsFileWrite::Entry &held) {
+        return *follows ? databaseFields(*now) : held;
+    });
+}
+
+int findToOpen(QSettings *settings, const QVector<int> &entries, int number, const QVariantMap &database,
+               QVariantMap *held)
+{
+    if (!database.isEmpty()) {
+        const int found = find(settings, entries, number, database, held);
+        if (found >= 0)
+            return found;
+    }
+    for (const int index : entries) {
+        settings->setArrayIndex(index);
+        if (settings->value(QLatin1String(numberKey)).toInt() == number) {
+            if (held)
+                *held = read(settings);
+            return index;
         }
+    }
+    return -1;
+}
+
+std::shared_ptr<const bool> isListed(SettingsFileWrite *write, int number, const QVariantMap &database)
+{
+    auto listed = std::make_shared<bool>(false);
+    write->beginGroup(QLatin1String(databasesGroup));
+    write->editList(QLatin1String(entriesArray), [listed, number, database](const SettingsFileWrite::Entries &held) {
+        *listed = std::any_of(held.cbegin(), held.cend(), [number, &database](const SettingsFileWrite::Entry &entry) {
+            return entry.value(QLatin1String(numberKey)).toInt() == number
+                   && (database.isEmpty() || sameDatabase(entry, database));
+        });
         return held;
     });
     write->endGroup();
-    return numbers;
+    return listed;
 }
 
 } // namespace CompanyEntry

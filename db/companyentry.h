@@ -1,9 +1,7 @@
 #ifndef NORVELA_COMPANYENTRY_H
 #define NORVELA_COMPANYENTRY_H
 
-#include <QSet>
 #include <QVariantMap>
-
 #include <QVector>
 
 #include <memory>
@@ -40,13 +38,40 @@ int find(QSettings *settings, const QVector<int> &entries, int number, const QVa
 // of the file.
 int findInFile(QSettings *settings, int number, const QVariantMap &database, QVariantMap *held = nullptr);
 
-// The numbers that the entries of the company list hold, as the write finds
-// the list: adds to the write (standing at the top of the file) an edit of
-// the list that changes nothing and records them. The write calls its edits
-// in turn on the program's view and then on the file under its lock, so an
-// edit added after this one finds the numbers of the same view, the last
-// time those of the list as the file holds it. Empty until the write runs.
-std::shared_ptr<const QSet<int>> listedNumbers(SettingsFileWrite *write);
+// The company the graphical program opened last, in the group "databases":
+// "lastUsed" holds its number, the group "lastUsedEntry" the fields that name
+// its database (written beside it, which an older version leaves as it is).
+// Both readers take them from here, with the settings object standing in
+// the group "databases": the number (-1 when absent) and the database
+// (empty when absent).
+int lastOpenedNumber(QSettings *settings);
+QVariantMap lastOpenedDatabase(QSettings *settings);
+// Records the company opened: adds to the write (standing in the group
+// "databases") its number and the fields that name its database.
+void writeLastOpened(SettingsFileWrite *write, int number, const QVariantMap &entry);
+// Makes "lastUsed" and "lastUsedEntry" follow an entry that the same write
+// changes: where the file holds them naming the entry as it was (its
+// number and its database), they name it as written, now, from then on.
+// now is filled by an edit added to the write before this one; left empty,
+// nothing changes. The write stands in the group "databases".
+void followLastOpened(SettingsFileWrite *write, const QVariantMap &was,
+                      std::shared_ptr<const QVariantMap> now);
+
+// The entry to open for the number: among the entries of the number, the
+// one that names the database, else the first of the number; -1 when no
+// entry has the number. An empty database asks for the first of the number.
+int findToOpen(QSettings *settings, const QVector<int> &entries, int number, const QVariantMap &database,
+               QVariantMap *held = nullptr);
+
+// Whether the company, its number and its database, is in the company list
+// as the write finds it: adds to the write (standing at the top of the file)
+// an edit of the list that changes nothing and records the answer. The
+// write calls its edits in turn on the program's view and then on the file
+// under its lock, so an edit added after this one finds the answer for the
+// same view, the last time for the list as the file holds it. A company
+// whose database the program does not know (empty) is listed when any entry
+// has its number. False until the write runs.
+std::shared_ptr<const bool> isListed(SettingsFileWrite *write, int number, const QVariantMap &database);
 
 } // namespace CompanyEntry
 

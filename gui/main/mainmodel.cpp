@@ -1148,12 +1148,14 @@ void MainModel::saveCriteria()
 
     SettingsFileWrite write(m_registry->appSettings());
     // A company that another program removed from the company list gets no
-    // search: its number may go to a company added later, which would open
-    // with this search. Decided on the company list as the same write
-    // finds it; the searches are then left as they are.
-    std::shared_ptr<const QSet<int>> listed;
+    // search: its number may go to a company added later (also in the same
+    // save of the list), which would open with this search. The company is
+    // its number and its database, as the same write finds the list; the
+    // searches are then left as they are.
+    std::shared_ptr<const bool> listed;
     if (current)
-        listed = CompanyEntry::listedNumbers(&write);
+        listed = CompanyEntry::isListed(&write, databaseNumber,
+                                        CompanyEntry::databaseFields(m_registry->databaseEntry()));
     const auto unlisted = std::make_shared<bool>(false);
     // Other programs keep the searches of their companies in the same list,
     // and may have changed it since this program read it: the entries are
@@ -1163,7 +1165,7 @@ void MainModel::saveCriteria()
     write.beginGroup(QLatin1String(searchGroup));
     write.editList(QLatin1String(searchArray), [databaseNumber, current, listed,
                                                 unlisted](const SettingsFileWrite::Entries &held) {
-        *unlisted = current && !listed->contains(databaseNumber);
+        *unlisted = current && !*listed;
         if (*unlisted)
             return held;
         if (current && !held.isEmpty() && SettingsFileWrite::sameEntry(held.first(), *current))

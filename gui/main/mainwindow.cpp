@@ -45,10 +45,6 @@
 namespace {
 
 const char databasesGroup[] = "databases";
-const char lastUsedKey[] = "lastUsed";
-// Beside "lastUsed": the database of the company opened last, which tells it
-// from another entry of the same number. An older version leaves it as it is.
-const char lastUsedEntryGroup[] = "lastUsedEntry";
 const char helpAddress[] = "https://www.norvela.fi/norvela/ohjeet/";
 
 void addHeaderActions(QTableView *view, const QList<QAction *> &actions)
@@ -302,10 +298,8 @@ bool MainWindow::openDatabase(int number)
     // among the entries that share the number.
     QVariantMap lastDatabase;
     if (number < 1) {
-        number = settings->value(QLatin1String(lastUsedKey), -1).toInt();
-        settings->beginGroup(QLatin1String(lastUsedEntryGroup));
-        lastDatabase = CompanyEntry::read(settings);
-        settings->endGroup();
+        number = CompanyEntry::lastOpenedNumber(settings);
+        lastDatabase = CompanyEntry::lastOpenedDatabase(settings);
     }
 
     int index = 0;
@@ -319,25 +313,15 @@ bool MainWindow::openDatabase(int number)
         entries = SettingsFileWrite::listIndexes(settings, QStringLiteral("settings"));
     }
     settings->beginReadArray(QStringLiteral("settings"));
-    bool matched = false;
     // The company opened last among the entries of its number; when none
     // names its database (an older version wrote "lastUsed" alone), the
     // first entry of the number.
-    if (number >= 1 && !lastDatabase.isEmpty()) {
-        const int found = CompanyEntry::find(settings, entries, number, lastDatabase, &entry);
+    bool matched = false;
+    if (number >= 1) {
+        const int found = CompanyEntry::findToOpen(settings, entries, number, lastDatabase, &entry);
         matched = found >= 0;
         if (matched)
             index = found;
-    }
-    if (number >= 1) {
-        for (int k = 0; k < entries.size() && !matched; ++k) {
-            settings->setArrayIndex(entries.at(k));
-            if (settings->value(QStringLiteral("number")).toInt() == number) {
-                index = entries.at(k);
-                entry = CompanyEntry::read(settings);
-                matched = true;
-            }
-        }
     }
     if (!matched && !entries.isEmpty()) {
         // Falling back to the first entry: record that entry's own number,
@@ -423,14 +407,12 @@ bool MainWindow::openListEntry(int index, int number, const QVariantMap &entry)
         }
         updateInvoiceSelection();
         if (ok) {
-            // The fields of the entry that name its database, so that the
-            // next start finds this company also among others of its number.
-            const QVariantMap database = CompanyEntry::databaseFields(entry);
+            // With the fields of the entry that name its database, so that
+            // the next start finds this company also among others of its
+            // number.
             SettingsFileWrite write(m_registry->appSettings());
             write.beginGroup(QLatin1String(databasesGroup));
-            write.setValue(QLatin1String(lastUsedKey), number);
-            write.editValues(QLatin1String(lastUsedEntryGroup),
-                             [&database](const SettingsFileWrite::Entry &) { return database; });
+            CompanyEntry::writeLastOpened(&write, number, entry);
             write.endGroup();
             write.write();
         } else {

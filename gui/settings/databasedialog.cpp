@@ -352,6 +352,15 @@ QString DatabaseDialog::unsavedText(const QStringList &lostEdits) const
         texts << tr("Yrityksiä %1 ei poistettu yritysluettelosta, koska toinen ohjelma on muuttanut niiden numeroa "
                     "tai tietokantaa.")
                      .arg(quoted(kept));
+    const QStringList unstored = m_model->unstoredPasswords();
+    if (unstored.size() == 1)
+        texts << tr("Yrityksen %1 salasanaa ei tallennettu, koska toinen ohjelma on muuttanut sen käyttäjätunnusta "
+                    "tai tietokantaa.")
+                     .arg(quoted(unstored));
+    else if (unstored.size() > 1)
+        texts << tr("Yritysten %1 salasanoja ei tallennettu, koska toinen ohjelma on muuttanut niiden "
+                    "käyttäjätunnusta tai tietokantaa.")
+                     .arg(quoted(unstored));
     return texts.join(QLatin1Char(' '));
 }
 

@@ -16,6 +16,7 @@
 #include <QVector>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -83,6 +84,9 @@ struct ReadEntry
     // entry keeps the one the store holds at the write.
     bool passwordChanged = false;
     QString password;
+    // The key of the password as this program shows the entry: a changed
+    // password belongs to that user and database, and to no other.
+    QString shownKey;
 };
 
 struct AddedEntry
@@ -113,6 +117,10 @@ struct EditedList
     // The read entries that this program removed but that another program
     // changed meanwhile (their number or database): they stay.
     QVector<int> keptRemovals;
+    // The read entries whose password the user changed here, but that
+    // another program gave another user (or server, port or database)
+    // meanwhile: the password is not stored, and is told.
+    QSet<int> unstoredPasswords;
     // The passwords of the entries changed here, password left alone, whose
     // key this program changed: each new key takes what the store holds
     // under the entry's key as the file held it (or its number's older key).
@@ -248,7 +256,15 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
             for (auto it = entry.fields.cbegin(); it != entry.fields.cend(); ++it)
                 fields.insert(it.key(), it.value());
             const QString plain = held.at(h).value(QStringLiteral("password")).toString();
-            if (entry.passwordChanged) {
+            // A password typed for the user that this program showed is
+            // never stored under a user that another program set meanwhile:
+            // the entry then keeps the password of the store, as one left
+            // alone does.
+            const bool passwordStored =
+                entry.passwordChanged && DatabasePasswordStore::entryKey(fields) == entry.shownKey;
+            if (entry.passwordChanged && !passwordStored)
+                edited.unstoredPasswords.insert(i);
+            if (passwordStored) {
                 store.markEntry(&fields, !entry.password.isEmpty());
             } else if (!plain.isEmpty()) {
                 // An older file's plain password is the one the entry has:
@@ -263,7 +279,7 @@ EditedList editedList(const SettingsFileWrite::Entries &held, const QVector<Read
         keptNumbers.insert(numberOf(fields));
         edited.readAt[i] = edited.entries.size();
         edited.entries.append(fields);
-        if (!entry.passwordChanged)
+        if (!entry.passwordChanged || edited.unstoredPasswords.contains(i))
             edited.origins.append(EditedList::Untouched);
         else
             edited.origins.append(entry.password.isEmpty() ? EditedList::TouchedWithoutPassword
@@ -320,7 +336,8 @@ DatabasePasswordStore::Changes passwordsAfterList(const EditedList &edited, cons
     }
     for (int i = 0; i < read.size(); ++i) {
         const ReadEntry &entry = read.at(i);
-        if (entry.action == ReadEntry::Change && !entry.password.isEmpty() && edited.readAt.at(i) >= 0)
+        if (entry.action == ReadEntry::Change && !entry.password.isEmpty() && edited.readAt.at(i) >= 0
+            && !edited.unstoredPasswords.contains(i))
             after.set.insert(DatabasePasswordStore::entryKey(edited.entries.at(edited.readAt.at(i))), entry.password);
     }
     for (int i = 0; i < edited.entries.size(); ++i) {
@@ -461,6 +478,7 @@ bool DatabaseTableModel::save()
     m_listSaved = false;
     m_lostEdits.clear();
     m_keptRemovals.clear();
+    m_unstoredPasswords.clear();
     QSettings *settings = m_registry->appSettings();
     DatabasePasswordStore store(settings);
     // What an earlier save could not give the store goes first.
@@ -482,6 +500,14 @@ bool DatabaseTableModel::save()
     QSet<QString> unused;
     bool changed = !m_removed.empty();
     int largest = 0;
+    // The company that this program has open, as it opened it: where this
+    // save changes its entry, what the program remembers of it follows.
+    QVariantMap open;
+    if (m_registry->isConnected() && !m_registry->databaseEntry().isEmpty()) {
+        open = m_registry->databaseEntry();
+        open.insert(QLatin1String(numberKey), m_registry->databaseNumber());
+    }
+    int openRead = -1;
     for (int row = 0; row < rowCount(); ++row) {
         const Row &current = m_rows.at(size_t(row));
         const DatabaseSettings &entry = current.entry;
@@ -506,6 +532,10 @@ bool DatabaseTableModel::save()
         readEntry.number = stored.fields.number;
         readEntry.fields = fieldsToWrite(entry, &stored.fields);
         readEntry.passwordChanged = entry.password != stored.fields.password;
+        readEntry.shownKey = passwordKey(entry);
+        if (openRead < 0 && !open.isEmpty() && stored.fields.number == numberOf(open)
+            && CompanyEntry::sameDatabase(stored.values, open))
+            openRead = read.size();
         if (!readEntry.fields.isEmpty() || readEntry.passwordChanged) {
             readEntry.action = ReadEntry::Change;
             changed = true;
@@ -568,12 +598,24 @@ bool DatabaseTableModel::save()
     EditedList edited;
     DatabasePasswordStore::Changes passwordsAfter;
     bool passwordsStored = false;
+    // The open company's entry as written, where this save changes its
+    // number or its database; empty otherwise.
+    const auto openNow = std::make_shared<QVariantMap>();
     SettingsFileWrite write(settings);
     write.beginGroup(QLatin1String(databasesGroup));
     write.editList(QLatin1String(entriesArray), [&](const SettingsFileWrite::Entries &held) {
         edited = editedList(held, read, added, largest, modelFiles ? &*modelFiles : nullptr, folder, store);
+        openNow->clear();
+        const int at = openRead >= 0 ? edited.readAt.at(openRead) : -1;
+        if (at >= 0
+            && (numberOf(edited.entries.at(at)) != numberOf(open)
+                || !CompanyEntry::sameDatabase(edited.entries.at(at), open)))
+            *openNow = edited.entries.at(at);
         return edited.entries;
     });
+    // The next start opens the open company where its entry is now.
+    if (openRead >= 0)
+        CompanyEntry::followLastOpened(&write, open, openNow);
     write.endGroup();
     // A removed company's e-mail choice and remembered search go with it,
     // so that a new company under its number starts with the defaults.
@@ -628,6 +670,17 @@ bool DatabaseTableModel::save()
     }
     for (const int i : qAsConst(edited.keptRemovals))
         m_keptRemovals.append(m_removed.at(size_t(i - readRows.size())).fields.name);
+    for (int i = 0; i < readRows.size(); ++i) {
+        if (edited.unstoredPasswords.contains(i))
+            m_unstoredPasswords.append(m_rows.at(size_t(readRows.at(i))).stored->fields.name);
+    }
+    // The company stays open as it was opened; the program knows it by its
+    // entry as written from now on.
+    if (openRead >= 0 && edited.readAt.at(openRead) >= 0) {
+        const QVariantMap &written = edited.entries.at(edited.readAt.at(openRead));
+        m_registry->setDatabaseNumber(numberOf(written));
+        m_registry->setDatabaseEntry(written);
+    }
     m_removed.clear();
 
     if (!passwordsStored) {
@@ -658,6 +711,11 @@ QStringList DatabaseTableModel::lostEdits() const
 QStringList DatabaseTableModel::keptRemovals() const
 {
     return m_keptRemovals;
+}
+
+QStringList DatabaseTableModel::unstoredPasswords() const
+{
+    return m_unstoredPasswords;
 }
 
 bool DatabaseTableModel::isInList(int row)

@@ -15,33 +15,36 @@
 
 class Registry;
 
-// The list of company databases as the company dialog edits it: number and
-// name in two columns, every other field read and written by row. The only
-// writer of the settings array "databases/settings" besides the start's move
-// of plain passwords; the programs read the same keys when they open a
-// database.
+// The list of company databases as the company dialog edits it: number and name
+// in two columns, every other field read and written by row. The only writer of
+// the settings array "databases/settings" besides the start's move of plain
+// passwords; the programs read the same keys when they open a database.
 //
 // Several programs share the list, so save() changes it entry by entry: each
 // entry this program read is found in the list as the file holds it by its
-// company, that is its number and its database (the SQLite file; the
-// PostgreSQL server, port and database), never by its position nor by its
-// number alone, and gets only what this program changed of it. A removed one
-// goes, with its keys, its password, its e-mail choice and its remembered
-// search, and an added one is appended. Every other entry stays as the file
-// holds it, also one that another program added, changed or removed
-// meanwhile: an entry that is no longer there stays removed, and what this
-// program did to it is told (lostEdits(), keptRemovals()), never done to
-// another. A new
-// company whose number another program took meanwhile gets the next free
-// one, and one whose proposed file another entry names now gets a file of
-// its own; its row here follows.
+// company, that is its number and its database (the SQLite file; the PostgreSQL
+// server, port and database), never by its position nor by its number alone,
+// and gets only what this program changed of it. A removed one goes, with its
+// keys, its password, its e-mail choice and its remembered search, and an added
+// one is appended. Every other entry stays as the file holds it, also one that
+// another program added, changed or removed meanwhile: an entry that is no
+// longer there stays removed, and what this program did to it is told
+// (lostEdits(), keptRemovals()), never done to another. Where the save changes
+// the entry of the company open in this program, the program's registry and the
+// file's "lastUsed" and "lastUsedEntry" (where they named that company) follow
+// the entry as written. A new company whose number another program took
+// meanwhile gets the next free one, and one whose proposed file another entry
+// names now gets a file of its own; its row here follows.
 //
 // Passwords are read from and written to the protected password file
-// (DatabasePasswordStore), keyed by company number and connection. A
-// password goes to the store only when the user changed it here; an entry
-// changed in other fields keeps what the store holds for it at the write,
-// under its new key where its key changed. A key that no entry of the list
-// as written uses goes at each write of the list.
+// (DatabasePasswordStore), keyed by company number and connection. A password
+// goes to the store only when the user changed it here, and only under the key
+// as this program showed the entry (its user, server, port and database): one
+// that another program changed meanwhile keeps that program's user and
+// password, and the password typed here is told (unstoredPasswords()). An entry
+// changed in other fields keeps what the store holds for it at the write, under
+// its new key where its key changed. A key that no entry of the list as written
+// uses goes at each write of the list.
 class DatabaseTableModel : public NumberNameTableModel
 {
     Q_OBJECT
@@ -73,6 +76,11 @@ public:
     // or database meanwhile: the list keeps that program's entry. A company
     // that another program removed is simply gone.
     QStringList keptRemovals() const;
+    // The names, as this program read them, of the companies whose password
+    // the user changed here, but that the last save did not store, because
+    // another program had given the company another user, server, port or
+    // database meanwhile: the entry keeps that program's user and password.
+    QStringList unstoredPasswords() const;
     // Whether the company of the row is in the list as the file holds it
     // now, found by its number and database (one added here and not saved
     // yet is); one that is not counts as removed elsewhere from then on.
@@ -146,6 +154,7 @@ private:
     bool m_listSaved = false;
     QStringList m_lostEdits;
     QStringList m_keptRemovals;
+    QStringList m_unstoredPasswords;
 };
 
 #endif

@@ -403,10 +403,12 @@ void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *wri
         return;
 
     // A company that another program removed from the company list gets
-    // no choice: its number may go to a company added later, which would
-    // find this choice as its own. Decided on the company list as the same
-    // write finds it.
-    const std::shared_ptr<const QSet<int>> listed = CompanyEntry::listedNumbers(write);
+    // no choice: its number may go to a company added later (also in the
+    // same save of the list), which would find this choice as its own. The
+    // company is its number and its database, as the same write finds the
+    // list.
+    const std::shared_ptr<const bool> listed =
+        CompanyEntry::isListed(write, chosen.number, CompanyEntry::databaseFields(m_registry->databaseEntry()));
 
     // The company's entry is found by its number and changed in the list
     // as the file holds it at the moment of writing: every other company's
@@ -414,7 +416,7 @@ void SettingsDialog::writeEmailSettings(SettingsFileWrite *write, FileWrite *wri
     write->beginGroup(QStringLiteral("email"));
     write->editList(QStringLiteral("databases"), [chosen, changed, written, listed](const Entries &held) {
         written->entry.clear();
-        written->emailUnlisted = !listed->contains(chosen.number);
+        written->emailUnlisted = !*listed;
         if (written->emailUnlisted)
             return held;
         const EmailListEdit edit = editEmailList(held, chosen, changed);

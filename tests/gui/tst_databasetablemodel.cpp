@@ -73,7 +73,7 @@ private slots:
     void addedCompanyFile();
     void removalLeavesTheNumberToItsOtherCompany();
     void passwordUnderTheNumberAloneKept();
-    void newPasswordStoredForAUserChangedElsewhere();
+    void newPasswordNotStoredForAUserChangedElsewhere();
     void passwordStoredRightAfterTheReleaseStays();
     void unwritablePasswordFileReported();
     void keyChangeWaitsForThePasswordFile();
@@ -559,9 +559,9 @@ void tst_DatabaseTableModel::passwordUnderTheNumberAloneKept()
 
 // Another program changed a company's user name, and its password went to
 // the key of that name, while the user here typed a new password for the
-// company: the new password is the company's, for the user name as the list
-// holds it.
-void tst_DatabaseTableModel::newPasswordStoredForAUserChangedElsewhere()
+// user this program showed: that user's password never goes to the other
+// user. The other program's user and password stay, and the save tells it.
+void tst_DatabaseTableModel::newPasswordNotStoredForAUserChangedElsewhere()
 {
     const QVariantMap file{{"number", 1}, {"name", "Xyritys"}, {"filename", m_folder->filePath("x.sqlite")}};
     QVariantMap server{{"number", 2}, {"name", "Palvelin Oy"}, {"type", "postgresql"}, {"host", "db.example"},
@@ -584,7 +584,9 @@ void tst_DatabaseTableModel::newPasswordStoredForAUserChangedElsewhere()
     model->setPassword(1, QStringLiteral("uusi salasana"));
     QVERIFY2(model->save(), qPrintable(model->lastError()));
     QCOMPARE(storedEntries(QStringLiteral("username")), (QStringList{"1 Xyritys ", "2 Palvelin Oy kirjanpito"}));
-    QCOMPARE(passwordsAsRead(), QStringList{"2 uusi salasana"});
+    QCOMPARE(passwordsAsRead(), QStringList{"2 vanha salasana"});
+    QCOMPARE(model->unstoredPasswords(), QStringList{"Palvelin Oy"});
+    QCOMPARE(model->lostEdits(), QStringList());
 }
 
 // Another program adds a company with a password the moment this program's
