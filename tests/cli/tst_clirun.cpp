@@ -247,29 +247,38 @@ void tst_CliRun::databaseChoice_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QVariant>("lastUsed");
-    // Index of the company opened (0: number 3, 1: number 5), -1 for none.
+    // Index of the company opened (0: number 3, 1 and 2: number 5), -1 for
+    // none.
     QTest::addColumn<int>("opened");
     // The list's size as typed by hand into the file; invalid: as written.
     QTest::addColumn<QVariant>("size");
+    // Index of the company whose database the desktop program wrote beside
+    // "lastUsed" as the one it opened last; -1 for none written.
+    QTest::addColumn<int>("lastOpened");
 
     const QStringList zero{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("0")};
     const QStringList five{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("5")};
-    QTest::newRow("by number") << five << QVariant(3) << 1 << QVariant();
-    QTest::newRow("lastUsed absent opens the first") << zero << QVariant() << 0 << QVariant();
-    QTest::newRow("lastUsed chooses") << zero << QVariant(5) << 1 << QVariant();
-    QTest::newRow("negative lastUsed opens the first") << zero << QVariant(-7) << 0 << QVariant();
+    QTest::newRow("by number") << five << QVariant(3) << 1 << QVariant() << -1;
+    QTest::newRow("lastUsed absent opens the first") << zero << QVariant() << 0 << QVariant() << -1;
+    QTest::newRow("lastUsed chooses") << zero << QVariant(5) << 1 << QVariant() << -1;
+    QTest::newRow("negative lastUsed opens the first") << zero << QVariant(-7) << 0 << QVariant() << -1;
     QTest::newRow("negative number means lastUsed")
         << QStringList{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("-1")} << QVariant(5) << 1
-        << QVariant();
-    QTest::newRow("lastUsed without entry") << zero << QVariant(4) << -1 << QVariant();
+        << QVariant() << -1;
+    QTest::newRow("lastUsed without entry") << zero << QVariant(4) << -1 << QVariant() << -1;
     QTest::newRow("switching closes the first")
         << QStringList{QStringLiteral("-v"), QStringLiteral("-d"), QStringLiteral("3"),
                        QStringLiteral("-d"), QStringLiteral("5")}
-        << QVariant() << 1 << QVariant();
+        << QVariant() << 1 << QVariant() << -1;
     // Only the entries there are: a start as quick as ever.
     const QVariant typed(std::numeric_limits<int>::max());
-    QTest::newRow("by number, size typed far past the entries") << five << QVariant(3) << 1 << typed;
-    QTest::newRow("lastUsed without entry, size typed far past the entries") << zero << QVariant(4) << -1 << typed;
+    QTest::newRow("by number, size typed far past the entries") << five << QVariant(3) << 1 << typed << -1;
+    QTest::newRow("lastUsed without entry, size typed far past the entries") << zero << QVariant(4) << -1 << typed << -1;
+    // Two companies share number 5: the one the desktop program opened last
+    // is the one its next start opens, and so is it here.
+    QTest::newRow("the company opened last among those of its number") << zero << QVariant(5) << 2 << QVariant() << 2;
+    QTest::newRow("the company opened last no longer of the number") << zero << QVariant(5) << 1 << QVariant() << 0;
+    QTest::newRow("a number given opens the first of it") << five << QVariant(5) << 1 << QVariant() << 2;
 }
 
 void tst_CliRun::databaseChoice()
@@ -278,15 +287,24 @@ void tst_CliRun::databaseChoice()
     QFETCH(QVariant, lastUsed);
     QFETCH(int, opened);
     QFETCH(QVariant, size);
+    QFETCH(int, lastOpened);
 
-    const QStringList paths{createSQLite(QStringLiteral("kolme.sqlite")),
-                            createSQLite(QStringLiteral("viisi.sqlite"))};
+    const QStringList paths{createSQLite(QStringLiteral("kolme.sqlite")), createSQLite(QStringLiteral("viisi.sqlite")),
+                            createSQLite(QStringLiteral("viisi-b.sqlite"))};
     CompanyDatabases::writeSettings(m_settingsPath,
                                     {CompanyDatabases::sqliteEntry(3, paths.at(0)),
-                                     CompanyDatabases::sqliteEntry(5, paths.at(1))},
+                                     CompanyDatabases::sqliteEntry(5, paths.at(1)),
+                                     CompanyDatabases::sqliteEntry(5, paths.at(2))},
                                     lastUsed);
-    if (size.isValid())
-        QSettings(m_settingsPath, QSettings::IniFormat).setValue(QStringLiteral("databases/settings/size"), size);
+    {
+        QSettings settings(m_settingsPath, QSettings::IniFormat);
+        if (size.isValid())
+            settings.setValue(QStringLiteral("databases/settings/size"), size);
+        if (lastOpened >= 0) {
+            settings.setValue(QStringLiteral("databases/lastUsedEntry/type"), QStringLiteral("sqlite"));
+            settings.setValue(QStringLiteral("databases/lastUsedEntry/filename"), paths.at(lastOpened));
+        }
+    }
     const Result result = runWithConfig(arguments);
     QCOMPARE(result.exitStatus, QProcess::NormalExit);
     if (opened < 0) {

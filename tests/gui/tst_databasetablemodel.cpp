@@ -72,6 +72,8 @@ private slots:
     void addedCompanyFile_data();
     void addedCompanyFile();
     void removalLeavesTheNumberToItsOtherCompany();
+    void openCompanyFollowsItsEntry_data();
+    void openCompanyFollowsItsEntry();
     void passwordUnderTheNumberAloneKept();
     void newPasswordNotStoredForAUserChangedElsewhere();
     void passwordStoredRightAfterTheReleaseStays();
@@ -555,6 +557,82 @@ void tst_DatabaseTableModel::passwordUnderTheNumberAloneKept()
     QVERIFY2(model->save(), qPrintable(model->lastError()));
     QCOMPARE(storedEntries(), (QStringList{"1 X uusi ", "2 Palvelin Oy db.example", "3 Uusi Oy "}));
     QCOMPARE(passwordsAsRead(), QStringList{"2 vanha salasana"});
+}
+
+// The company open in this program is Zyritys, one of two companies of
+// number 3. A save that changes its entry carries along what the program
+// remembers of it and, where the file still names it as the one opened
+// last, "lastUsed" and "lastUsedEntry": the next start opens it again.
+void tst_DatabaseTableModel::openCompanyFollowsItsEntry_data()
+{
+    // What this program changes: "file" (Zyritys's file), "number"
+    // (Zyritys's number to 5), "other" (Yyritys's file) or "remove"
+    // (Zyritys).
+    QTest::addColumn<QString>("change");
+    // Another program opened Xyritys after this one opened Zyritys.
+    QTest::addColumn<bool>("openedElsewhere");
+    // "lastUsed" and the file of "lastUsedEntry" after the save.
+    QTest::addColumn<int>("lastUsed");
+    QTest::addColumn<QString>("lastFile");
+    // The open company as the registry knows it after the save.
+    QTest::addColumn<int>("openNumber");
+    QTest::addColumn<QString>("openFile");
+
+    QTest::newRow("its file") << "file" << false << 3 << "z2.sqlite" << 3 << "z2.sqlite";
+    QTest::newRow("its number") << "number" << false << 5 << "z.sqlite" << 5 << "z.sqlite";
+    QTest::newRow("its file, another company opened elsewhere since")
+        << "file" << true << 1 << "x.sqlite" << 3 << "z2.sqlite";
+    QTest::newRow("the other company of its number") << "other" << false << 3 << "z.sqlite" << 3 << "z.sqlite";
+    QTest::newRow("removed") << "remove" << false << 3 << "z.sqlite" << 3 << "z.sqlite";
+}
+
+void tst_DatabaseTableModel::openCompanyFollowsItsEntry()
+{
+    QFETCH(QString, change);
+    QFETCH(bool, openedElsewhere);
+    QFETCH(int, lastUsed);
+    QFETCH(QString, lastFile);
+    QFETCH(int, openNumber);
+    QFETCH(QString, openFile);
+
+    const auto file = [this](const char *name) { return m_folder->filePath(QLatin1String(name)); };
+    const QVariantMap open{{"number", 3}, {"name", "Zyritys"}, {"filename", file("z.sqlite")}};
+    writeEntries({{{"number", 1}, {"name", "Xyritys"}, {"filename", file("x.sqlite")}},
+                  {{"number", 3}, {"name", "Yyritys"}, {"filename", file("y.sqlite")}},
+                  open});
+    // As the main window leaves it after opening Zyritys.
+    QSettings *settings = m_registry->appSettings();
+    settings->setValue(QStringLiteral("databases/lastUsed"), 3);
+    settings->setValue(QStringLiteral("databases/lastUsedEntry/filename"), file("z.sqlite"));
+    settings->sync();
+    reloadRegistry();
+    m_registry->setDatabaseNumber(3);
+    m_registry->setDatabaseEntry(open);
+    m_registry->setConnected(true);
+    if (openedElsewhere) {
+        QVERIFY(writeAsOtherProgram(settingsFile(), [&file](QSettings &other) {
+            other.setValue(QStringLiteral("databases/lastUsed"), 1);
+            other.setValue(QStringLiteral("databases/lastUsedEntry/filename"), file("x.sqlite"));
+        }));
+    }
+
+    auto model = newModel();
+    if (change == QLatin1String("file"))
+        model->setFilename(2, file("z2.sqlite"));
+    else if (change == QLatin1String("number"))
+        model->setNumber(2, 5);
+    else if (change == QLatin1String("other"))
+        model->setFilename(1, file("y2.sqlite"));
+    else
+        QVERIFY(model->removeRows(2, 1));
+    QVERIFY2(model->save(), qPrintable(model->lastError()));
+
+    QSettings reread(settingsFile(), QSettings::IniFormat);
+    QCOMPARE(reread.value(QStringLiteral("databases/lastUsed")).toInt(), lastUsed);
+    QCOMPARE(reread.value(QStringLiteral("databases/lastUsedEntry/filename")).toString(),
+             file(qPrintable(lastFile)));
+    QCOMPARE(m_registry->databaseNumber(), openNumber);
+    QCOMPARE(m_registry->databaseEntry().value(QStringLiteral("filename")).toString(), file(qPrintable(openFile)));
 }
 
 // Another program changed a company's user name, and its password went to
