@@ -339,28 +339,24 @@ QString DatabaseDialog::unsavedText(const QStringList &lostEdits) const
         return quoted.join(QStringLiteral(", "));
     };
     QStringList texts;
-    if (!lostEdits.isEmpty())
-        texts << tr("Muutoksia yrityksiin %1 ei tallennettu, koska toinen ohjelma on poistanut ne yritysluettelosta "
-                    "tai muuttanut niiden numeroa tai tietokantaa.")
-                     .arg(quoted(lostEdits));
-    const QStringList kept = m_model->keptRemovals();
-    if (kept.size() == 1)
-        texts << tr("Yritystä %1 ei poistettu yritysluettelosta, koska toinen ohjelma on muuttanut sen numeroa tai "
-                    "tietokantaa.")
-                     .arg(quoted(kept));
-    else if (kept.size() > 1)
-        texts << tr("Yrityksiä %1 ei poistettu yritysluettelosta, koska toinen ohjelma on muuttanut niiden numeroa "
-                    "tai tietokantaa.")
-                     .arg(quoted(kept));
-    const QStringList unstored = m_model->unstoredPasswords();
-    if (unstored.size() == 1)
-        texts << tr("Yrityksen %1 salasanaa ei tallennettu, koska toinen ohjelma on muuttanut sen käyttäjätunnusta "
-                    "tai tietokantaa.")
-                     .arg(quoted(unstored));
-    else if (unstored.size() > 1)
-        texts << tr("Yritysten %1 salasanoja ei tallennettu, koska toinen ohjelma on muuttanut niiden "
-                    "käyttäjätunnusta tai tietokantaa.")
-                     .arg(quoted(unstored));
+    // The text for one company or for several, naming them.
+    const auto tell = [&texts, &quoted](const QStringList &names, const QString &one, const QString &several) {
+        if (!names.isEmpty())
+            texts << (names.size() == 1 ? one : several).arg(quoted(names));
+    };
+    const QString lost = tr("Muutoksia yrityksiin %1 ei tallennettu, koska toinen ohjelma on poistanut ne "
+                            "yritysluettelosta tai muuttanut niiden numeroa tai tietokantaa.");
+    tell(lostEdits, lost, lost);
+    tell(m_model->keptRemovals(),
+         tr("Yritystä %1 ei poistettu yritysluettelosta, koska toinen ohjelma on muuttanut sen numeroa tai "
+            "tietokantaa."),
+         tr("Yrityksiä %1 ei poistettu yritysluettelosta, koska toinen ohjelma on muuttanut niiden numeroa "
+            "tai tietokantaa."));
+    tell(m_model->unstoredPasswords(),
+         tr("Yrityksen %1 salasanaa ei tallennettu, koska toinen ohjelma on muuttanut sen käyttäjätunnusta "
+            "tai tietokantaa."),
+         tr("Yritysten %1 salasanoja ei tallennettu, koska toinen ohjelma on muuttanut niiden "
+            "käyttäjätunnusta tai tietokantaa."));
     return texts.join(QLatin1Char(' '));
 }
 
