@@ -15,12 +15,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDockWidget>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest>
@@ -50,6 +54,10 @@ private slots:
     void startAfterOlderVersionOpenedAnother();
     void chosenCompanyGoneBeforeOpening_data();
     void chosenCompanyGoneBeforeOpening();
+    void editedOpenCompanyOpensNext_data();
+    void editedOpenCompanyOpensNext();
+    void commandLineAddsToOpenCompany_data();
+    void commandLineAddsToOpenCompany();
 
 private:
     // Any box the window shows is answered "No" and its text kept, so that
@@ -67,6 +75,14 @@ private:
     // F10 in the window, the steps in the company list it opens; the
     // steps close the list.
     void inCompanyList(MainWindow &window, const std::function<void(QWidget &)> &steps);
+    // F10 in the window, the company chosen by the arrow keys and Avaa.
+    void openInCompanyList(MainWindow &window, const QString &name);
+    // F10 in the window: the company that the list shows chosen, left by
+    // Escape.
+    QString chosenInCompanyList(MainWindow &window);
+    // The customers of that name in an SQLite company database; -1 when
+    // the file or its tables are missing.
+    static int customersNamed(const QString &file, const QString &name);
 };
 
 void TestMainWindow::initTestCase()
@@ -131,6 +147,47 @@ void TestMainWindow::inCompanyList(MainWindow &window, const std::function<void(
     QTest::keyClick(window.focusWidget() ? window.focusWidget() : &window, Qt::Key_F10);
     QVERIFY(met);
     QVERIFY2(closed, qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+}
+
+void TestMainWindow::openInCompanyList(MainWindow &window, const QString &name)
+{
+    inCompanyList(window, [&name](QWidget &dialog) {
+        chooseCompany(dialog, name);
+        pushByAlt(dialog, Qt::Key_A, "openPushButton");
+    });
+}
+
+QString TestMainWindow::chosenInCompanyList(MainWindow &window)
+{
+    QString shown;
+    inCompanyList(window, [&shown](QWidget &dialog) {
+        const auto *table = dialog.findChild<QTableView *>(QStringLiteral("tableView"));
+        shown = table->currentIndex().siblingAtColumn(1).data().toString();
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    return shown;
+}
+
+int TestMainWindow::customersNamed(const QString &file, const QString &name)
+{
+    const QString connection = QStringLiteral("customers in ") + file;
+    int count = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(file);
+        if (QFile::exists(file) && db.open()) {
+            QSqlQuery query(db);
+            query.prepare(QStringLiteral("SELECT COUNT(*) FROM customer WHERE name = ?"));
+            query.addBindValue(name);
+            if (query.exec() && query.next())
+                count = query.value(0).toInt();
+            else
+                qWarning("%s: %s", qPrintable(file), qPrintable(query.lastError().text()));
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return count;
 }
 
 void TestMainWindow::firstAndSecondStart()
@@ -438,10 +495,7 @@ void TestMainWindow::chosenCompanyOpens()
                 pushByAlt(dialog, Qt::Key_S, "closePushButton");
             });
         }
-        inCompanyList(window, [&chosen](QWidget &dialog) {
-            chooseCompany(dialog, chosen);
-            pushByAlt(dialog, Qt::Key_A, "openPushButton");
-        });
+        openInCompanyList(window, chosen);
         if (QTest::currentTestFailed())
             return;
         QCOMPARE(m_answerer->texts(), QStringList());
@@ -453,13 +507,7 @@ void TestMainWindow::chosenCompanyOpens()
         QCOMPARE(written.value(QStringLiteral("databases/lastUsed")).toInt(), number);
         QCOMPARE(written.value(QStringLiteral("databases/lastUsedEntry/filename")).toString(), folder.filePath(file));
         // The list shows the company that is open, not the first of its number.
-        QString shown;
-        inCompanyList(window, [&shown](QWidget &dialog) {
-            const auto *table = dialog.findChild<QTableView *>(QStringLiteral("tableView"));
-            shown = table->currentIndex().siblingAtColumn(1).data().toString();
-            QTest::keyClick(&dialog, Qt::Key_Escape);
-        });
-        QCOMPARE(shown, chosen);
+        QCOMPARE(chosenInCompanyList(window), chosen);
     }
     for (const int given : {-1, number}) {
         Registry registry;
@@ -542,6 +590,134 @@ void TestMainWindow::chosenCompanyGoneBeforeOpening()
     QCOMPARE(written.value(QStringLiteral("databases/lastUsed")).toInt(), 1);
     QCOMPARE(written.value(QStringLiteral("databases/lastUsedEntry/filename")).toString(),
              folder.filePath(QStringLiteral("x.sqlite")));
+}
+
+void TestMainWindow::editedOpenCompanyOpensNext_data()
+{
+    // What the user types into Zyritys's field while Zyritys is open: a
+    // file in the test folder, which is a copy of z.sqlite, or a number.
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("file of a copy") << "file" << "z2.sqlite" << 3 << "z2.sqlite";
+    QTest::newRow("number") << "number" << "5" << 5 << "z.sqlite";
+}
+
+// Zyritys, one of two companies of number 3, is open; its entry is changed
+// in the company list. The next start opens Zyritys where its entry now
+// is, not the first company of its number.
+void TestMainWindow::editedOpenCompanyOpensNext()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, number);
+    QFETCH(QString, file);
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    writeCompanies(folder, {"1 Xyritys", "3 Yyritys", "3 Zyritys"});
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        MainWindow window(&registry);
+        window.show();
+        QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+        openInCompanyList(window, QStringLiteral("Zyritys"));
+        QCOMPARE(openFile(registry), QStringLiteral("z.sqlite"));
+        if (field == QLatin1String("file")) {
+            QVERIFY(QFile::copy(folder.filePath(QStringLiteral("z.sqlite")), folder.filePath(typed)));
+            typed = QDir::toNativeSeparators(folder.filePath(typed));
+        }
+
+        inCompanyList(window, [&field, &typed](QWidget &dialog) {
+            chooseCompany(dialog, QStringLiteral("Zyritys"));
+            pushByAlt(dialog, Qt::Key_M, "editPushButton");
+            if (field == QLatin1String("number")) {
+                pressAlt(dialog, Qt::Key_U);
+                QVERIFY(qobject_cast<QSpinBox *>(QApplication::focusWidget()));
+            } else {
+                auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("filenameLineEdit"));
+                QVERIFY(edit);
+                QTest::mouseClick(edit, Qt::LeftButton);
+            }
+            QWidget *edited = QApplication::focusWidget();
+            QTest::keyClick(edited, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(edited, typed);
+            pushByAlt(dialog, Qt::Key_S, "closePushButton");
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_answerer->texts(), QStringList());
+        const QSettings written(settingsFile, QSettings::IniFormat);
+        QCOMPARE(written.value(QStringLiteral("databases/lastUsed")).toInt(), number);
+        QCOMPARE(written.value(QStringLiteral("databases/lastUsedEntry/filename")).toString(), folder.filePath(file));
+        QCOMPARE(registry.databaseNumber(), number);
+        QCOMPARE(chosenInCompanyList(window), QStringLiteral("Zyritys"));
+    }
+    Registry registry;
+    registry.loadSettings(settingsFile);
+    MainWindow window(&registry);
+    QVERIFY2(window.openDatabase(-1), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+    QCOMPARE(openFile(registry), file);
+    QCOMPARE(registry.databaseNumber(), number);
+    QCOMPARE(window.windowTitle(), QStringLiteral("Zyritys - Norvela"));
+    QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("y.sqlite"))));
+}
+
+void TestMainWindow::commandLineAddsToOpenCompany_data()
+{
+    QTest::addColumn<QStringList>("database"); // the arguments choosing the company
+    QTest::addColumn<QString>("added"); // the file that gets the customer
+    QTest::addColumn<QString>("untouched");
+    QTest::newRow("without a number") << QStringList() << "z.sqlite" << "y.sqlite";
+    // A number opens the first company of the number.
+    QTest::newRow("number of the open company") << QStringList{"-d", "3"} << "y.sqlite" << "z.sqlite";
+}
+
+// The desktop program opened Zyritys, the second company of number 3, and
+// quit; norvela-cli then adds a customer.
+void TestMainWindow::commandLineAddsToOpenCompany()
+{
+    QFETCH(QStringList, database);
+    QFETCH(QString, added);
+    QFETCH(QString, untouched);
+    QTemporaryDir folder;
+    const QString settingsFile = folder.filePath(QStringLiteral("norvela.conf"));
+    writeCompanies(folder, {"1 Xyritys", "3 Yyritys", "3 Zyritys"});
+    {
+        Registry registry;
+        registry.loadSettings(settingsFile);
+        MainWindow window(&registry);
+        window.show();
+        // "norvela 3" makes Yyritys's database, the first of the number.
+        QVERIFY2(window.openDatabase(3), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
+        QCOMPARE(openFile(registry), QStringLiteral("y.sqlite"));
+        openInCompanyList(window, QStringLiteral("Zyritys"));
+        QCOMPARE(openFile(registry), QStringLiteral("z.sqlite"));
+    }
+
+    // Never the real per-user settings.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), folder.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
+    QProcess cli;
+    cli.setProcessEnvironment(environment);
+    cli.setWorkingDirectory(folder.path());
+    cli.start(QStringLiteral(NORVELA_CLI_PATH), QStringList{QStringLiteral("-c"), settingsFile} + database
+                                                    + QStringList{QStringLiteral("--add-customer"),
+                                                                  QStringLiteral("name=Testiasiakas")});
+    QVERIFY(cli.waitForStarted(30000));
+    cli.closeWriteChannel();
+    QVERIFY(cli.waitForFinished(120000));
+    const QByteArray output = cli.readAllStandardOutput();
+    QCOMPARE(cli.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(cli.exitCode() == 0, output.constData());
+    QVERIFY2(output.contains("\"status\": \"OK\"") && !output.contains("\"ERROR\""), output.constData());
+
+    const QString customer = QStringLiteral("Testiasiakas");
+    QCOMPARE(customersNamed(folder.filePath(added), customer), 1);
+    QCOMPARE(customersNamed(folder.filePath(untouched), customer), 0);
 }
 
 QTEST_MAIN(TestMainWindow)
