@@ -1194,7 +1194,8 @@ void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange_data()
 {
     // Pg Oy (3) on db.example:5432, database pg, user matti; its password
     // stored, or "plain <password>" in the settings file of an older version
-    // (no other program then).
+    // (no other program then). Pg Ab (2) on the same server, database pgab,
+    // user matti, has none.
     QTest::addColumn<QString>("initial");
     QTest::addColumn<QString>("otherSteps");
     QTest::addColumn<QString>("thisSteps");
@@ -1206,40 +1207,75 @@ void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange_data()
     // "number password" as the programs read it at last.
     QTest::addColumn<QStringList>("marked");
     QTest::addColumn<QStringList>("passwords");
+    // The message shown at this program's Sulje; empty for none.
+    QTest::addColumn<QString>("told");
 
     const QString matti = QStringLiteral("3 matti@db.example:5432/pg");
     const QString maija = QStringLiteral("3 maija@db.example:5432/pg");
     const QStringList newOne{matti + QStringLiteral(" uusi")};
     QTest::newRow("password set there where there was none")
         << QString() << "password Pg Oy|uusi" << "rename Pg Oy|Pg Oyj" << newOne << newOne << QStringList{matti}
-        << QStringList{"3 uusi"};
+        << QStringList{"3 uusi"} << QString();
     QTest::newRow("password changed there")
         << "vanha" << "password Pg Oy|uusi" << "rename Pg Oy|Pg Oyj" << newOne << newOne << QStringList{matti}
-        << QStringList{"3 uusi"};
+        << QStringList{"3 uusi"} << QString();
     const QStringList maijas{maija + QStringLiteral(" maijan")};
     QTest::newRow("user and password changed there")
         << "vanha" << "user Pg Oy|maija;password Pg Oy|maijan" << "rename Pg Oy|Pg Oyj" << maijas << maijas
-        << QStringList{maija} << QStringList{"3 maijan"};
+        << QStringList{maija} << QStringList{"3 maijan"} << QString();
     QTest::newRow("password changed there, port changed here")
         << "vanha" << "password Pg Oy|uusi" << "port Pg Oy|5433" << newOne
         << QStringList{"3 matti@db.example:5433/pg uusi"} << QStringList{"3 matti@db.example:5433/pg"}
-        << QStringList{"3 uusi"};
+        << QStringList{"3 uusi"} << QString();
     // Maija's password is not given to the user this program chose.
     QTest::newRow("user changed there, user changed here")
         << "vanha" << "user Pg Oy|maija;password Pg Oy|maijan" << "user Pg Oy|pekka" << maijas << QStringList()
-        << QStringList{"3 pekka@db.example:5432/pg"} << QStringList();
+        << QStringList{"3 pekka@db.example:5432/pg"} << QStringList() << QString();
+    // The user this program chose has the password typed for him.
+    const QString pekka = QStringLiteral("3 pekka@db.example:5432/pg");
+    QTest::newRow("user changed there, user and password changed here")
+        << "vanha" << "user Pg Oy|maija;password Pg Oy|maijan" << "user Pg Oy|pekka;password Pg Oy|pekan" << maijas
+        << QStringList{pekka + " pekan"} << QStringList{pekka} << QStringList{"3 pekan"} << QString();
     QTest::newRow("plain password of an older file, port changed here")
         << "plain vanha" << QString() << "port Pg Oy|5433" << QStringList()
         << QStringList{"3 matti@db.example:5433/pg vanha"} << QStringList{"3 matti@db.example:5433/pg"}
-        << QStringList{"3 vanha"};
+        << QStringList{"3 vanha"} << QString();
     QTest::newRow("password changed there and here")
         << "vanha" << "password Pg Oy|uusi" << "password Pg Oy|oma" << newOne << QStringList{matti + " oma"}
-        << QStringList{matti} << QStringList{"3 oma"};
+        << QStringList{matti} << QStringList{"3 oma"} << QString();
+    // A password typed for matti is not given to the user that another
+    // program chose meanwhile: liisa keeps her own, and the user is told.
+    const QString liisa = QStringLiteral("3 liisa@db.example:5432/pg");
+    const QStringList liisas{liisa + QStringLiteral(" toinen")};
+    const QString unstored = QStringLiteral("Yrityksen \"Pg Oy\" salasanaa ei tallennettu, koska toinen ohjelma on "
+                                            "muuttanut sen käyttäjätunnusta tai tietokantaa.");
+    QTest::newRow("user and password changed there, password changed here")
+        << "vanha" << "user Pg Oy|liisa;password Pg Oy|toinen" << "password Pg Oy|uusi" << liisas << liisas
+        << QStringList{liisa} << QStringList{"3 toinen"} << unstored;
+    // Nor to the user under the port that this program chose.
+    const QString liisa5433 = QStringLiteral("3 liisa@db.example:5433/pg");
+    QTest::newRow("user and password changed there, port and password changed here")
+        << "vanha" << "user Pg Oy|liisa;password Pg Oy|toinen" << "port Pg Oy|5433;password Pg Oy|uusi" << liisas
+        << QStringList{liisa5433 + " toinen"} << QStringList{liisa5433} << QStringList{"3 toinen"} << unstored;
+    // A company whose port another program changed is another database:
+    // nothing of this program's edit is stored.
+    QTest::newRow("port and password changed there, password changed here")
+        << "vanha" << "port Pg Oy|5433;password Pg Oy|toinen" << "password Pg Oy|uusi"
+        << QStringList{"3 matti@db.example:5433/pg toinen"} << QStringList{"3 matti@db.example:5433/pg toinen"}
+        << QStringList{"3 matti@db.example:5433/pg"} << QStringList{"3 toinen"}
+        << QStringLiteral("Muutoksia yrityksiin \"Pg Oy\" ei tallennettu, koska toinen ohjelma on poistanut ne "
+                          "yritysluettelosta tai muuttanut niiden numeroa tai tietokantaa.");
+    QTest::newRow("users changed there, passwords changed here")
+        << QString() << "user Pg Ab|liisa;user Pg Oy|liisa" << "password Pg Ab|uusi;password Pg Oy|uusi"
+        << QStringList() << QStringList() << QStringList() << QStringList()
+        << QStringLiteral("Yritysten \"Pg Ab\", \"Pg Oy\" salasanoja ei tallennettu, koska toinen ohjelma on "
+                          "muuttanut niiden käyttäjätunnusta tai tietokantaa.");
 }
 
 // A stale list's edit of a company writes only the password that its user
-// changed: one that another program stored meanwhile stays, follows the
-// company to its new key, and is never given to another user.
+// changed, and only for the user it was typed for: one that another program
+// stored meanwhile stays, follows the company to its new key, and is never
+// given to another user; a typed password that is not stored is told.
 void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange()
 {
     QFETCH(QString, initial);
@@ -1249,8 +1285,10 @@ void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange()
     QFETCH(QStringList, afterThis);
     QFETCH(QStringList, marked);
     QFETCH(QStringList, passwords);
+    QFETCH(QString, told);
     writeEntries({{{"number", 1}, {"name", "Ayritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("a.sqlite")}},
-                  {{"number", 2}, {"name", "Byritys"}, {"type", "sqlite"}, {"filename", m_folder->filePath("b.sqlite")}},
+                  {{"number", 2}, {"name", "Pg Ab"}, {"type", "postgresql"}, {"host", "db.example"}, {"port", 5432},
+                   {"databaseName", "pgab"}, {"username", "matti"}},
                   {{"number", 3}, {"name", "Pg Oy"}, {"type", "postgresql"}, {"host", "db.example"}, {"port", 5432},
                    {"databaseName", "pg"}, {"username", "matti"}}});
     if (initial.startsWith(QLatin1String("plain "))) {
@@ -1278,8 +1316,8 @@ void tst_DatabaseDialog::staleEditKeepsPasswordsItDidNotChange()
             return;
         closeByKeys(dialog);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(m_answerer->texts(), QStringList());
         QCOMPARE(storeContents(), afterThis);
+        QCOMPARE(m_answerer->texts(), told.isEmpty() ? QStringList() : QStringList{told});
     }
     // Both programs have quit; no password is left in the clear.
     QCOMPARE(storeContents(), afterThis);
