@@ -456,35 +456,50 @@ void TestMainModel::searchesOfTwoProgramsKeptApart()
     QCOMPARE(stored(), StoredSearches::text({epsilon, beta, fourth}));
 }
 
+// "Zyritys", a company of number 3 with a file of its own, in the company
+// list after "Yyritys" (also 3): not at all, from the start, or added by
+// another program's save.
+enum class ZyritysEntry { Absent, Listed, Added };
+Q_DECLARE_METATYPE(ZyritysEntry)
+
 void TestMainModel::searchOnlyForListedCompany_data()
 {
-    // The company that another program removes from the company list.
+    // The company that this program has open, by its name in the list.
+    QTest::addColumn<QString>("open");
+    // The number whose entries another program removes from the company
+    // list.
     QTest::addColumn<int>("removed");
-    QTest::newRow("this company removed") << 1;
-    QTest::newRow("another company removed") << 2;
+    QTest::addColumn<ZyritysEntry>("zyritys");
+    const QString testi = QStringLiteral("Testi Oy");
+    QTest::newRow("this company removed") << testi << 1 << ZyritysEntry::Absent;
+    QTest::newRow("another company removed") << testi << 2 << ZyritysEntry::Absent;
+    QTest::newRow("this company removed, its number given to a new company")
+        << QStringLiteral("Yyritys") << 3 << ZyritysEntry::Added;
+    QTest::newRow("another company of its number listed") << QStringLiteral("Zyritys") << 2 << ZyritysEntry::Listed;
 }
 
 // Another program removes a company from the company list (with its
-// remembered search) while this program has company 1 open; then the user
+// remembered search), and may add a new company under the removed number
+// in the same save, while this program has a company open; then the user
 // picks Pikahaku > Avoimet here. The search is remembered only while the
-// company is still in the list, so that a company added later under the
-// number does not open with it; otherwise that is logged.
+// company, its number and its entry, is still in the list, also beside
+// another entry of its number, so that a company that has the number now
+// does not open with it; otherwise that is logged.
 void TestMainModel::searchOnlyForListedCompany()
 {
     using StoredSearches::Entry;
+    QFETCH(QString, open);
     QFETCH(int, removed);
+    QFETCH(ZyritysEntry, zyritys);
     Fixture fixture;
     QVERIFY(openCompany(fixture, QStringLiteral("sqlite")));
     const QString file = fixture.company->settingsFileName();
+    const TestCompany &company = *fixture.company;
     QSettings *settings = fixture.registry->appSettings();
-    settings->beginGroup(QStringLiteral("databases"));
-    settings->beginWriteArray(QStringLiteral("settings"), 2);
-    settings->setArrayIndex(1);
-    settings->setValue(QStringLiteral("number"), 2);
-    settings->setValue(QStringLiteral("filename"),
-                       QDir(fixture.company->folder()).filePath(QStringLiteral("b.sqlite")));
-    settings->endArray();
-    settings->endGroup();
+    company.listCompany(settings, 2, QStringLiteral("Yritys 2"));
+    company.listCompany(settings, 3, QStringLiteral("Yyritys"));
+    if (zyritys == ZyritysEntry::Listed)
+        company.listCompany(settings, 3, QStringLiteral("Zyritys"));
     const Entry recent{{"number", "1"}, {"quickSearch", "0"}};
     const Entry other{{"number", "2"}, {"quickSearch", "1"}};
     settings->beginGroup(QStringLiteral("search"));
@@ -492,25 +507,42 @@ void TestMainModel::searchOnlyForListedCompany()
     settings->endGroup();
     settings->sync();
 
-    QVERIFY(writeAsOtherProgram(file, [removed](QSettings &other) {
+    // The company opened as the main window opens it: the registry holds
+    // its number and its entry as the file holds them. The database stays
+    // company 1's: the search goes by the open company's number and entry.
+    QVERIFY2(TestCompany::openListed(fixture.registry.get(), open), qPrintable(open));
+    const int number = fixture.registry->databaseNumber();
+
+    QVERIFY(writeAsOtherProgram(file, [removed, zyritys, &company](QSettings &other) {
         other.beginGroup(QStringLiteral("databases"));
         removeListEntries(other, QStringLiteral("settings"), removed);
         other.endGroup();
+        if (zyritys == ZyritysEntry::Added)
+            company.listCompany(&other, 3, QStringLiteral("Zyritys"));
         other.beginGroup(QStringLiteral("search"));
         removeListEntries(other, QStringLiteral("databases"), removed);
         other.endGroup();
     }));
-    const bool listed = removed != 1;
+    const bool listed = removed != number;
     if (!listed) {
-        QTest::ignoreMessage(QtWarningMsg,
-                             "Yrityksen 1 hakua ei tallennettu, koska yritys ei ole enää yritysluettelossa.");
+        QTest::ignoreMessage(QtWarningMsg, qPrintable(QStringLiteral("Yrityksen %1 hakua ei tallennettu, koska "
+                                                                     "yritys ei ole enää yritysluettelossa.")
+                                                          .arg(number)));
     }
     QVERIFY(fixture.model->quickSearch(2));
     QCOMPARE(fixture.model->currentQuickSearch(), 2);
 
-    const Entry open{{"number", "1"}, {"quickSearch", "2"}};
-    QCOMPARE(StoredSearches::text(StoredSearches::read(file)),
-             StoredSearches::text(listed ? QList<Entry>{open} : QList<Entry>{other}));
+    // The company's search first, then those of the other companies that
+    // the other program left.
+    QList<Entry> expected;
+    if (listed)
+        expected << Entry{{"number", QString::number(number)}, {"quickSearch", "2"}};
+    for (const Entry &held : {recent, other}) {
+        const int heldNumber = held.value(QStringLiteral("number")).toInt();
+        if (heldNumber != removed && !(listed && heldNumber == number))
+            expected << held;
+    }
+    QCOMPARE(StoredSearches::text(StoredSearches::read(file)), StoredSearches::text(expected));
 }
 
 QTEST_GUILESS_MAIN(TestMainModel)

@@ -171,9 +171,10 @@ private:
     // The numbers of the e-mail list's entries in their order.
     static QList<int> emailListNumbers(QSettings *settings);
     static QString describe(const EmailSettingsItem &item);
-    // A company of that number added to the company list (after this
-    // company's entry), as the main window always has a list.
-    void listCompany(QSettings *settings, int number) const;
+    // A company of that number added to the company list (after the
+    // entries there), as the main window always has a list; named "Yritys
+    // <number>" unless named here, with an SQLite file named after it.
+    void listCompany(QSettings *settings, int number, const QString &name = QString()) const;
     // Another program with company 2 open (on this company's database: the
     // e-mail choices go by the company's number), started on the settings
     // file as it is now: the user chooses its e-mail program's path in its
@@ -349,19 +350,9 @@ QString TestSettingsDialog::describe(const EmailSettingsItem &item)
     return QStringLiteral("%1 | %2 | %3").arg(item.app, item.appPath, item.appArgs);
 }
 
-void TestSettingsDialog::listCompany(QSettings *settings, int number) const
+void TestSettingsDialog::listCompany(QSettings *settings, int number, const QString &name) const
 {
-    settings->beginGroup(QStringLiteral("databases"));
-    const int size = settings->beginReadArray(QStringLiteral("settings"));
-    settings->endArray();
-    settings->beginWriteArray(QStringLiteral("settings"), size + 1);
-    settings->setArrayIndex(size);
-    settings->setValue(QStringLiteral("number"), number);
-    settings->setValue(QStringLiteral("name"), QStringLiteral("Yritys %1").arg(number));
-    settings->setValue(QStringLiteral("filename"),
-                       QDir(m_company->folder()).filePath(QStringLiteral("yritys%1.sqlite").arg(number)));
-    settings->endArray();
-    settings->endGroup();
+    m_company->listCompany(settings, number, name.isEmpty() ? QStringLiteral("Yritys %1").arg(number) : name);
 }
 
 bool TestSettingsDialog::otherCompanyChoosesEmailPath(const QString &path)
@@ -778,40 +769,75 @@ void TestSettingsDialog::emailChoicesStayWithTheirCompanies()
     }
 }
 
+// "Zyritys", a company of number 3 with a file of its own, in the company
+// list after "Yyritys" (also 3): not at all, from the start, or added by
+// another program's save.
+enum class ZyritysEntry { Absent, Listed, Added };
+Q_DECLARE_METATYPE(ZyritysEntry)
+
 void TestSettingsDialog::emailChoiceOnlyForListedCompany_data()
 {
     QTest::addColumn<QString>("backend");
-    // The company that another program removes from the company list.
+    // The company that this program has open, by its name in the list.
+    QTest::addColumn<QString>("open");
+    // The number whose entries another program removes from the company
+    // list.
     QTest::addColumn<int>("removed");
+    QTest::addColumn<ZyritysEntry>("zyritys");
     for (const char *backend : {"sqlite", "postgresql"}) {
-        QTest::addRow("%s, this company removed", backend) << QString::fromLatin1(backend) << 1;
-        QTest::addRow("%s, another company removed", backend) << QString::fromLatin1(backend) << 2;
+        const QString name = QLatin1String(backend);
+        const QString testi = QStringLiteral("Testi Oy");
+        QTest::addRow("%s, this company removed", backend) << name << testi << 1 << ZyritysEntry::Absent;
+        QTest::addRow("%s, another company removed", backend) << name << testi << 2 << ZyritysEntry::Absent;
+        QTest::addRow("%s, this company removed, its number given to a new company", backend)
+            << name << QStringLiteral("Yyritys") << 3 << ZyritysEntry::Added;
+        QTest::addRow("%s, another company of its number listed", backend)
+            << name << QStringLiteral("Zyritys") << 2 << ZyritysEntry::Listed;
     }
 }
 
 // Another program removes a company from the company list (with its e-mail
-// choice) while this program has company 1 open in the settings dialog.
-// The user renames the seller, types another mail program and presses OK:
-// the seller's name is stored either way; the mail program only while the
-// company is still in the list, otherwise the user is told and the dialog
-// closes, leaving no choice under the number for a company added later.
+// choice), and may add a new company under the removed number in the same
+// save, while this program has a company open in the settings dialog. The
+// user renames the seller, types another mail program and presses OK: the
+// seller's name is stored either way; the mail program only while the
+// company, its number and its entry, is still in the list, also beside
+// another entry of its number. Otherwise the user is told and the dialog
+// closes, leaving no choice under the number for the company that has it
+// now, and the last choice made as it was.
 void TestSettingsDialog::emailChoiceOnlyForListedCompany()
 {
     QFETCH(QString, backend);
+    QFETCH(QString, open);
     QFETCH(int, removed);
+    QFETCH(ZyritysEntry, zyritys);
     QVERIFY(openCompany(backend));
     QSettings *settings = m_registry->appSettings();
     listCompany(settings, 2);
-    const EmailSettingsItem loaded = storeKnownChoices(settings);
+    listCompany(settings, 3, QStringLiteral("Yyritys"));
+    if (zyritys == ZyritysEntry::Listed)
+        listCompany(settings, 3, QStringLiteral("Zyritys"));
+    // Company 1 has a choice of its own; the others go by the last one.
+    const EmailSettingsItem own = storeKnownChoices(settings);
+    const EmailSettingsItem last{0, QStringLiteral("Mozilla Thunderbird"), QStringLiteral("/usr/bin/thunderbird"),
+                                 QString()};
+    writeEmailChoices(settings, last, {own});
+    settings->sync();
+    // The database stays this company's: the choices in the settings file
+    // go by the open company's number and entry.
+    QVERIFY2(TestCompany::openListed(m_registry.get(), open), qPrintable(open));
+    const int number = m_registry->databaseNumber();
 
     auto dialog = makeDialog();
     dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
 
-    QVERIFY(writeAsOtherProgram(settings->fileName(), [removed](QSettings &file) {
+    QVERIFY(writeAsOtherProgram(settings->fileName(), [this, removed, zyritys](QSettings &file) {
         file.beginGroup(QStringLiteral("databases"));
         removeListEntries(file, QStringLiteral("settings"), removed);
         file.endGroup();
+        if (zyritys == ZyritysEntry::Added)
+            listCompany(&file, 3, QStringLiteral("Zyritys"));
         file.beginGroup(QStringLiteral("email"));
         removeListEntries(file, QStringLiteral("databases"), removed);
         file.endGroup();
@@ -822,7 +848,7 @@ void TestSettingsDialog::emailChoiceOnlyForListedCompany()
     QVERIFY(!QTest::currentTestFailed());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
-    const bool listed = removed != 1;
+    const bool listed = removed != number;
     if (listed) {
         QVERIFY2(m_answerer->messages().isEmpty(), qPrintable(m_answerer->texts().join(QLatin1Char('\n'))));
     } else {
@@ -837,14 +863,20 @@ void TestSettingsDialog::emailChoiceOnlyForListedCompany()
     QVERIFY(!dialog->isVisible());
     QCOMPARE(storedSettings().sellerName, QStringLiteral("Uusi Oy"));
 
-    EmailSettingsItem chosen = loaded;
+    EmailSettingsItem chosen = number == own.number ? own : last;
     chosen.appPath = QStringLiteral("/usr/bin/y-mail");
+    // The company's entry first, then company 1's unless removed.
+    QList<int> entries;
+    if (listed)
+        entries << number;
+    if (removed != own.number && number != own.number)
+        entries << own.number;
     const NewStart start(settings->fileName());
     for (QSettings *holder : {settings, start.settings()}) {
-        QCOMPARE(emailListNumbers(holder).contains(1), listed);
-        QCOMPARE(describe(readEmailSettings(holder, 0)), describe(listed ? chosen : loaded));
+        QCOMPARE(emailListNumbers(holder), entries);
+        QCOMPARE(describe(readEmailSettings(holder, 0)), describe(listed ? chosen : last));
         if (listed)
-            QCOMPARE(describe(readEmailSettings(holder, 1)), describe(chosen));
+            QCOMPARE(describe(readEmailSettings(holder, number)), describe(chosen));
     }
 }
 

@@ -5,12 +5,14 @@
 #include "core/invoiceitem.h"
 #include "core/bankaccount.h"
 #include "core/payment.h"
+#include "db/companyentry.h"
 #include "db/query.h"
 #include "db/registry.h"
 #include "gui/main/mainmodel.h"
 #include "tests/support/testenvironment.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -186,4 +188,39 @@ bool TestCompany::runStatement(const QString &sql) const
     }
     QSqlDatabase::removeDatabase(connectionName);
     return ok;
+}
+
+void TestCompany::listCompany(QSettings *settings, int number, const QString &name) const
+{
+    settings->beginGroup(QStringLiteral("databases"));
+    const int size = settings->beginReadArray(QStringLiteral("settings"));
+    settings->endArray();
+    settings->beginWriteArray(QStringLiteral("settings"), size + 1);
+    settings->setArrayIndex(size);
+    settings->setValue(QStringLiteral("number"), number);
+    settings->setValue(QStringLiteral("name"), name);
+    settings->setValue(QStringLiteral("filename"),
+                       QDir(folder()).filePath(name.toLower().remove(QLatin1Char(' ')) + QStringLiteral(".sqlite")));
+    settings->endArray();
+    settings->endGroup();
+}
+
+bool TestCompany::openListed(Registry *registry, const QString &name)
+{
+    QSettings *settings = registry->appSettings();
+    settings->beginGroup(QStringLiteral("databases"));
+    const int size = settings->beginReadArray(QStringLiteral("settings"));
+    QVariantMap entry;
+    for (int i = 0; i < size && entry.isEmpty(); ++i) {
+        settings->setArrayIndex(i);
+        if (settings->value(QStringLiteral("name")).toString() == name)
+            entry = CompanyEntry::read(settings);
+    }
+    settings->endArray();
+    settings->endGroup();
+    if (entry.isEmpty())
+        return false;
+    registry->setDatabaseNumber(entry.value(QStringLiteral("number")).toInt());
+    registry->setDatabaseEntry(entry);
+    return true;
 }

@@ -42,6 +42,14 @@ public:
 
     // Writes the company entry into the registry's settings file.
     void writeEntry(QSettings *settings, int number = 1, const QString &name = QStringLiteral("Testi Oy")) const;
+    // Another company of that number and name, after the entries of the
+    // company list, with an SQLite file named after it in this folder.
+    void listCompany(QSettings *settings, int number, const QString &name) const;
+    // The company of that name in the company list opened as the main
+    // window opens it: the registry gets its number and its entry as the
+    // file holds them (the database open stays as it is). False when the
+    // list has no company of that name.
+    static bool openListed(Registry *registry, const QString &name);
 
     // Stores a customer and an invoice (texts set, as the database wants
     // them) and returns the invoice id, -1 on failure.
