@@ -165,6 +165,9 @@ Figures measure(int companies)
     if (!company.open(&registry, &model))
         return figures;
     listCompanies(company, registry.appSettings(), companies);
+    // The open company known by its entry, as the main window knows it.
+    if (!TestCompany::openListed(&registry, QStringLiteral("Testi Oy")))
+        return figures;
     ModalAnswerer answerer(QMessageBox::Ok);
 
     const int runs = runsFor(companies);

@@ -507,7 +507,11 @@ bool DatabaseTableModel::save()
         open = m_registry->databaseEntry();
         open.insert(QLatin1String(numberKey), m_registry->databaseNumber());
     }
+    const int openNumber = numberOf(open);
     int openRead = -1;
+    // Whether this program changes the open company's number or database:
+    // only then can its entry as written name another database.
+    bool openMoves = false;
     for (int row = 0; row < rowCount(); ++row) {
         const Row &current = m_rows.at(size_t(row));
         const DatabaseSettings &entry = current.entry;
@@ -533,9 +537,14 @@ bool DatabaseTableModel::save()
         readEntry.fields = fieldsToWrite(entry, &stored.fields);
         readEntry.passwordChanged = entry.password != stored.fields.password;
         readEntry.shownKey = passwordKey(entry);
-        if (openRead < 0 && !open.isEmpty() && stored.fields.number == numberOf(open)
-            && CompanyEntry::sameDatabase(stored.values, open))
+        if (openRead < 0 && !open.isEmpty() && stored.fields.number == openNumber
+            && CompanyEntry::sameDatabase(stored.values, open)) {
             openRead = read.size();
+            QVariantMap moved = stored.values;
+            for (auto it = readEntry.fields.cbegin(); it != readEntry.fields.cend(); ++it)
+                moved.insert(it.key(), it.value());
+            openMoves = numberOf(moved) != openNumber || !CompanyEntry::sameDatabase(moved, open);
+        }
         if (!readEntry.fields.isEmpty() || readEntry.passwordChanged) {
             readEntry.action = ReadEntry::Change;
             changed = true;
@@ -606,15 +615,15 @@ bool DatabaseTableModel::save()
     write.editList(QLatin1String(entriesArray), [&](const SettingsFileWrite::Entries &held) {
         edited = editedList(held, read, added, largest, modelFiles ? &*modelFiles : nullptr, folder, store);
         openNow->clear();
-        const int at = openRead >= 0 ? edited.readAt.at(openRead) : -1;
+        const int at = openMoves ? edited.readAt.at(openRead) : -1;
         if (at >= 0
-            && (numberOf(edited.entries.at(at)) != numberOf(open)
+            && (numberOf(edited.entries.at(at)) != openNumber
                 || !CompanyEntry::sameDatabase(edited.entries.at(at), open)))
             *openNow = edited.entries.at(at);
         return edited.entries;
     });
     // The next start opens the open company where its entry is now.
-    if (openRead >= 0)
+    if (openMoves)
         CompanyEntry::followLastOpened(&write, open, openNow);
     write.endGroup();
     // A removed company's e-mail choice and remembered search go with it,
