@@ -105,27 +105,22 @@ void writeLastOpened(SettingsFileWrite *write, int number, const QVariantMap &en
 
 void followLastOpened(SettingsFileWrite *write, const QVariantMap &was, std::shared_ptr<const QVariantMap> now)
 {
-    // "lastUsed" and "lastUsedEntry" are values of two groups: the first
-    // edit looks at the entry's group, the second decides with the number
-    // and the third writes the entry's group as decided.
-    const auto namesIt = std::make_shared<bool>(false);
-    const auto follows = std::make_shared<bool>(false);
-    write->editValues(QLatin1String(lastUsedEntryGroup), [was, namesIt](const SettingsFileWrite::Entry &held) {
-        *namesIt = !held.isEmpty() && sameDatabase(held, was);
-        return held;
+    // "lastUsedEntry" first: whether it names the entry's database decides
+    // "lastUsed" too. Where it names that database under another "lastUsed"
+    // (an older version opened another company since), the start finds no
+    // entry of that number there either way.
+    const auto namedIt = std::make_shared<bool>(false);
+    write->editValues(QLatin1String(lastUsedEntryGroup), [was, now, namedIt](const SettingsFileWrite::Entry &held) {
+        *namedIt = !now->isEmpty() && !held.isEmpty() && sameDatabase(held, was);
+        return *namedIt ? databaseFields(*now) : held;
     });
-    write->editValues(QString(), [was, now, namesIt, follows](const SettingsFileWrite::Entry &held) {
+    write->editValues(QString(), [was, now, namedIt](const SettingsFileWrite::Entry &held) {
         const QVariant lastUsed = held.value(QLatin1String(lastUsedKey));
-        *follows = !now->isEmpty() && *namesIt && lastUsed.isValid()
-                   && lastUsed.toInt() == was.value(QLatin1String(numberKey)).toInt();
-        if (!*follows)
+        if (!*namedIt || !lastUsed.isValid() || lastUsed.toInt() != was.value(QLatin1String(numberKey)).toInt())
             return held;
         SettingsFileWrite::Entry values = held;
         values.insert(QLatin1String(lastUsedKey), now->value(QLatin1String(numberKey)).toInt());
         return values;
-    });
-    write->editValues(QLatin1String(lastUsedEntryGroup), [now, follows](const SettingsFileWrite::Entry &held) {
-        return *follows ? databaseFields(*now) : held;
     });
 }
 

@@ -49,11 +49,12 @@ QVariantMap lastOpenedDatabase(QSettings *settings);
 // Records the company opened: adds to the write (standing in the group
 // "databases") its number and the fields that name its database.
 void writeLastOpened(SettingsFileWrite *write, int number, const QVariantMap &entry);
-// Makes "lastUsed" and "lastUsedEntry" follow an entry that the same write
-// changes: where the file holds them naming the entry as it was (its
-// number and its database), they name it as written, now, from then on.
-// now is filled by an edit added to the write before this one; left empty,
-// nothing changes. The write stands in the group "databases".
+// Makes "lastUsedEntry" and "lastUsed" follow an entry that the same write
+// changes: where the file holds "lastUsedEntry" naming the entry's database
+// as it was, it names the database as written, now, from then on, and so
+// does "lastUsed" its number where it holds the number as it was. now is
+// filled by an edit added to the write before this one; left empty, nothing
+// changes. The write stands in the group "databases".
 void followLastOpened(SettingsFileWrite *write, const QVariantMap &was,
                       std::shared_ptr<const QVariantMap> now);
 

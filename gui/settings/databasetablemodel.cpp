@@ -614,12 +614,10 @@ bool DatabaseTableModel::save()
     write.beginGroup(QLatin1String(databasesGroup));
     write.editList(QLatin1String(entriesArray), [&](const SettingsFileWrite::Entries &held) {
         edited = editedList(held, read, added, largest, modelFiles ? &*modelFiles : nullptr, folder, store);
-        openNow->clear();
+        // Found by its number and its database, the entry gets this
+        // program's number and database: it moves where it is found.
         const int at = openMoves ? edited.readAt.at(openRead) : -1;
-        if (at >= 0
-            && (numberOf(edited.entries.at(at)) != openNumber
-                || !CompanyEntry::sameDatabase(edited.entries.at(at), open)))
-            *openNow = edited.entries.at(at);
+        *openNow = at >= 0 ? edited.entries.at(at) : QVariantMap();
         return edited.entries;
     });
     // The next start opens the open company where its entry is now.
