@@ -10,6 +10,7 @@
 #include "gui/main/mainwindow.h"
 #include "gui/main/paymenttablemodel.h"
 #include "gui/settings/settingsdialog.h"
+#include "tests/gui/support/cliprocess.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/storedinvoices.h"
 #include "tests/gui/support/testcompany.h"
@@ -228,13 +229,7 @@ QByteArray TestConcurrentInvoiceEdit::runCli(WindowFixture &fixture, const QStri
     settings->sync();
     const QString folder = company->folder();
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(folder);
+    CliProcess::prepare(&process, folder, m_runtimeDir.path());
     process.start(QStringLiteral(NORVELA_CLI_PATH), {QStringLiteral("-c"), company->settingsFileName()});
     process.write("--database 1\n");
     process.write(command.toUtf8() + '\n');

@@ -8,6 +8,7 @@
 #include "gui/main/mainmodel.h"
 #include "gui/workflow/copydialog.h"
 #include "gui/workflow/kroneldialog.h"
+#include "tests/gui/support/cliprocess.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
 #include "tests/support/testenvironment.h"
@@ -187,13 +188,7 @@ QProcess *TestConcurrentNumbering::startWriter(const Fixture &fixture, int index
 {
     const QString folder = fixture.company->folder();
     auto *process = new QProcess;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder);
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(folder).filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtimeDir.path());
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process->setProcessEnvironment(environment);
-    process->setWorkingDirectory(folder);
+    CliProcess::prepare(process, folder, m_runtimeDir.path());
     process->setStandardOutputFile(outputName(folder, index));
     process->setStandardErrorFile(outputName(folder, index) + QStringLiteral(".err"));
     process->start(QStringLiteral(NORVELA_CLI_PATH), {QStringLiteral("-c"), fixture.company->settingsFileName()});

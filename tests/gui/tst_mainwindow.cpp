@@ -7,6 +7,7 @@
 #include "gui/main/mainwindow.h"
 #include "gui/settings/databasedialog.h"
 #include "gui/widgets/mailprograms.h"
+#include "tests/gui/support/cliprocess.h"
 #include "tests/gui/support/dialogkeys.h"
 #include "tests/gui/support/modalanswerer.h"
 #include "tests/gui/support/testcompany.h"
@@ -696,14 +697,8 @@ void TestMainWindow::commandLineAddsToOpenCompany()
         QCOMPARE(openFile(registry), QStringLiteral("z.sqlite"));
     }
 
-    // Never the real per-user settings.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), folder.path());
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder.filePath(QStringLiteral("config")));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder.path());
     QProcess cli;
-    cli.setProcessEnvironment(environment);
-    cli.setWorkingDirectory(folder.path());
+    CliProcess::prepare(&cli, folder.path(), folder.path());
     cli.start(QStringLiteral(NORVELA_CLI_PATH), QStringList{QStringLiteral("-c"), settingsFile} + database
                                                     + QStringList{QStringLiteral("--add-customer"),
                                                                   QStringLiteral("name=Testiasiakas")});
