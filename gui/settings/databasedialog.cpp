@@ -146,11 +146,16 @@ void DatabaseDialog::addDatabase()
                 .arg(std::numeric_limits<int>::max()));
         return;
     }
-    m_currentRow = m_model->rowCount();
+    // The new row is the one edited: the file proposed for it avoids those
+    // of every other row.
+    const int row = m_model->rowCount();
+    m_currentRow = row;
     m_model->addDatabase(number, QString(), buildFilename(QString()));
     m_ui->editPushButton->setChecked(true);
     m_ui->settingsGroupBox->show();
-    updateWidgets();
+    // Chosen in the table too: Avaa opens the company that the table shows
+    // chosen.
+    showRow(row);
     m_ui->nameLineEdit->setFocus();
 }
 

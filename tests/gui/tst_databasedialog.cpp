@@ -412,6 +412,9 @@ void tst_DatabaseDialog::act(DatabaseDialog &dialog, const QString &step)
         // The name has the keyboard.
         QCOMPARE(QApplication::focusWidget(), child<QLineEdit>(dialog, "nameLineEdit"));
         QTest::keyClicks(QApplication::focusWidget(), values.at(0));
+        // The table shows the new company chosen, the one Avaa opens.
+        QCOMPARE(child<QTableView>(dialog, "tableView")->currentIndex().siblingAtColumn(1).data().toString(),
+                 values.at(0));
         if (values.size() < 3)
             return;
         pressAlt(dialog, Qt::Key_T);
