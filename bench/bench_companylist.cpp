@@ -1,9 +1,10 @@
 // Valitse yritys on a long company list: the open company renamed in the
 // dialog and the dialog closed with Sulje, which saves the list, on a
 // settings file that lists N SQLite companies; and the save alone
-// (DatabaseTableModel::save() after one rename). Prints the median of a few
-// runs at each size and how much longer each size took than the one before
-// against how much longer the list is. Run by hand:
+// (DatabaseTableModel::save() after one rename), and the save after the open
+// company's file changed. Prints the median of a few runs at each size and
+// how much longer each size took than the one before against how much longer
+// the list is. Run by hand:
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_companylist [COMPANIES...]
 // 500, 3000 and 6000 companies by default.
 
@@ -43,6 +44,7 @@ struct Figures
     int companies = 0;
     double dialog = -1;
     double save = -1;
+    double move = -1;
 };
 
 // The settings file of the open company (number 1, "Testi Oy") lists the
@@ -112,8 +114,10 @@ double renameAndClose(Registry *registry, const QString &name, ModalAnswerer *an
     return ms;
 }
 
-// The list read, the open company renamed (not timed); the save timed.
-double renameAndSave(Registry *registry, const QString &name)
+// The list read, the open company given that field's value (not timed);
+// the save timed. A new file moves the company: what the program remembers
+// of the company opened last follows it.
+double changeAndSave(Registry *registry, const QString &field, const QString &value)
 {
     DatabaseTableModel model(registry);
     model.load();
@@ -124,7 +128,10 @@ double renameAndSave(Registry *registry, const QString &name)
         out << "the open company is not listed\n";
         return -1;
     }
-    model.setName(row, name);
+    if (field == QLatin1String("filename"))
+        model.setFilename(row, value);
+    else
+        model.setName(row, value);
     QElapsedTimer timer;
     timer.start();
     const bool saved = model.save();
@@ -136,8 +143,9 @@ double renameAndSave(Registry *registry, const QString &name)
     return ms;
 }
 
-// Whether the file lists the companies with the open one under that name.
-bool stored(const QString &fileName, int companies, const QString &name)
+// Whether the file lists the companies with the open one's field holding
+// that value.
+bool stored(const QString &fileName, int companies, const QString &field, const QString &value)
 {
     QSettings file(fileName, QSettings::IniFormat);
     file.beginGroup(QStringLiteral("databases"));
@@ -146,10 +154,10 @@ bool stored(const QString &fileName, int companies, const QString &name)
     for (int i = 0; i < size; ++i) {
         file.setArrayIndex(i);
         if (file.value(QStringLiteral("number")).toInt() == 1)
-            found = file.value(QStringLiteral("name")).toString() == name;
+            found = file.value(field).toString() == value;
     }
     if (size != companies || !found) {
-        out << "the file lists " << size << " companies, the open one not as " << name << '\n';
+        out << "the file lists " << size << " companies, the open one's " << field << " not " << value << '\n';
         return false;
     }
     return true;
@@ -168,16 +176,21 @@ Figures measure(int companies)
     // The open company known by its entry, as the main window knows it.
     if (!TestCompany::openListed(&registry, QStringLiteral("Testi Oy")))
         return figures;
+    // And as the opening leaves the file: the company opened last.
+    registry.appSettings()->setValue(QStringLiteral("databases/lastUsed"), 1);
+    registry.appSettings()->setValue(QStringLiteral("databases/lastUsedEntry/filename"), company.sqliteFileName());
+    registry.appSettings()->sync();
     ModalAnswerer answerer(QMessageBox::Ok);
 
     const int runs = runsFor(companies);
-    // Each run renames the open company anew, and checks the file.
-    const auto runAll = [&](const QString &nameTemplate, const QString &what,
+    // Each run gives the open company's field a new value, and checks the
+    // file.
+    const auto runAll = [&](const QString &field, const QString &valueTemplate, const QString &what,
                             const std::function<double(const QString &)> &step, std::vector<double> *times) {
         for (int run = 0; run < runs; ++run) {
-            const QString name = nameTemplate.arg(run);
-            const double ms = step(name);
-            if (ms < 0 || !stored(company.settingsFileName(), companies, name))
+            const QString value = valueTemplate.arg(run);
+            const double ms = step(value);
+            if (ms < 0 || !stored(company.settingsFileName(), companies, field, value))
                 return false;
             times->push_back(ms);
             out << QStringLiteral("%1 companies, run %2: %3 %4 ms\n")
@@ -189,16 +202,29 @@ Figures measure(int companies)
         }
         return true;
     };
+    const QString name = QStringLiteral("name");
+    const QString file = QStringLiteral("filename");
+    const QString moved = QDir(company.folder()).filePath(QStringLiteral("siirretty-%1.sqlite"));
     std::vector<double> dialogTimes;
     std::vector<double> saveTimes;
-    if (!runAll(QStringLiteral("Testi %1 Oy"), QStringLiteral("rename and Sulje"),
-                [&](const QString &name) { return renameAndClose(&registry, name, &answerer); }, &dialogTimes)
-        || !runAll(QStringLiteral("Tallennus %1 Oy"), QStringLiteral("DatabaseTableModel::save()"),
-                   [&](const QString &name) { return renameAndSave(&registry, name); }, &saveTimes))
+    std::vector<double> moveTimes;
+    if (!runAll(name, QStringLiteral("Testi %1 Oy"), QStringLiteral("rename and Sulje"),
+                [&](const QString &value) { return renameAndClose(&registry, value, &answerer); }, &dialogTimes)
+        || !runAll(name, QStringLiteral("Tallennus %1 Oy"), QStringLiteral("DatabaseTableModel::save()"),
+                   [&](const QString &value) { return changeAndSave(&registry, name, value); }, &saveTimes)
+        || !runAll(file, moved, QStringLiteral("DatabaseTableModel::save() of a move"),
+                   [&](const QString &value) { return changeAndSave(&registry, file, value); }, &moveTimes))
         return figures;
+    // The company opened last followed the open one.
+    if (registry.appSettings()->value(QStringLiteral("databases/lastUsedEntry/filename")).toString()
+        != moved.arg(runs - 1)) {
+        out << "the company opened last did not follow the open one\n";
+        return figures;
+    }
     model.closeDatabase();
     figures.dialog = median(dialogTimes);
     figures.save = median(saveTimes);
+    figures.move = median(moveTimes);
     return figures;
 }
 
@@ -233,20 +259,21 @@ int main(int argc, char *argv[])
     bool ok = true;
     for (int companies : sizes) {
         results.push_back(measure(companies));
-        ok = ok && results.back().dialog >= 0 && results.back().save >= 0;
+        ok = ok && results.back().dialog >= 0 && results.back().save >= 0 && results.back().move >= 0;
     }
 
-    out << QStringLiteral("\n%1 %2 %3 %4 %5 %6\n")
+    out << QStringLiteral("\n%1 %2 %3 %4 %5 %6 %7\n")
                .arg(QStringLiteral("companies"), 9)
                .arg(QStringLiteral("rename+Sulje ms"), 16)
                .arg(QStringLiteral("growth"), 7)
                .arg(QStringLiteral("save() ms"), 10)
                .arg(QStringLiteral("growth"), 7)
-               .arg(QStringLiteral("size ratio"), 10);
+               .arg(QStringLiteral("size ratio"), 10)
+               .arg(QStringLiteral("move save() ms"), 15);
     for (size_t i = 0; i < results.size(); ++i) {
         const Figures &figures = results.at(i);
         const Figures *previous = i > 0 ? &results.at(i - 1) : nullptr;
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
                    .arg(figures.companies, 9)
                    .arg(figures.dialog, 16, 'f', 1)
                    .arg(previous ? growth(figures.dialog, previous->dialog) : QStringLiteral("-"), 7)
@@ -254,7 +281,8 @@ int main(int argc, char *argv[])
                    .arg(previous ? growth(figures.save, previous->save) : QStringLiteral("-"), 7)
                    .arg(previous ? QString::number(double(figures.companies) / previous->companies, 'f', 2)
                                  : QStringLiteral("-"),
-                        10);
+                        10)
+                   .arg(figures.move, 15, 'f', 1);
     }
     out << QStringLiteral("median of %1 runs (%2 above 3000 companies)\n").arg(runsFor(1)).arg(runsFor(3001));
     return ok ? 0 : 1;
